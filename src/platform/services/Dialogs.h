@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace services {
+
+// A modal question or notice. The message is shown literally, never as a format.
+struct Question {
+    std::string title;
+    std::string message;
+    std::string defaultButton = "OK";
+    std::string alternateButton; // empty: a notice with one button
+};
+
+enum class Button { Default, Alternate };
+
+struct SavePanel {
+    std::string requiredExtension; // added when the user does not type it
+    std::string proposedName;
+    bool canHideExtension = false;
+};
+
+struct OpenPanel {
+    std::string title;
+    std::string prompt;
+    std::vector<std::string> allowedExtensions;
+    bool allowsMultipleSelection = false;
+};
+
+// Modal panels. Implementations pause the scheduler's timers while a question is up.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual Button ask(const Question& question) = 0;
+    virtual void beep() = 0;
+    // The chosen path, or nothing when the user cancelled.
+    virtual std::optional<std::string> choosePathToSave(const SavePanel& panel) = 0;
+    virtual std::optional<std::string> choosePathToOpen(const OpenPanel& panel) = 0;
+};
+
+} // namespace services

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace services {
+
+// Timers and work on the main thread. Every callback runs on the main thread.
+class Scheduler {
+public:
+    using TimerId = std::uint64_t;
+
+    virtual ~Scheduler() = default;
+
+    virtual TimerId scheduleOnce(double seconds, std::function<void()> action) = 0;
+    virtual TimerId scheduleRepeating(double seconds, std::function<void()> action) = 0;
+    // Cancelling an unknown or finished timer does nothing.
+    virtual void cancel(TimerId id) = 0;
+
+    // Runs work on the main thread and returns after it: directly when called there.
+    virtual void runOnMain(const std::function<void()>& work) = 0;
+    // Hands work to the main thread without waiting (results of worker threads).
+    virtual void post(std::function<void()> work) = 0;
+
+    // While paused, due timers wait; they run once the pause ends (a question panel is up).
+    virtual void setPaused(bool paused) = 0;
+};
+
+} // namespace services

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace plist {
+
+// Thrown by the typed accessors; operation boundaries catch it and log its text.
+class TypeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A plain date: seconds since 2001-01-01 00:00:00 UTC, fractions kept.
+struct Date {
+    double secondsSince2001 = 0;
+
+    friend bool operator==(const Date&, const Date&) = default;
+    friend auto operator<=>(const Date&, const Date&) = default;
+};
+
+// A reference to another object of a keyed archive's object table.
+struct Uid {
+    std::uint64_t index = 0;
+
+    friend bool operator==(const Uid&, const Uid&) = default;
+};
+
+using Data = std::vector<std::uint8_t>;
+
+class Value;
+using Array = std::vector<Value>;
+
+// Keys keep their insertion order (so a written file lists them as they were built); equality ignores
+// order. Large dictionaries get a hash index so that reading one from a file stays linear.
+class Dictionary {
+public:
+    using Entry = std::pair<std::string, Value>;
+
+    Dictionary();
+    Dictionary(std::initializer_list<Entry> entries);
+    Dictionary(const Dictionary& other);
+    Dictionary(Dictionary&& other) noexcept;
+    Dictionary& operator=(const Dictionary& other);
+    Dictionary& operator=(Dictionary&& other) noexcept;
+    ~Dictionary();
+
+    std::size_t size() const;
+    bool empty() const;
+    bool contains(std::string_view key) const { return find(key) != nullptr; }
+
+    const Value* find(std::string_view key) const;
+    Value* find(std::string_view key);
+    // Throws TypeError naming the key when it is absent.
+    const Value& at(std::string_view key) const;
+    Value& at(std::string_view key);
+
+    // Replaces the value of an existing key in place, or appends the key.
+    void set(std::string key, Value value);
+    bool erase(std::string_view key);
+
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
+    const std::vector<Entry>& entries() const { return entries_; }
+
+    friend bool operator==(const Dictionary& a, const Dictionary& b);
+
+private:
+    std::ptrdiff_t indexOf(std::string_view key) const;
+    void rebuildIndex();
+
+    std::vector<Entry> entries_;
+    std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
+};
+
+enum class Type { Null, Boolean, Integer, Real, String, Date, Data, Array, Dictionary, Uid };
+
+std::string_view typeName(Type type);
+
+// One property-list value. Numbers (booleans, integers, reals) compare by numeric value, whatever their
+// stored kind, because stored files mix them freely ([1,1,1] must equal [true,true,true]).
+class Value {
+public:
+    Value() = default;
+    Value(std::nullptr_t) {}
+    Value(bool b) : v_(b) {}
+    Value(int i) : v_(std::int64_t{i}) {}
+    Value(long i) : v_(std::int64_t{i}) {}
+    Value(long long i) : v_(std::int64_t{i}) {}
+    Value(unsigned i) : v_(std::int64_t{i}) {}
+    Value(double d) : v_(d) {}
+    Value(const char* s) : v_(std::string(s)) {}
+    Value(std::string s) : v_(std::move(s)) {}
+    Value(std::string_view s) : v_(std::string(s)) {}
+    Value(Date d) : v_(d) {}
+    Value(Data d) : v_(std::move(d)) {}
+    Value(Array a) : v_(std::move(a)) {}
+    Value(Dictionary d) : v_(std::move(d)) {}
+    Value(Uid u) : v_(u) {}
+
+    Type type() const { return static_cast<Type>(v_.index()); }
+    bool isNull() const { return type() == Type::Null; }
+    bool isBoolean() const { return type() == Type::Boolean; }
+    bool isInteger() const { return type() == Type::Integer; }
+    bool isReal() const { return type() == Type::Real; }
+    bool isNumber() const { return isBoolean() || isInteger() || isReal(); }
+    bool isString() const { return type() == Type::String; }
+    bool isDate() const { return type() == Type::Date; }
+    bool isData() const { return type() == Type::Data; }
+    bool isArray() const { return type() == Type::Array; }
+    bool isDictionary() const { return type() == Type::Dictionary; }
+    bool isUid() const { return type() == Type::Uid; }
+
+    // Numbers read as any number kind: a boolean as 0 or 1, a real truncated toward zero.
+    bool asBool() const;
+    std::int64_t asInteger() const;
+    double asReal() const;
+
+    const std::string& asString() const;
+    Date asDate() const;
+    const Data& asData() const;
+    const Array& asArray() const;
+    Array& asArray();
+    const Dictionary& asDictionary() const;
+    Dictionary& asDictionary();
+    Uid asUid() const;
+
+    friend bool operator==(const Value& a, const Value& b);
+
+private:
+    [[noreturn]] void mismatch(Type wanted) const;
+
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, Date, Data, Array, Dictionary, Uid> v_;
+};
+
+inline std::size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return entries_.begin(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return entries_.end(); }
+
+} // namespace plist

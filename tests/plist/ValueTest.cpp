@@ -1,0 +1,55 @@
+#include "plist/Value.h"
+
+#include <gtest/gtest.h>
+
+using namespace plist;
+
+TEST(Value, NumbersCompareByNumericValueWhateverTheirKind) {
+    Array ones(7, Value(1));
+    Array trues(7, Value(true));
+    EXPECT_EQ(Value(ones), Value(trues));
+    EXPECT_EQ(Value(2), Value(2.0));
+    EXPECT_NE(Value(2), Value(2.5));
+    EXPECT_NE(Value(0), Value(""));
+    EXPECT_NE(Value("1"), Value(1));
+}
+
+TEST(Value, DictionariesCompareByContentNotOrder) {
+    Dictionary a{{"days", Array(7, Value(true))}, {"times", Array{0, 0, 0, 0}}};
+    Dictionary b{{"times", Array{0, 0, 0, 0}}, {"days", Array(7, Value(1))}};
+    EXPECT_EQ(a, b);
+    b.set("times", Array{0, 0, 1, 0});
+    EXPECT_NE(a, b);
+    EXPECT_NE((Dictionary{{"nil", "nil"}}), (Dictionary{{"nil", "nil"}, {"x", 1}}));
+}
+
+TEST(Value, TypedAccessorsThrowTypeErrorNamingTheKinds) {
+    Value v("text");
+    try {
+        (void)v.asDate();
+        FAIL() << "no exception";
+    } catch (const TypeError& e) {
+        EXPECT_STREQ(e.what(), "expected date, found string");
+    }
+    EXPECT_THROW((void)Value().asArray(), TypeError);
+    EXPECT_EQ(Value(3.9).asInteger(), 3);
+    EXPECT_EQ(Value(-3.9).asInteger(), -3);
+    EXPECT_EQ(Value(1e300).asInteger(), INT64_MAX);
+    EXPECT_TRUE(Value(2).asBool());
+}
+
+TEST(Dictionary, KeepsInsertionOrderAndReplacesInPlace) {
+    Dictionary d;
+    for (int i = 0; i < 40; ++i) // past the size where the hash index takes over
+        d.set("k" + std::to_string(i), i);
+    d.set("k3", "three");
+    EXPECT_EQ(d.size(), 40u);
+    EXPECT_EQ(d.entries()[3].first, "k3");
+    EXPECT_EQ(d.at("k3"), Value("three"));
+    EXPECT_TRUE(d.erase("k0"));
+    EXPECT_FALSE(d.contains("k0"));
+    EXPECT_EQ(d.at("k39"), Value(39));
+    Dictionary copy = d;
+    EXPECT_EQ(copy.at("k20"), Value(20));
+    EXPECT_THROW((void)d.at("absent"), TypeError);
+}

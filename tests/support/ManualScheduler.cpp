@@ -1,0 +1,55 @@
+#include "ManualScheduler.h"
+
+#include <limits>
+
+namespace testing_support {
+
+services::Scheduler::TimerId ManualScheduler::add(double seconds, double period, std::function<void()> action) {
+    TimerId id = nextId_++;
+    timers_.emplace(id, Timer{clock_.now().secondsSince2001 + seconds, period, std::move(action)});
+    return id;
+}
+
+services::Scheduler::TimerId ManualScheduler::scheduleOnce(double seconds, std::function<void()> action) {
+    return add(seconds, 0, std::move(action));
+}
+
+services::Scheduler::TimerId ManualScheduler::scheduleRepeating(double seconds, std::function<void()> action) {
+    return add(seconds, seconds, std::move(action));
+}
+
+void ManualScheduler::cancel(TimerId id) { timers_.erase(id); }
+
+void ManualScheduler::advance(double seconds) {
+    const double end = clock_.now().secondsSince2001 + seconds;
+    for (;;) {
+        TimerId next = 0;
+        double due = std::numeric_limits<double>::infinity();
+        if (!paused_)
+            for (const auto& [id, timer] : timers_)
+                if (timer.due < due) { // the map is ordered by id, so ties go to the oldest
+                    due = timer.due;
+                    next = id;
+                }
+        if (next == 0 || due > end)
+            break;
+        clock_.set(plist::Date{due});
+        auto it = timers_.find(next);
+        auto action = it->second.action;
+        if (it->second.period > 0)
+            it->second.due += it->second.period;
+        else
+            timers_.erase(it);
+        action();
+    }
+    clock_.set(plist::Date{end});
+}
+
+void ManualScheduler::runPosted() {
+    auto work = std::move(posted_);
+    posted_.clear();
+    for (auto& w : work)
+        w();
+}
+
+} // namespace testing_support

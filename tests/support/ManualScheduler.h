@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ManualClock.h"
+#include "platform/services/Scheduler.h"
+
+#include <map>
+#include <vector>
+
+namespace testing_support {
+
+// Virtual time: advance() moves the clock and runs every timer that comes due on the way, in order of
+// due time (timers due at the same moment in the order they were scheduled).
+class ManualScheduler : public services::Scheduler {
+public:
+    explicit ManualScheduler(ManualClock& clock) : clock_(clock) {}
+
+    TimerId scheduleOnce(double seconds, std::function<void()> action) override;
+    TimerId scheduleRepeating(double seconds, std::function<void()> action) override;
+    void cancel(TimerId id) override;
+    void runOnMain(const std::function<void()>& work) override { work(); }
+    void post(std::function<void()> work) override { posted_.push_back(std::move(work)); }
+    void setPaused(bool paused) override { paused_ = paused; }
+
+    void advance(double seconds);
+    // Runs the work handed over with post().
+    void runPosted();
+
+    bool paused() const { return paused_; }
+    std::size_t pendingTimers() const { return timers_.size(); }
+
+private:
+    struct Timer {
+        double due;
+        double period; // 0 for one-shot
+        std::function<void()> action;
+    };
+
+    TimerId add(double seconds, double period, std::function<void()> action);
+
+    ManualClock& clock_;
+    std::map<TimerId, Timer> timers_;
+    std::vector<std::function<void()>> posted_;
+    TimerId nextId_ = 1;
+    bool paused_ = false;
+};
+
+} // namespace testing_support
