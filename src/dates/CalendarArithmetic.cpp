@@ -1,0 +1,103 @@
+#include "dates/CalendarArithmetic.h"
+
+#include "dates/IcuSupport.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace dates {
+
+namespace {
+
+constexpr std::int64_t millisPerSecond = 1000;
+constexpr std::int64_t millisPerMinute = 60 * millisPerSecond;
+constexpr std::int64_t millisPerHour = 60 * millisPerMinute;
+constexpr std::int64_t millisPerDay = 24 * millisPerHour;
+
+double elapsedSeconds(int hours, int minutes, int seconds) {
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+void addField(icu::Calendar& calendar, UCalendarDateFields field, int amount) {
+    if (amount == 0) {
+        return;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.add(field, amount, status);
+    detail::check(status, "calendar increment failed");
+}
+
+int fieldDifference(icu::Calendar& calendar, UDate end, UCalendarDateFields field) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int count = calendar.fieldDifference(end, field, status);
+    detail::check(status, "calendar difference failed");
+    return count;
+}
+
+} // namespace
+
+PlainDate dateByIncrementingYears(PlainDate date, int years, int months, int days, int hours, int minutes,
+                                  int seconds, const Locality& locality) {
+    // The calendar works on whole seconds; the fraction is put back afterwards so that it survives
+    // exactly (ICU's millisecond doubles would round it).
+    const double whole = std::floor(date.secondsSince2001);
+    const double fraction = date.secondsSince2001 - whole;
+    const double elapsed = elapsedSeconds(hours, minutes, seconds);
+    if (years == 0 && months == 0 && days == 0) {
+        return PlainDate{(whole + elapsed) + fraction};
+    }
+    // Past these the result leaves the calendar's range anyway, and ICU's field sums could overflow.
+    if (std::abs(years) > 6'000'000 || std::abs(months) > 72'000'000) {
+        throw DateError("calendar increment out of range");
+    }
+    icu::Calendar& calendar = detail::userCalendar(locality);
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(detail::toIcuMillis(PlainDate{whole}), status);
+    detail::check(status, "calendar increment failed");
+    addField(calendar, UCAL_YEAR, years);
+    addField(calendar, UCAL_MONTH, months);
+    addField(calendar, UCAL_DATE, days);
+    const UDate stepped = calendar.getTime(status);
+    detail::check(status, "calendar increment failed");
+    // Hours and smaller are elapsed time, as the calendar would add them, without its cost.
+    const PlainDate steppedDate = detail::checkedInRange(detail::fromIcuMillis(stepped));
+    return PlainDate{(steppedDate.secondsSince2001 + elapsed) + fraction};
+}
+
+CalendarDifference calendarDifferenceSinceDate(PlainDate date, PlainDate reference,
+                                               const Locality& locality) {
+    const UDate start = detail::toIcuMillis(reference);
+    const UDate end = detail::toIcuMillis(date);
+    icu::Calendar& calendar = detail::userCalendar(locality);
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(start, status);
+    detail::check(status, "calendar difference failed");
+
+    // A year step is never shorter than 363 days, nor a month step than 26, even in a zone that skips a
+    // whole day; most countdowns are shorter than that, so their search for years and months is skipped.
+    const double span = std::fabs(end - start);
+    CalendarDifference result;
+    if (span >= 363.0 * millisPerDay) {
+        result.years = fieldDifference(calendar, end, UCAL_YEAR);
+    }
+    if (span >= 26.0 * millisPerDay) {
+        result.months = fieldDifference(calendar, end, UCAL_MONTH);
+    }
+    result.days = fieldDifference(calendar, end, UCAL_DATE);
+    const UDate cursor = calendar.getTime(status);
+    detail::check(status, "calendar difference failed");
+
+    // What is left is under a calendar day (at most 25 hours across a daylight-saving change) and is
+    // elapsed time; both ends are whole milliseconds, so the split is exact. Integer division truncates
+    // toward zero, which is "counted backwards" when the end is earlier.
+    auto rest = static_cast<std::int64_t>(end - cursor);
+    result.hours = static_cast<int>(rest / millisPerHour);
+    rest %= millisPerHour;
+    result.minutes = static_cast<int>(rest / millisPerMinute);
+    rest %= millisPerMinute;
+    result.seconds = static_cast<int>(rest / millisPerSecond);
+    return result;
+}
+
+} // namespace dates

@@ -1,0 +1,148 @@
+#include "dates/IcuSupport.h"
+
+#include <cmath>
+#include <unicode/gregocal.h>
+#include <unordered_map>
+
+namespace dates {
+
+std::string userTimeZoneId() {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    icu::UnicodeString id;
+    return detail::toUtf8(zone->getID(id));
+}
+
+std::string userLocaleId() {
+    return icu::Locale::getDefault().getName();
+}
+
+// Through the calendar cache, so that making many CalendarDates in one zone checks it once.
+void checkTimeZoneId(const std::string& id) {
+    detail::gregorianCalendar(id);
+}
+
+namespace detail {
+
+void check(UErrorCode status, const char* what) {
+    if (U_FAILURE(status)) {
+        throw DateError(std::string(what) + ": " + u_errorName(status));
+    }
+}
+
+std::unique_ptr<icu::TimeZone> makeTimeZone(const std::string& id) {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+    // ICU answers an id it does not know with its "Etc/Unknown" zone, which behaves as GMT.
+    icu::UnicodeString made;
+    icu::UnicodeString unknown;
+    if (!zone || zone->getID(made) == icu::TimeZone::getUnknown().getID(unknown)) {
+        throw DateError("unknown time zone \"" + id + "\"");
+    }
+    return zone;
+}
+
+icu::Locale makeLocale(const std::string& id) {
+    icu::Locale locale(id.c_str());
+    if (locale.isBogus()) {
+        throw DateError("malformed locale \"" + id + "\"");
+    }
+    return locale;
+}
+
+PlainDate checkedInRange(PlainDate date) {
+    // ICU's own limit; at it ICU quietly pins a date, and NaN would reach its field arithmetic.
+    constexpr double maxSeconds = 183882168921600.0 - secondsFrom1970To2001;
+    if (!(std::fabs(date.secondsSince2001) < maxSeconds)) {
+        throw DateError("date out of the calendar's range: " + std::to_string(date.secondsSince2001));
+    }
+    return date;
+}
+
+UDate toIcuMillis(PlainDate date) {
+    checkedInRange(date);
+    const double whole = std::floor(date.secondsSince2001);
+    const double fraction = date.secondsSince2001 - whole;
+    return (whole + secondsFrom1970To2001) * 1000.0 + std::round(fraction * 1000.0);
+}
+
+PlainDate fromIcuMillis(UDate millis) {
+    return PlainDate{millis / 1000.0 - secondsFrom1970To2001};
+}
+
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+namespace {
+
+// Entries are few (one per zone and locale in use); the bound only guards against a caller that
+// cycles through many patterns.
+constexpr std::size_t maxEntries = 64;
+
+template <typename T> using Cache = std::unordered_map<std::string, std::unique_ptr<T>>;
+
+std::string resolvedZone(const Locality& locality) {
+    return locality.timeZoneId.empty() ? userTimeZoneId() : locality.timeZoneId;
+}
+
+std::string resolvedLocale(const Locality& locality) {
+    return locality.localeId.empty() ? userLocaleId() : locality.localeId;
+}
+
+template <typename T, typename Make> T& lookup(Cache<T>& cache, const std::string& key, Make make) {
+    if (auto found = cache.find(key); found != cache.end()) {
+        return *found->second;
+    }
+    if (cache.size() >= maxEntries) {
+        cache.clear();
+    }
+    auto made = make(); // may throw; the cache stays as it was
+    return *cache.emplace(key, std::move(made)).first->second;
+}
+
+} // namespace
+
+icu::Calendar& userCalendar(const Locality& locality) {
+    thread_local Cache<icu::Calendar> cache;
+    const std::string zone = resolvedZone(locality);
+    const std::string locale = resolvedLocale(locality);
+    return lookup(cache, zone + '\n' + locale, [&] {
+        const icu::Locale icuLocale = makeLocale(locale);
+        auto icuZone = makeTimeZone(zone);
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Calendar> calendar(
+            icu::Calendar::createInstance(icuZone.release(), icuLocale, status));
+        check(status, "cannot create a calendar");
+        return calendar;
+    });
+}
+
+icu::Calendar& gregorianCalendar(const std::string& timeZoneId) {
+    thread_local Cache<icu::Calendar> cache;
+    return lookup(cache, timeZoneId, [&] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto calendar = std::make_unique<icu::GregorianCalendar>(makeTimeZone(timeZoneId).release(),
+                                                                 icu::Locale("en_US_POSIX"), status);
+        check(status, "cannot create a Gregorian calendar");
+        return std::unique_ptr<icu::Calendar>(std::move(calendar));
+    });
+}
+
+icu::SimpleDateFormat& formatter(const Locality& locality, const std::string& pattern) {
+    thread_local Cache<icu::SimpleDateFormat> cache;
+    const std::string zone = resolvedZone(locality);
+    const std::string locale = resolvedLocale(locality);
+    return lookup(cache, zone + '\n' + locale + '\n' + pattern, [&] {
+        auto icuZone = makeTimeZone(zone);
+        UErrorCode status = U_ZERO_ERROR;
+        auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
+                                                              makeLocale(locale), status);
+        check(status, "bad date pattern");
+        format->adoptTimeZone(icuZone.release());
+        return format;
+    });
+}
+
+} // namespace detail
+} // namespace dates

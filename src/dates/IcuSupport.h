@@ -1,0 +1,40 @@
+#pragma once
+
+// Internal to the dates library: the ICU objects behind the public operations. Public headers never
+// include ICU.
+
+#include "dates/Locality.h"
+#include "dates/PlainDate.h"
+
+#include <memory>
+#include <string>
+#include <unicode/calendar.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+namespace dates::detail {
+
+// Throws DateError naming what failed when status reports a failure.
+void check(UErrorCode status, const char* what);
+
+std::unique_ptr<icu::TimeZone> makeTimeZone(const std::string& id);
+icu::Locale makeLocale(const std::string& id);
+
+// ICU counts milliseconds since 1970 as a double. Whole seconds convert exactly; the fraction is kept
+// to the millisecond, so two dates the same fraction apart from a whole second stay exactly that far
+// apart (a plain * 1000 would let 5 s come out as 4.999999 s). Throws DateError for a non-finite date
+// or one outside ICU's range.
+UDate toIcuMillis(PlainDate date);
+PlainDate checkedInRange(PlainDate date);
+PlainDate fromIcuMillis(UDate millis);
+
+std::string toUtf8(const icu::UnicodeString& text);
+
+// Working objects, kept per thread and per (zone, locale[, pattern]) so that the once-a-second pass over
+// the whole queue does not build ICU calendars and formatters from scratch. Callers set the time before
+// every use. Empty ids are the user's, resolved at each call, so a changed default gets its own entry.
+icu::Calendar& userCalendar(const Locality& locality);
+icu::Calendar& gregorianCalendar(const std::string& timeZoneId);
+icu::SimpleDateFormat& formatter(const Locality& locality, const std::string& pattern);
+
+} // namespace dates::detail

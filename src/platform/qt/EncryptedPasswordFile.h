@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// The SMTP password where no secret service answers: AES-256-GCM under a random key that lives in a
+// file of its own. Both files, and their folder, are the user's alone. This keeps the password out of
+// plain sight (a grep, a shared settings file, a copied folder without the key) but not from someone
+// who can read all of the user's files.
+class EncryptedPasswordFile {
+public:
+    // folder/smtp-password.enc and folder/smtp-password.key.
+    explicit EncryptedPasswordFile(std::filesystem::path folder);
+    // $XDG_DATA_HOME/dorvane (XDG_DATA_HOME only when absolute), else ~/.local/share/dorvane.
+    static std::filesystem::path defaultFolder();
+
+    struct Result {
+        enum class Status { Done, Absent, Failed };
+        Status status = Status::Done;
+        std::string password; // read only
+        std::string error;    // for the log; never holds the password
+    };
+
+    // Replaces the stored password; the previous one stays when this fails.
+    Result store(const std::string& password) const;
+    Result read() const;
+    // Removes the stored password and its key.
+    void erase() const;
+    bool exists() const;
+
+    const std::filesystem::path& passwordFile() const { return passwordFile_; }
+    const std::filesystem::path& keyFile() const { return keyFile_; }
+
+private:
+    std::filesystem::path passwordFile_;
+    std::filesystem::path keyFile_;
+};
+
+} // namespace platform

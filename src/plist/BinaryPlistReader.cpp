@@ -1,0 +1,298 @@
+// Reader for bplist00. The input is untrusted: every offset, count and reference is checked against
+// the file before it is used, and the value tree it may grow into is budgeted.
+#include "plist/BinaryPlist.h"
+#include "plist/Utf.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace plist {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 8;
+constexpr std::size_t kTrailerSize = 32;
+constexpr int kMaxDepth = 512;
+// A value costs its payload bytes plus this much, roughly what it occupies in memory.
+constexpr std::uint64_t kValueCost = 32;
+// Shared sub-objects are copied into the tree; this bounds how far a small file may expand.
+constexpr std::uint64_t kBudgetFloor = std::uint64_t{16} << 20;
+constexpr std::uint64_t kBudgetPerInputByte = 64;
+
+[[noreturn]] void fail(const std::string& what) {
+    throw ParseError("binary property list: " + what);
+}
+
+[[noreturn]] void failObject(std::uint64_t index, const std::string& what) {
+    fail("object " + std::to_string(index) + " " + what);
+}
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    Value read() {
+        readTrailer();
+        readOffsets();
+        std::uint64_t size = bytes_.size();
+        budget_ = std::max(kBudgetFloor, size * kBudgetPerInputByte);
+        active_.assign(objectCount_, 0);
+        return readObject(topObject_, 0);
+    }
+
+private:
+    std::uint64_t readUInt(std::size_t pos, std::size_t width) const {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < width; ++i)
+            v = (v << 8) | bytes_[pos + i];
+        return v;
+    }
+
+    void readTrailer();
+    void readOffsets();
+    Value readObject(std::uint64_t index, int depth);
+    Value readScalar(std::uint64_t index, std::uint8_t marker, std::size_t pos);
+    std::uint64_t readCount(std::uint64_t index, std::uint8_t marker, std::size_t& pos) const;
+    std::int64_t readInteger(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const;
+    double readReal(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const;
+    std::string readString(std::uint64_t index);
+    std::string readStringAt(std::uint64_t index, std::uint8_t marker, std::size_t pos);
+    Value readArray(std::uint64_t index, std::uint64_t count, std::size_t pos, int depth);
+    Value readDictionary(std::uint64_t index, std::uint64_t count, std::size_t pos, int depth);
+    std::uint64_t readRef(std::uint64_t index, std::size_t pos) const;
+    void need(std::uint64_t index, std::size_t pos, std::uint64_t length) const;
+    void charge(std::uint64_t cost);
+
+    std::span<const std::uint8_t> bytes_;
+    std::size_t offsetSize_ = 0;
+    std::size_t refSize_ = 0;
+    std::uint64_t objectCount_ = 0;
+    std::uint64_t topObject_ = 0;
+    std::size_t tableOffset_ = 0;
+    std::vector<std::size_t> offsets_;
+    std::vector<std::uint8_t> active_; // containers on the current path, to find cycles
+    std::uint64_t budget_ = 0;
+};
+
+void Reader::readTrailer() {
+    if (bytes_.size() < kHeaderSize + 1 + 1 + kTrailerSize)
+        fail("file too short (" + std::to_string(bytes_.size()) + " bytes)");
+    if (!looksLikeBinaryPropertyList(bytes_))
+        fail("missing bplist00 magic");
+    const std::size_t t = bytes_.size() - kTrailerSize;
+    offsetSize_ = bytes_[t + 6];
+    refSize_ = bytes_[t + 7];
+    objectCount_ = readUInt(t + 8, 8);
+    topObject_ = readUInt(t + 16, 8);
+    const std::uint64_t tableOffset = readUInt(t + 24, 8);
+    if (offsetSize_ < 1 || offsetSize_ > 8)
+        fail("offset size " + std::to_string(offsetSize_) + " in trailer is not 1..8");
+    if (refSize_ < 1 || refSize_ > 8)
+        fail("object reference size " + std::to_string(refSize_) + " in trailer is not 1..8");
+    if (objectCount_ == 0)
+        fail("object count is zero");
+    if (topObject_ >= objectCount_)
+        fail("top object " + std::to_string(topObject_) + " out of range");
+    if (tableOffset <= kHeaderSize || tableOffset >= t)
+        fail("offset table offset " + std::to_string(tableOffset) + " outside the file");
+    tableOffset_ = static_cast<std::size_t>(tableOffset);
+    if (objectCount_ > (t - tableOffset_) / offsetSize_)
+        fail("offset table of " + std::to_string(objectCount_) + " objects does not fit in the file");
+}
+
+void Reader::readOffsets() {
+    offsets_.resize(static_cast<std::size_t>(objectCount_));
+    for (std::size_t i = 0; i < offsets_.size(); ++i) {
+        const std::uint64_t offset = readUInt(tableOffset_ + i * offsetSize_, offsetSize_);
+        if (offset < kHeaderSize || offset >= tableOffset_)
+            failObject(i, "offset " + std::to_string(offset) + " out of range");
+        offsets_[i] = static_cast<std::size_t>(offset);
+    }
+}
+
+void Reader::need(std::uint64_t index, std::size_t pos, std::uint64_t length) const {
+    if (pos > tableOffset_ || length > tableOffset_ - pos)
+        failObject(index, "runs past the object area (" + std::to_string(length) + " bytes at offset " +
+                              std::to_string(pos) + ")");
+}
+
+void Reader::charge(std::uint64_t cost) {
+    if (cost > budget_)
+        fail("expands beyond the size limit (too many shared objects)");
+    budget_ -= cost;
+}
+
+std::uint64_t Reader::readRef(std::uint64_t index, std::size_t pos) const {
+    const std::uint64_t ref = readUInt(pos, refSize_);
+    if (ref >= objectCount_)
+        failObject(index, "refers to object " + std::to_string(ref) + ", out of range");
+    return ref;
+}
+
+// The low nibble of a marker is a count, or 0xF when an integer object with the count follows.
+std::uint64_t Reader::readCount(std::uint64_t index, std::uint8_t marker, std::size_t& pos) const {
+    const unsigned nibble = marker & 0x0F;
+    if (nibble != 0x0F)
+        return nibble;
+    need(index, pos, 1);
+    const std::uint8_t intMarker = bytes_[pos];
+    if ((intMarker & 0xF0) != 0x10)
+        failObject(index, "has an extended count that is not an integer");
+    const unsigned sizeNibble = intMarker & 0x0F;
+    const std::int64_t count = readInteger(index, pos + 1, sizeNibble);
+    if (count < 0)
+        failObject(index, "has a negative count");
+    pos += 1 + (std::size_t{1} << sizeNibble);
+    return static_cast<std::uint64_t>(count);
+}
+
+std::int64_t Reader::readInteger(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const {
+    if (sizeNibble > 4)
+        failObject(index, "has an integer of unsupported size");
+    const std::size_t width = std::size_t{1} << sizeNibble;
+    need(index, pos, width);
+    if (width < 16)
+        return static_cast<std::int64_t>(readUInt(pos, width));
+    const std::uint64_t high = readUInt(pos, 8);
+    const std::uint64_t low = readUInt(pos + 8, 8);
+    const bool negative = (low >> 63) != 0;
+    if (high != (negative ? ~std::uint64_t{0} : 0))
+        failObject(index, "has a 128-bit integer that does not fit in 64 bits");
+    return static_cast<std::int64_t>(low);
+}
+
+double Reader::readReal(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const {
+    if (sizeNibble == 2) {
+        need(index, pos, 4);
+        return std::bit_cast<float>(static_cast<std::uint32_t>(readUInt(pos, 4)));
+    }
+    if (sizeNibble == 3) {
+        need(index, pos, 8);
+        return std::bit_cast<double>(readUInt(pos, 8));
+    }
+    failObject(index, "has a real of unsupported size");
+}
+
+std::string Reader::readStringAt(std::uint64_t index, std::uint8_t marker, std::size_t pos) {
+    const std::uint64_t count = readCount(index, marker, pos);
+    if ((marker & 0xF0) == 0x50) {
+        need(index, pos, count);
+        charge(kValueCost + count);
+        std::string s(reinterpret_cast<const char*>(bytes_.data() + pos), static_cast<std::size_t>(count));
+        // Some writers put UTF-8 into "ASCII" strings; keep that, but never let invalid text through.
+        if (!isValidUtf8(s))
+            failObject(index, "is an ASCII string with invalid bytes");
+        return s;
+    }
+    if (count > (tableOffset_ - std::min(pos, tableOffset_)) / 2)
+        failObject(index,
+                   "has a string of " + std::to_string(count) + " characters, more than the file holds");
+    charge(kValueCost + count * 3);
+    return utf16BeToUtf8(bytes_.subspan(pos, static_cast<std::size_t>(count * 2)));
+}
+
+std::string Reader::readString(std::uint64_t index) {
+    const std::size_t pos = offsets_[static_cast<std::size_t>(index)];
+    const std::uint8_t marker = bytes_[pos];
+    if ((marker & 0xF0) != 0x50 && (marker & 0xF0) != 0x60)
+        failObject(index, "is a dictionary key that is not a string");
+    return readStringAt(index, marker, pos + 1);
+}
+
+Value Reader::readArray(std::uint64_t index, std::uint64_t count, std::size_t pos, int depth) {
+    if (count > (tableOffset_ - std::min(pos, tableOffset_)) / refSize_)
+        failObject(index, "has " + std::to_string(count) + " elements, more than the file holds");
+    charge(kValueCost * (count + 1));
+    Array array;
+    array.reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t i = 0; i < count; ++i)
+        array.push_back(readObject(readRef(index, pos + i * refSize_), depth + 1));
+    return array;
+}
+
+Value Reader::readDictionary(std::uint64_t index, std::uint64_t count, std::size_t pos, int depth) {
+    if (count > (tableOffset_ - std::min(pos, tableOffset_)) / refSize_ / 2)
+        failObject(index, "has " + std::to_string(count) + " entries, more than the file holds");
+    charge(kValueCost * (count + 1));
+    Dictionary dict;
+    const std::size_t valuesPos = pos + static_cast<std::size_t>(count) * refSize_;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::string key = readString(readRef(index, pos + i * refSize_));
+        dict.set(std::move(key), readObject(readRef(index, valuesPos + i * refSize_), depth + 1));
+    }
+    return dict;
+}
+
+Value Reader::readObject(std::uint64_t index, int depth) {
+    if (depth > kMaxDepth)
+        failObject(index, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    std::size_t pos = offsets_[static_cast<std::size_t>(index)];
+    const std::uint8_t marker = bytes_[pos++];
+    const unsigned kind = marker >> 4;
+    if (kind != 0xA && kind != 0xC && kind != 0xD)
+        return readScalar(index, marker, pos);
+    if (active_[static_cast<std::size_t>(index)])
+        failObject(index, "contains itself");
+    active_[static_cast<std::size_t>(index)] = 1;
+    const std::uint64_t count = readCount(index, marker, pos);
+    Value v = kind == 0xD ? readDictionary(index, count, pos, depth) : readArray(index, count, pos, depth);
+    active_[static_cast<std::size_t>(index)] = 0;
+    return v;
+}
+
+Value Reader::readScalar(std::uint64_t index, std::uint8_t marker, std::size_t pos) {
+    charge(kValueCost);
+    const unsigned nibble = marker & 0x0F;
+    switch (marker >> 4) {
+    case 0x0:
+        if (marker == 0x00 || marker == 0x0F)
+            return Value();
+        if (marker == 0x08 || marker == 0x09)
+            return Value(marker == 0x09);
+        break;
+    case 0x1:
+        return Value(static_cast<long long>(readInteger(index, pos, nibble)));
+    case 0x2:
+        return Value(readReal(index, pos, nibble));
+    case 0x3:
+        if (marker == 0x33)
+            return Value(Date{readReal(index, pos, 3)});
+        break;
+    case 0x4: {
+        const std::uint64_t count = readCount(index, marker, pos);
+        need(index, pos, count);
+        charge(count);
+        const auto* begin = bytes_.data() + pos;
+        return Value(Data(begin, begin + count));
+    }
+    case 0x5:
+    case 0x6:
+        return Value(readStringAt(index, marker, pos));
+    case 0x8: {
+        if (nibble > 7)
+            failObject(index, "has a UID wider than 64 bits");
+        need(index, pos, nibble + 1);
+        return Value(Uid{readUInt(pos, nibble + 1)});
+    }
+    default:
+        break;
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02x", marker);
+    failObject(index, std::string("has unknown marker ") + hex);
+}
+
+} // namespace
+
+bool looksLikeBinaryPropertyList(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= kHeaderSize && std::memcmp(bytes.data(), "bplist00", kHeaderSize) == 0;
+}
+
+Value readBinaryPropertyList(std::span<const std::uint8_t> bytes) {
+    return Reader(bytes).read();
+}
+
+} // namespace plist

@@ -1,0 +1,133 @@
+#include "store/PreferencesFile.h"
+
+#include "plist/BinaryPlist.h"
+#include "plist/PropertyList.h"
+#include "store/AtomicFile.h"
+#include "store/ValueIdentity.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Generous: queues with many images are large, but a file beyond this is not ours.
+constexpr std::size_t maxFileBytes = std::size_t{512} << 20;
+
+std::string timestamp() {
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return ".";
+}
+
+} // namespace
+
+fs::path preferencesPathFor(std::string_view xdgConfigHome, std::string_view home) {
+    fs::path config = fs::path(xdgConfigHome);
+    if (xdgConfigHome.empty() || !config.is_absolute())
+        config = fs::path(home) / ".config";
+    return config / "dorvane" / "preferences.plist";
+}
+
+fs::path defaultPreferencesPath() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    return preferencesPathFor(config ? config : "", homeFolder());
+}
+
+PreferencesFile::PreferencesFile(fs::path file, services::Log& log) : file_(std::move(file)), log_(log) {
+    load();
+}
+
+void PreferencesFile::load() {
+    FileContents contents = readWholeFile(file_, maxFileBytes);
+    if (contents.status == FileContents::Status::Missing)
+        return;
+    if (contents.status == FileContents::Status::Failed)
+        return setAside(contents.error);
+    try {
+        plist::Value root = plist::readPropertyList(contents.bytes);
+        if (!root.isDictionary())
+            return setAside("its root is a " + std::string(plist::typeName(root.type())) +
+                            ", not a dictionary");
+        stored_ = std::move(root.asDictionary());
+    } catch (const std::exception& error) {
+        setAside(error.what());
+    }
+}
+
+void PreferencesFile::setAside(std::string_view reason) {
+    stored_ = plist::Dictionary();
+    movedAside_ = moveAsideWithoutReplacing(file_, "broken-" + timestamp());
+    if (movedAside_) {
+        log_.line("Preferences file " + file_.string() + " could not be read (" + std::string(reason) +
+                  "); moved to " + movedAside_->string() + ", starting from the defaults");
+        return;
+    }
+    keepExistingFile_ = true;
+    log_.line("Preferences file " + file_.string() + " could not be read (" + std::string(reason) +
+              ") nor moved aside; starting from the defaults and leaving the file untouched");
+}
+
+void PreferencesFile::registerDefaults(const plist::Dictionary& defaults) {
+    defaults_ = defaults;
+}
+
+std::optional<plist::Value> PreferencesFile::value(std::string_view key) const {
+    if (const plist::Value* stored = stored_.find(key))
+        return *stored;
+    if (const plist::Value* fallback = defaults_.find(key))
+        return *fallback;
+    return std::nullopt;
+}
+
+void PreferencesFile::set(std::string_view key, plist::Value value) {
+    if (value.isNull()) // as with the platform's store, setting nothing removes the key
+        return remove(key);
+    if (const plist::Value* stored = stored_.find(key); stored && identical(*stored, value))
+        return;
+    stored_.set(std::string(key), std::move(value));
+    changed_ = true;
+}
+
+void PreferencesFile::remove(std::string_view key) {
+    if (stored_.erase(key))
+        changed_ = true;
+}
+
+bool PreferencesFile::flush() {
+    if (!changed_)
+        return true;
+    if (keepExistingFile_)
+        return false;
+    try {
+        plist::Data bytes = plist::writeBinaryPropertyList(plist::Value(stored_));
+        if (IoResult written = writeFileAtomically(file_, bytes, 0600); !written.ok) {
+            log_.line("Preferences not saved: " + written.error);
+            return false;
+        }
+    } catch (const std::exception& error) {
+        log_.line(std::string("Preferences not saved: ") + error.what());
+        return false;
+    }
+    changed_ = false;
+    return true;
+}
+
+} // namespace store

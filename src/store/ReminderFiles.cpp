@@ -1,0 +1,114 @@
+#include "store/ReminderFiles.h"
+
+#include "platform/services/Dialogs.h"
+#include "platform/services/Log.h"
+#include "plist/KeyedArchive.h"
+#include "store/AtomicFile.h"
+#include "store/DataDictionary.h"
+#include "store/ReminderQueue.h"
+
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace store {
+
+namespace {
+
+constexpr const char* kExtension = "dorvane";
+// Far beyond any real set of reminders with pictures; keeps a wrong choice from filling memory.
+constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
+
+// A replaced file keeps its permissions; a new one gets those of an ordinary document.
+unsigned modeFor(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        return info.st_mode & 07777;
+    return 0644;
+}
+
+std::string lastPathComponent(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+bool confirmReplace(StoreContext& ctx, const std::string& path) {
+    services::Question q;
+    q.title =
+        "Are you sure you want to replace the current set of reminders with the contents of the file \"" +
+        lastPathComponent(path) + "\"?";
+    q.message = "This operation can not be undone unless you save the current set of reminders first.";
+    q.defaultButton = "OK";
+    q.alternateButton = "Cancel";
+    return ctx.dialogs.ask(q) == services::Button::Default;
+}
+
+} // namespace
+
+plist::Data reminderFileBytes(const ReminderQueue& queue, services::Log& log) {
+    return plist::keyedArchive(buildDataDictionary(queue, log));
+}
+
+void selItemSaveReminders(StoreContext& ctx) {
+    try {
+        services::SavePanel panel;
+        panel.requiredExtension = kExtension;
+        panel.proposedName = "Untitled";
+        panel.canHideExtension = true;
+        auto chosen = ctx.dialogs.choosePathToSave(panel);
+        if (!chosen)
+            return;
+        std::filesystem::path file = *chosen;
+        if (file.extension() != std::string(".") + kExtension)
+            file += std::string(".") + kExtension; // in case the panel did not add it
+        const plist::Data bytes = reminderFileBytes(ctx.queue, ctx.log);
+        if (auto written = writeFileAtomically(file, bytes, modeFor(file)); !written.ok) {
+            ctx.log.line("Could not save '" + file.string() + "': " + written.error);
+            return;
+        }
+        ctx.log.line("Saved '" + file.string() + "'");
+    } catch (const std::exception& e) {
+        ctx.log.line(e.what());
+    }
+}
+
+void selItemOpenReminders(StoreContext& ctx) {
+    try {
+        services::OpenPanel panel;
+        panel.title = "Choose a file";
+        panel.prompt = "Choose";
+        panel.allowedExtensions = {kExtension};
+        panel.allowsMultipleSelection = false;
+        auto chosen = ctx.dialogs.choosePathToOpen(panel);
+        if (!chosen || chosen->empty())
+            return;
+        askOpenFile(ctx, *chosen);
+    } catch (const std::exception& e) {
+        ctx.log.line(e.what());
+    }
+}
+
+void askOpenFile(StoreContext& ctx, const std::string& path) {
+    try {
+        if (!confirmReplace(ctx, path))
+            return;
+        FileContents contents = readWholeFile(path, kMaxFileBytes);
+        if (contents.status != FileContents::Status::Read) {
+            ctx.log.line("askOpenFile - " + contents.error);
+            return;
+        }
+        plist::Value root = plist::keyedUnarchive(contents.bytes); // ParseError for anything else
+        if (!setDataWithDataDictionary(ctx.queue, root, ctx.log))
+            return;
+        ctx.host.setDataModificationDate();
+    } catch (const std::exception& e) {
+        ctx.log.line("askOpenFile - " + path + ": " + e.what());
+    }
+}
+
+bool applicationOpenFile(StoreContext& ctx, const std::string& path) {
+    askOpenFile(ctx, path);
+    return true;
+}
+
+} // namespace store

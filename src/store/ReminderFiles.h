@@ -1,0 +1,28 @@
+#pragma once
+
+#include "plist/Value.h"
+#include "store/QueueHost.h"
+
+#include <string>
+
+namespace store {
+
+// "Save Reminders...": asks for a path and writes the queue there as a reminder file, atomically.
+// A failed write leaves any old file intact and is logged (it shows nothing).
+void selItemSaveReminders(StoreContext& ctx);
+
+// "Open Reminders...": asks for a reminder file and hands it to askOpenFile.
+void selItemOpenReminders(StoreContext& ctx);
+
+// Asks for confirmation, then replaces the queue from the file and tells the sync controller. A file
+// that cannot be read, is not a keyed archive or fails the data dictionary check changes nothing and
+// shows nothing; the log says why.
+void askOpenFile(StoreContext& ctx, const std::string& path);
+
+// The desktop's request to open a reminder file: always answers that it was opened.
+bool applicationOpenFile(StoreContext& ctx, const std::string& path);
+
+// The file's bytes: the keyed archive of the queue's data dictionary. Throws on failure.
+plist::Data reminderFileBytes(const ReminderQueue& queue, services::Log& log);
+
+} // namespace store

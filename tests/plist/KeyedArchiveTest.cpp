@@ -1,0 +1,226 @@
+#include "plist/KeyedArchive.h"
+
+#include "plist/BinaryPlist.h"
+#include "plist/KeyedArchiveReader.h"
+#include "plist/KeyedArchiveWriter.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+
+using namespace plist;
+
+namespace {
+
+Data fixture(const std::string& name) {
+    std::ifstream in(std::string(DORVANE_FIXTURES_DIR) + "/apple-archives/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return Data(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const Array& objectTable(const Value& archive) {
+    return archive.asDictionary().at("$objects").asArray();
+}
+
+Value simpleDict() {
+    // In the order Apple's archiver met the keys, so that the object tables can be compared as a whole.
+    return Dictionary{
+        {"Array key", Array{1, 2, 3}}, {"First key", "First value"}, {"Second key", "Second value"}};
+}
+
+std::string errorOf(std::span<const std::uint8_t> bytes) {
+    try {
+        keyedUnarchive(bytes);
+    } catch (const ArchiveError& e) {
+        return e.what();
+    } catch (const ParseError& e) {
+        return std::string("container: ") + e.what();
+    }
+    return "no error";
+}
+
+Dictionary archiveOf(Array objects, Value top = Dictionary{{"root", Uid{1}}}) {
+    return Dictionary{
+        {"$version", 100000}, {"$archiver", "NSKeyedArchiver"}, {"$top", top}, {"$objects", objects}};
+}
+
+Value arrayClass() {
+    return Dictionary{{"$classes", Array{"NSArray", "NSObject"}}, {"$classname", "NSArray"}};
+}
+
+} // namespace
+
+TEST(KeyedArchive, DecodesApplesArchivesOfStandardObjects) {
+    struct Case {
+        const char* file;
+        Value expected;
+    } cases[] = {
+        {"plainString.plist", "Some string!"},
+        {"nsData.plist", Data{'S', 'o', 'm', 'e', ' ', 'd', 'a', 't', 'a', '!'}},
+        {"simpleArray.plist", Array{"value1", "value2", Array{"innerValue3", "innerValue4"}}},
+        {"simpleDict.plist", simpleDict()},
+    };
+    for (const auto& c : cases) {
+        Data bytes = fixture(c.file);
+        EXPECT_EQ(keyedUnarchive(bytes), c.expected) << c.file;
+    }
+}
+
+TEST(KeyedArchive, RefusesCyclesAndClassesNotAskedFor) {
+    struct Case {
+        const char* file;
+        const char* error;
+    } cases[] = {
+        {"circularReference.plist", "cycle"},
+        {"note.plist", "class Note"},
+        {"NSAffineTransform.plist", "class NSAffineTransform"},
+        {"NSMutableAttributedString.plist", "class NSMutableAttributedString"},
+    };
+    for (const auto& c : cases) {
+        Data bytes = fixture(c.file);
+        EXPECT_NE(errorOf(bytes).find(c.error), std::string::npos) << c.file << ": " << errorOf(bytes);
+    }
+}
+
+TEST(KeyedArchive, WritesTheObjectTableApplesArchiverWrites) {
+    for (const auto& [file, value] :
+         {std::pair<const char*, Value>{"simpleDict.plist", simpleDict()},
+          {"simpleArray.plist", Array{"value1", "value2", Array{"innerValue3", "innerValue4"}}}}) {
+        ArchiveWriter writer({.mutableContainers = false});
+        Uid root = writer.encode(value);
+        Value ours = writer.finishValue(root);
+        Value apples = readBinaryPropertyList(fixture(file));
+        EXPECT_EQ(objectTable(ours), objectTable(apples)) << file;
+        EXPECT_EQ(ours.asDictionary().at("$top"), apples.asDictionary().at("$top")) << file;
+    }
+}
+
+TEST(KeyedArchive, WritesMutableContainersDatesAsObjectsAndEqualStringsOnce) {
+    Value value = Dictionary{{"when", Array{Date{86400.5}, "same", "same"}}};
+    Value archive = readBinaryPropertyList(keyedArchive(value));
+    const Dictionary& top = archive.asDictionary();
+    EXPECT_EQ(top.at("$archiver"), Value("NSKeyedArchiver"));
+    EXPECT_EQ(top.at("$version").asInteger(), 100000);
+    const Array& table = objectTable(archive);
+    // $null, dict, key, array, date, NSDate class, "same", array class, dict class
+    ASSERT_EQ(table.size(), 9u);
+    EXPECT_EQ(table[0], Value("$null"));
+    EXPECT_EQ(table[1].asDictionary().at("$class"), Value(Uid{8}));
+    EXPECT_EQ(table[3].asDictionary().at("NS.objects"), Value(Array{Uid{4}, Uid{6}, Uid{6}}));
+    EXPECT_EQ(table[4].asDictionary().at("NS.time").asReal(), 86400.5);
+    EXPECT_EQ(table[5],
+              Value(Dictionary{{"$classes", Array{"NSDate", "NSObject"}}, {"$classname", "NSDate"}}));
+    EXPECT_EQ(table[7].asDictionary().at("$classes"), Value(Array{"NSMutableArray", "NSArray", "NSObject"}));
+    EXPECT_EQ(table[8].asDictionary().at("$classes"),
+              Value(Array{"NSMutableDictionary", "NSDictionary", "NSObject"}));
+}
+
+TEST(KeyedArchive, RoundTripsStandardValues) {
+    const Value cases[] = {
+        "",
+        "héllo wörld \xF0\x9F\x98\x80",
+        std::int64_t{-9'000'000'000'000},
+        2.5,
+        true,
+        Date{-63114076800.0},
+        Data{0, 1, 2, 255},
+        Data{},
+        Array{},
+        Dictionary{},
+        Array{Value(), 1, true, "x", Array{Array{}}},
+        Dictionary{{"days", Array{true, false, true}}, {"times", Array{0, 0, 23, 59}}, {"nil", "nil"}},
+    };
+    for (const Value& value : cases) {
+        Value back = keyedUnarchive(keyedArchive(value));
+        EXPECT_EQ(back, value);
+        EXPECT_EQ(back.type(), value.type());
+    }
+    // Booleans and integers compare equal, so check that each keeps its kind.
+    Value back = keyedUnarchive(keyedArchive(Array{true, 1}));
+    EXPECT_TRUE(back.asArray()[0].isBoolean());
+    EXPECT_TRUE(back.asArray()[1].isInteger());
+}
+
+TEST(KeyedArchive, RefusesMalformedTables) {
+    Array deep{"$null"};
+    for (std::uint64_t i = 1; i <= 400; ++i)
+        deep.push_back(Dictionary{{"$class", Uid{401}}, {"NS.objects", Array{Uid{i + 1}}}});
+    deep.back() = "bottom";
+    deep.push_back(arrayClass());
+    Array doubling{"$null"};
+    for (std::uint64_t i = 1; i <= 60; ++i)
+        doubling.push_back(Dictionary{{"$class", Uid{62}}, {"NS.objects", Array{Uid{i + 1}, Uid{i + 1}}}});
+    doubling.push_back("leaf");
+    doubling.push_back(arrayClass());
+    auto dict = [](Array keys, Array values) {
+        return Dictionary{{"$class", Uid{3}}, {"NS.keys", keys}, {"NS.objects", values}};
+    };
+    Value dictClass =
+        Dictionary{{"$classes", Array{"NSDictionary", "NSObject"}}, {"$classname", "NSDictionary"}};
+    struct Case {
+        const char* name;
+        Value container;
+        const char* error;
+    } cases[] = {
+        {"not a dictionary", Array{1}, "not a dictionary"},
+        {"no $archiver", Dictionary{{"$top", Dictionary{}}, {"$objects", Array{}}}, "$archiver"},
+        {"no $top", Dictionary{{"$archiver", "NSKeyedArchiver"}, {"$objects", Array{"$null"}}}, "$top"},
+        {"no root", archiveOf({"$null", "x"}, Dictionary{{"other", Uid{1}}}), "no root"},
+        {"no $objects", Dictionary{{"$archiver", "NSKeyedArchiver"}, {"$top", Dictionary{{"root", Uid{1}}}}},
+         "$objects"},
+        {"root out of range", archiveOf({"$null"}), "out of range"},
+        {"object without $class", archiveOf({"$null", Dictionary{{"NS.objects", Array{}}}}), "no $class"},
+        {"$class out of range", archiveOf({"$null", Dictionary{{"$class", Uid{9}}}}), "out of range"},
+        {"$class not a UID", archiveOf({"$null", Dictionary{{"$class", 2}}, arrayClass()}), "reference"},
+        {"descriptor without $classname",
+         archiveOf({"$null", Dictionary{{"$class", Uid{2}}}, Dictionary{{"$classes", Array{"NSArray"}}}}),
+         "no $classname"},
+        {"element out of range",
+         archiveOf({"$null", Dictionary{{"$class", Uid{2}}, {"NS.objects", Array{Uid{7}}}}, arrayClass()}),
+         "out of range"},
+        {"keys and objects differ", archiveOf({"$null", dict({Uid{2}}, {}), "k", dictClass}), "1 keys but 0"},
+        {"key not a string", archiveOf({"$null", dict({Uid{2}}, {Uid{2}}), 5, dictClass}), "not a string"},
+        {"bare array object", archiveOf({"$null", Array{}}), "not an archived object"},
+        {"descriptor as object", archiveOf({"$null", arrayClass()}), "class descriptor"},
+        {"date without time",
+         archiveOf({"$null", Dictionary{{"$class", Uid{2}}},
+                    Dictionary{{"$classes", Array{"NSDate", "NSObject"}}, {"$classname", "NSDate"}}}),
+         "NS.time"},
+        {"deep nesting", archiveOf(deep), "nested"},
+        {"exponential sharing", archiveOf(doubling), "expands"},
+    };
+    for (const auto& c : cases) {
+        Data bytes = writeBinaryPropertyList(c.container);
+        std::string error = errorOf(bytes);
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+TEST(KeyedArchiveReader, ShowsObjectsOfUnknownClassesWithTheirFields) {
+    ArchiveReader reader(fixture("note.plist"));
+    Value note = reader.decodeAny(reader.root());
+    EXPECT_EQ(note, Value(Dictionary{{"$class", "Note"},
+                                     {"array", Array{"Hello, World!", 42, true}},
+                                     {"author", "Michael Wright"},
+                                     {"date", 2025},
+                                     {"published", true},
+                                     {"title", "Some cool title"}}));
+}
+
+TEST(KeyedArchiveReader, ExtractedPiecesSurviveBeingWrittenIntoAnotherArchive) {
+    for (const char* file :
+         {"NSAffineTransform.plist", "circularReference.plist", "NSMutableAttributedString.plist"}) {
+        ArchiveReader original(fixture(file));
+        ArchivedObject piece = original.extract(original.root());
+        ArchiveWriter writer;
+        Uid shared = writer.encode("shared");
+        Uid copied = writer.import(piece);
+        Uid root = writer.reserve();
+        writer.setObject(root, {{"a", shared}, {"b", copied}}, {"Holder", "NSObject"});
+        ArchiveReader again(writer.finish(root));
+        auto b = again.refField(again.root(), "b");
+        ASSERT_TRUE(b) << file;
+        EXPECT_EQ(again.extract(*b), piece) << file;
+    }
+}

@@ -1,0 +1,157 @@
+#include "store/ReminderFiles.h"
+
+#include "StoreFixture.h"
+#include "TemporaryFolder.h"
+#include "plist/KeyedArchive.h"
+#include "store/AtomicFile.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace store;
+using store_testing::StoreFixture;
+
+namespace {
+
+class ReminderFilesTest : public StoreFixture {
+protected:
+    void SetUp() override {
+        queue.append(entryNamed("water the plants", 754000000.25));
+        queue.append(entryNamed("pay rent", 753000000.0));
+    }
+
+    std::string saveAs(const std::string& name) {
+        dialogs.chooseNextSavePath((folder / name).string());
+        selItemSaveReminders(ctx);
+        return (folder / name).string();
+    }
+
+    void writeBytes(const std::filesystem::path& file, const plist::Data& bytes) {
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    plist::Data readBytes(const std::filesystem::path& file) { return readWholeFile(file, 1 << 24).bytes; }
+
+    testing_support::TemporaryFolder folder;
+};
+
+TEST_F(ReminderFilesTest, SaveOffersTheReminderTypeAndAddsItsExtension) {
+    const std::string chosen = saveAs("Untitled");
+
+    ASSERT_EQ(dialogs.savePanels.size(), 1u);
+    EXPECT_EQ(dialogs.savePanels[0].requiredExtension, "dorvane");
+    EXPECT_EQ(dialogs.savePanels[0].proposedName, "Untitled");
+    EXPECT_TRUE(dialogs.savePanels[0].canHideExtension);
+    const auto file = folder / "Untitled.dorvane";
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(chosen));
+    EXPECT_TRUE(log.contains("Saved '" + file.string() + "'"));
+    EXPECT_EQ(readBytes(file), reminderFileBytes(queue, log));
+    EXPECT_TRUE(host.calls.empty()) << "saving a file changes nothing else";
+}
+
+TEST_F(ReminderFilesTest, CancellingTheSavePanelWritesNothing) {
+    dialogs.chooseNextSavePath(std::nullopt);
+    selItemSaveReminders(ctx);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(ReminderFilesTest, AFailedSaveLeavesWhatWasThereAndSaysSoInTheLog) {
+    // A folder in the way cannot be replaced by a rename, whatever the user's privileges.
+    const auto blocked = folder / "kept.dorvane";
+    std::filesystem::create_directory(blocked);
+    writeBytes(blocked / "inside", {1, 2, 3});
+
+    saveAs("kept.dorvane");
+
+    EXPECT_EQ(readBytes(blocked / "inside"), (plist::Data{1, 2, 3}));
+    EXPECT_TRUE(log.anyContains("Could not save '" + blocked.string() + "'"));
+    EXPECT_FALSE(log.anyContains("Saved '"));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(ReminderFilesTest, SavingOverAnOldFileReplacesItWholeAndKeepsItsMode) {
+    const std::string file = saveAs("kept.dorvane");
+    ::chmod(file.c_str(), 0600);
+    queue.append(entryNamed("new", 1));
+    saveAs("kept.dorvane");
+    EXPECT_EQ(readBytes(file), reminderFileBytes(queue, log));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST_F(ReminderFilesTest, OpenAsksWithTheFileNameOnlyAndReplacesTheQueue) {
+    const std::string file = saveAs("Work Reminders.dorvane");
+    const ReminderQueue saved = queue;
+    queue.clear();
+    queue.addRecentReminder("recent text");
+    dialogs.chooseNextOpenPath(file);
+    dialogs.answerNext(services::Button::Default);
+
+    selItemOpenReminders(ctx);
+
+    ASSERT_EQ(dialogs.openPanels.size(), 1u);
+    EXPECT_EQ(dialogs.openPanels[0].title, "Choose a file");
+    EXPECT_EQ(dialogs.openPanels[0].prompt, "Choose");
+    EXPECT_EQ(dialogs.openPanels[0].allowedExtensions, std::vector<std::string>{"dorvane"});
+    EXPECT_FALSE(dialogs.openPanels[0].allowsMultipleSelection);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].title,
+              "Are you sure you want to replace the current set of reminders with the "
+              "contents of the file \"Work Reminders.dorvane\"?");
+    EXPECT_EQ(dialogs.asked[0].message,
+              "This operation can not be undone unless you save the current set of reminders first.");
+    EXPECT_EQ(dialogs.asked[0].defaultButton, "OK");
+    EXPECT_EQ(dialogs.asked[0].alternateButton, "Cancel");
+
+    ASSERT_EQ(queue.size(), 2u);
+    for (Field f : kAllFields)
+        EXPECT_EQ(queue.array(f).values(), saved.array(f).values()) << fieldName(f);
+    EXPECT_EQ(queue.recentReminders.size(), 1u);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"modified"});
+    EXPECT_TRUE(log.contains("setDataWithDataDictionary - 2 items"));
+}
+
+TEST_F(ReminderFilesTest, CancelChangesNothingButTheDesktopStillHearsSuccess) {
+    const std::string file = saveAs("a.dorvane");
+    queue.remove(0);
+    dialogs.answerNext(services::Button::Alternate);
+    EXPECT_TRUE(applicationOpenFile(ctx, file));
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(ReminderFilesTest, FilesThatAreNotReminderFilesChangeNothingAndShowNothing) {
+    plist::Data garbage = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, 3};
+    writeBytes(folder / "garbage.dorvane", garbage);
+    writeBytes(folder / "empty.dorvane", {});
+    writeBytes(folder / "other.dorvane", plist::keyedArchive(plist::Dictionary{{"First key", "value"}}));
+    std::filesystem::create_directory(folder / "folder.dorvane");
+    const std::string fixture = std::string(DORVANE_FIXTURES_DIR) + "/apple-archives/simpleDict.plist";
+
+    for (const std::string& path :
+         {(folder / "garbage.dorvane").string(), (folder / "empty.dorvane").string(),
+          (folder / "other.dorvane").string(), (folder / "missing.dorvane").string(),
+          (folder / "folder.dorvane").string(), fixture}) {
+        SCOPED_TRACE(path);
+        log.lines.clear();
+        const ReminderQueue before = queue;
+        dialogs.answerNext(services::Button::Default);
+        askOpenFile(ctx, path);
+        for (Field f : kAllFields)
+            EXPECT_EQ(queue.array(f).values(), before.array(f).values()) << fieldName(f);
+        EXPECT_TRUE(host.calls.empty());
+        EXPECT_FALSE(log.lines.empty()) << "the reason is logged";
+    }
+    EXPECT_EQ(dialogs.asked.size(), 6u) << "only the confirmations were shown";
+}
+
+} // namespace
