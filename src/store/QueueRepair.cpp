@@ -50,7 +50,7 @@ void ReminderQueue::syncArrays(const services::Clock& clock, const services::Pre
         const std::size_t n = size();
         const plist::Value now = clock.now();
         while (reminderUUID.values_.size() < n)
-            reminderUUID.values_.emplace_back(UUIDString());
+            reminderUUID.touched().emplace_back(UUIDString());
         resizeTo(reminderUUID, n, plist::Value());
         resizeTo(reminderRecent, n, false);
         resizeTo(reminderDateTimeCreated, n, now);

@@ -90,12 +90,12 @@ bool ReminderQueue::inStep() const {
 }
 
 void ReminderQueue::loadArray(Field f, plist::Array values) {
-    array(f).values_ = std::move(values);
+    array(f).touched() = std::move(values);
 }
 
 void ReminderQueue::append(const ReminderEntry& entry) {
     for (Field f : kAllFields)
-        array(f).values_.reserve(array(f).size() + 1);
+        array(f).touched().reserve(array(f).size() + 1);
     // Nothing below can fail once the room is there, so no array is left a step ahead.
     for (Field f : kAllFields)
         array(f).values_.push_back(entry.field(f));
@@ -115,7 +115,7 @@ void ReminderQueue::remove(std::size_t index) {
                                     std::string(fieldName(f)));
     }
     for (Field f : kAllFields)
-        array(f).values_.erase(array(f).values_.begin() + static_cast<std::ptrdiff_t>(index));
+        array(f).touched().erase(array(f).values_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void ReminderQueue::exchange(std::size_t a, std::size_t b) {
@@ -124,7 +124,7 @@ void ReminderQueue::exchange(std::size_t a, std::size_t b) {
             throw std::out_of_range("exchange beyond the end of " + std::string(fieldName(f)));
     }
     for (Field f : kAllFields)
-        std::swap(array(f).values_[a], array(f).values_[b]);
+        std::swap(array(f).touched()[a], array(f).values_[b]);
 }
 
 void ReminderQueue::reorder(std::span<const std::size_t> order) {
@@ -139,7 +139,7 @@ void ReminderQueue::reorder(std::span<const std::size_t> order) {
     }
     std::vector<plist::Value> moved(n);
     for (Field f : kAllFields) {
-        auto& values = array(f).values_;
+        auto& values = array(f).touched();
         for (std::size_t k = 0; k < n; ++k)
             moved[k] = std::move(values[order[k]]);
         values.swap(moved);
@@ -148,7 +148,7 @@ void ReminderQueue::reorder(std::span<const std::size_t> order) {
 
 void ReminderQueue::clear() {
     for (Field f : kAllFields)
-        array(f).values_.clear();
+        array(f).touched().clear();
 }
 
 std::optional<std::size_t> ReminderQueue::indexOfUUID(std::string_view uuid) const {
@@ -171,10 +171,12 @@ void ReminderQueue::syncImportedUIDs() {
 }
 
 void ReminderQueue::resizeTo(EntryArray& a, std::size_t n, const plist::Value& fill) {
+    if (a.values_.size() == n)
+        return;
     while (a.values_.size() < n)
-        a.values_.push_back(fill);
+        a.touched().push_back(fill);
     while (a.values_.size() > n)
-        a.values_.pop_back();
+        a.touched().pop_back();
 }
 
 } // namespace store

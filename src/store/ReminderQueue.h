@@ -4,6 +4,7 @@
 #include "plist/Value.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -58,24 +59,37 @@ std::string UUIDString();
 
 // One array of the queue. Elements may be read and replaced, but its length changes only through
 // ReminderQueue, so the sixteen arrays cannot drift apart by accident.
+//
+// revision() takes a new, never reused value at every access that may change the array (any non-const
+// access counts); copies keep it along with the content. So equal revisions mean equal content, and a
+// saver can skip an array that is the same as when it last stored it instead of comparing it deeply.
+// Read through a const reference to keep the revision still; a reference taken for writing must not be
+// kept across a save.
 class EntryArray {
 public:
     std::size_t size() const { return values_.size(); }
     bool empty() const { return values_.empty(); }
-    plist::Value& operator[](std::size_t i) { return values_[i]; }
+    plist::Value& operator[](std::size_t i) { return touched()[i]; }
     const plist::Value& operator[](std::size_t i) const { return values_[i]; }
     // Throws std::out_of_range.
-    plist::Value& at(std::size_t i) { return values_.at(i); }
+    plist::Value& at(std::size_t i) { return touched().at(i); }
     const plist::Value& at(std::size_t i) const { return values_.at(i); }
-    auto begin() { return values_.begin(); }
-    auto end() { return values_.end(); }
+    auto begin() { return touched().begin(); }
+    auto end() { return touched().end(); }
     auto begin() const { return values_.begin(); }
     auto end() const { return values_.end(); }
     const std::vector<plist::Value>& values() const { return values_; }
+    std::uint64_t revision() const { return revision_; }
 
 private:
     friend class ReminderQueue;
+    std::vector<plist::Value>& touched() {
+        revision_ = nextRevision_.fetch_add(1, std::memory_order_relaxed) + 1;
+        return values_;
+    }
+    static inline std::atomic<std::uint64_t> nextRevision_{0};
     std::vector<plist::Value> values_;
+    std::uint64_t revision_ = 0;
 };
 
 // One whole entry, the value of every field at one index.

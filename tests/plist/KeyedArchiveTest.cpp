@@ -224,3 +224,18 @@ TEST(KeyedArchiveReader, ExtractedPiecesSurviveBeingWrittenIntoAnotherArchive) {
         EXPECT_EQ(again.extract(*b), piece) << file;
     }
 }
+
+TEST(KeyedArchiveReader, ClassDescriptorsHoldingReferencesAreCopiedNotShared) {
+    // Found by fuzzing: a descriptor is shared with ours only when it is a plain list of names.
+    Value odd = archiveOf({"$null", Dictionary{{"$class", Uid{2}}, {"x", 1}},
+                           Dictionary{{"$classname", "NSArray"}, {"$classes", Array{"NSArray", Uid{3}}}},
+                           "referenced"});
+    auto original = ArchiveReader::fromPropertyList(odd);
+    ArchivedObject piece = original.extract(original.root());
+    ArchiveWriter writer;
+    Uid first = writer.encode(Array{"shift", "the", "numbers"});
+    Uid copied = writer.import(piece);
+    (void)first;
+    auto again = ArchiveReader::fromPropertyList(writer.finishValue(copied));
+    EXPECT_EQ(again.extract(again.root()), piece);
+}

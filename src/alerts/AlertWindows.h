@@ -1,0 +1,42 @@
+#pragma once
+
+#include "plist/Value.h"
+
+#include <cstdint>
+#include <string>
+
+namespace alerts {
+
+// What an alert window announces about one firing.
+struct AlertRequest {
+    std::string text;
+    plist::Data rtfData;
+    plist::Date announcedDate; // the due date before this firing
+    bool sentEmail = false;    // the entry's own flags, whatever the global switches say
+    bool sentSMS = false;
+    bool rescheduled = false;
+    std::string reminderType;
+};
+
+// The open alert windows, as the rest of the program acts on them.
+class AlertWindows {
+public:
+    virtual ~AlertWindows() = default;
+
+    // Opens an alert window that shows itself, plays its sound and joins the open alerts.
+    virtual void openAlert(const AlertRequest& request) = 0;
+    virtual void hideAllAlerts() = 0;
+    virtual void showAllAlerts() = 0;
+    virtual std::int64_t openAlertCount() const = 0;
+};
+
+// Until alert windows exist: nothing opens, nothing is open.
+class NullAlertWindows : public AlertWindows {
+public:
+    void openAlert(const AlertRequest&) override {}
+    void hideAllAlerts() override {}
+    void showAllAlerts() override {}
+    std::int64_t openAlertCount() const override { return 0; }
+};
+
+} // namespace alerts

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+
+// The parts of start-up and the menu actions that belong to windows and features of their own. Each is a
+// small interface so that every step runs today and a feature plugs in when it exists.
+
+namespace app {
+
+// The preferences window controller.
+class PreferencesWindow {
+public:
+    virtual ~PreferencesWindow() = default;
+    virtual void showTheWindow() = 0;
+    virtual void importCalendarEvents() = 0;
+};
+
+// The calendar side: its event store, the import and the store-change handler.
+class CalendarSide {
+public:
+    virtual ~CalendarSide() = default;
+    // Opens the event store, observes its change notice and refreshes the event list.
+    virtual void start() = 0;
+    virtual void importCalendarEvents() = 0;
+    // The daily refresh and the store's change notice.
+    virtual void storeChanged() = 0;
+};
+
+// The application object of the platform.
+class Application {
+public:
+    virtual ~Application() = default;
+    virtual void showAboutPanel() = 0;
+    // Asks to quit; the platform then asks AppController::applicationShouldTerminate.
+    virtual void terminate() = 0;
+};
+
+// Creating reminders through the editor.
+class ReminderEditing {
+public:
+    virtual ~ReminderEditing() = default;
+    // Opens the editor for a new reminder with the text filled in.
+    virtual void newReminderS(const std::string& text) = 0;
+};
+
+class NullPreferencesWindow : public PreferencesWindow {
+public:
+    void showTheWindow() override {}
+    void importCalendarEvents() override {}
+};
+
+class NullCalendarSide : public CalendarSide {
+public:
+    void start() override {}
+    void importCalendarEvents() override {}
+    void storeChanged() override {}
+};
+
+class NullApplication : public Application {
+public:
+    void showAboutPanel() override {}
+    void terminate() override {}
+};
+
+class NullReminderEditing : public ReminderEditing {
+public:
+    void newReminderS(const std::string&) override {}
+};
+
+} // namespace app
