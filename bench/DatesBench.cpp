@@ -40,6 +40,16 @@ void BM_IncrementUserLocality(benchmark::State& state) {
 void BM_Difference(benchmark::State& state) {
     difference(state, pinned);
 }
+// "Last: ... ago" lines and far due dates: a span of about a year, across daylight-saving changes.
+void BM_DifferenceLongSpan(benchmark::State& state) {
+    const dates::PlainDate now{762746700.5};
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        const dates::PlainDate due{now.secondsSince2001 - 365.0 * 86400.0 -
+                                   static_cast<double>(i++ % 1000) * 3917.0};
+        benchmark::DoNotOptimize(dates::calendarDifferenceSinceDate(due, now, pinned));
+    }
+}
 void BM_DifferenceUserLocality(benchmark::State& state) {
     difference(state, user);
 }
@@ -63,6 +73,7 @@ void BM_CalendarFormat(benchmark::State& state) {
 BENCHMARK(BM_Increment);
 BENCHMARK(BM_IncrementUserLocality);
 BENCHMARK(BM_Difference);
+BENCHMARK(BM_DifferenceLongSpan);
 BENCHMARK(BM_DifferenceUserLocality);
 BENCHMARK(BM_Format);
 BENCHMARK(BM_CalendarFormat);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace alerts {
 
@@ -28,6 +29,8 @@ public:
     virtual void hideAllAlerts() = 0;
     virtual void showAllAlerts() = 0;
     virtual std::int64_t openAlertCount() const = 0;
+    // The reminder text of every open alert window, in the order of the list (the tray lists them).
+    virtual std::vector<std::string> openAlertTitles() const = 0;
 };
 
 // Until alert windows exist: nothing opens, nothing is open.
@@ -37,6 +40,7 @@ public:
     void hideAllAlerts() override {}
     void showAllAlerts() override {}
     std::int64_t openAlertCount() const override { return 0; }
+    std::vector<std::string> openAlertTitles() const override { return {}; }
 };
 
 } // namespace alerts

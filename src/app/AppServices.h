@@ -8,7 +8,7 @@ class AlertWindows;
 namespace mail {
 class Notifier;
 }
-namespace sync {
+namespace cloudsync {
 class SyncNotices;
 }
 namespace scheduling {
@@ -44,7 +44,7 @@ struct AppServices {
     services::Workspace& workspace;
     alerts::AlertWindows& alerts;
     mail::Notifier& mail;
-    sync::SyncNotices& sync;
+    cloudsync::SyncNotices& sync;
     scheduling::StatusMenu& menu;
     PreferencesWindow& prefsWindow;
     CalendarSide& calendar;

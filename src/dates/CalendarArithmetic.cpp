@@ -1,5 +1,7 @@
 #include "dates/CalendarArithmetic.h"
 
+#include "dates/CalendarArithmeticDetail.h"
+#include "dates/GregorianArithmetic.h"
 #include "dates/IcuSupport.h"
 
 #include <cmath>
@@ -35,41 +37,29 @@ int fieldDifference(icu::Calendar& calendar, UDate end, UCalendarDateFields fiel
     return count;
 }
 
-} // namespace
-
-PlainDate dateByIncrementingYears(PlainDate date, int years, int months, int days, int hours, int minutes,
-                                  int seconds, const Locality& locality) {
-    // The calendar works on whole seconds; the fraction is put back afterwards so that it survives
-    // exactly (ICU's millisecond doubles would round it).
-    const double whole = std::floor(date.secondsSince2001);
-    const double fraction = date.secondsSince2001 - whole;
-    const double elapsed = elapsedSeconds(hours, minutes, seconds);
-    if (years == 0 && months == 0 && days == 0) {
-        return PlainDate{(whole + elapsed) + fraction};
-    }
-    // Past these the result leaves the calendar's range anyway, and ICU's field sums could overflow.
-    if (std::abs(years) > 6'000'000 || std::abs(months) > 72'000'000) {
-        throw DateError("calendar increment out of range");
-    }
-    icu::Calendar& calendar = detail::userCalendar(locality);
+UDate icuSteps(icu::Calendar& calendar, UDate start, int years, int months, int days) {
     UErrorCode status = U_ZERO_ERROR;
-    calendar.setTime(detail::toIcuMillis(PlainDate{whole}), status);
+    calendar.setTime(start, status);
     detail::check(status, "calendar increment failed");
     addField(calendar, UCAL_YEAR, years);
     addField(calendar, UCAL_MONTH, months);
     addField(calendar, UCAL_DATE, days);
     const UDate stepped = calendar.getTime(status);
     detail::check(status, "calendar increment failed");
-    // Hours and smaller are elapsed time, as the calendar would add them, without its cost.
-    const PlainDate steppedDate = detail::checkedInRange(detail::fromIcuMillis(stepped));
-    return PlainDate{(steppedDate.secondsSince2001 + elapsed) + fraction};
+    return stepped;
 }
 
-CalendarDifference calendarDifferenceSinceDate(PlainDate date, PlainDate reference,
-                                               const Locality& locality) {
-    const UDate start = detail::toIcuMillis(reference);
-    const UDate end = detail::toIcuMillis(date);
-    icu::Calendar& calendar = detail::userCalendar(locality);
+std::optional<UDate> fastSteps(const detail::ZoneOffsets* zone, UDate start, int years, int months,
+                               int days) {
+    if (zone == nullptr) {
+        return std::nullopt;
+    }
+    const auto stepped =
+        detail::gregorianIncrement(static_cast<std::int64_t>(start), years, months, days, *zone);
+    return stepped ? std::optional(static_cast<UDate>(*stepped)) : std::nullopt;
+}
+
+CalendarDifference icuDifference(icu::Calendar& calendar, UDate start, UDate end) {
     UErrorCode status = U_ZERO_ERROR;
     calendar.setTime(start, status);
     detail::check(status, "calendar difference failed");
@@ -98,6 +88,80 @@ CalendarDifference calendarDifferenceSinceDate(PlainDate date, PlainDate referen
     rest %= millisPerMinute;
     result.seconds = static_cast<int>(rest / millisPerSecond);
     return result;
+}
+
+std::optional<CalendarDifference> fastDifference(const detail::ZoneOffsets* zone, UDate start, UDate end) {
+    if (zone == nullptr) {
+        return std::nullopt;
+    }
+    return detail::gregorianDifference(static_cast<std::int64_t>(start), static_cast<std::int64_t>(end),
+                                       *zone);
+}
+
+} // namespace
+
+namespace detail {
+
+PlainDate icuIncrement(PlainDate date, int years, int months, int days, const Locality& locality) {
+    const UDate start = toIcuMillis(date);
+    return fromIcuMillis(icuSteps(userCalendar(locality), start, years, months, days));
+}
+
+std::optional<PlainDate> fastIncrement(PlainDate date, int years, int months, int days,
+                                       const Locality& locality) {
+    const UDate start = toIcuMillis(date);
+    const auto stepped =
+        fastSteps(userCalendarWithOffsets(locality).gregorianOffsets, start, years, months, days);
+    return stepped ? std::optional(fromIcuMillis(*stepped)) : std::nullopt;
+}
+
+CalendarDifference icuCalendarDifference(PlainDate date, PlainDate reference, const Locality& locality) {
+    const UDate start = toIcuMillis(reference);
+    const UDate end = toIcuMillis(date);
+    return icuDifference(userCalendar(locality), start, end);
+}
+
+std::optional<CalendarDifference> fastCalendarDifference(PlainDate date, PlainDate reference,
+                                                         const Locality& locality) {
+    const UDate start = toIcuMillis(reference);
+    const UDate end = toIcuMillis(date);
+    return fastDifference(userCalendarWithOffsets(locality).gregorianOffsets, start, end);
+}
+
+} // namespace detail
+
+PlainDate dateByIncrementingYears(PlainDate date, int years, int months, int days, int hours, int minutes,
+                                  int seconds, const Locality& locality) {
+    // The calendar works on whole seconds; the fraction is put back afterwards so that it survives
+    // exactly (ICU's millisecond doubles would round it).
+    const double whole = std::floor(date.secondsSince2001);
+    const double fraction = date.secondsSince2001 - whole;
+    const double elapsed = elapsedSeconds(hours, minutes, seconds);
+    if (years == 0 && months == 0 && days == 0) {
+        return PlainDate{(whole + elapsed) + fraction};
+    }
+    // Past these the result leaves the calendar's range anyway, and ICU's field sums could overflow.
+    if (std::abs(years) > 6'000'000 || std::abs(months) > 72'000'000) {
+        throw DateError("calendar increment out of range");
+    }
+    const detail::UserCalendar user = detail::userCalendarWithOffsets(locality);
+    const UDate start = detail::toIcuMillis(PlainDate{whole});
+    const auto fast = fastSteps(user.gregorianOffsets, start, years, months, days);
+    const UDate stepped = fast ? *fast : icuSteps(user.calendar, start, years, months, days);
+    // Hours and smaller are elapsed time, as the calendar would add them, without its cost.
+    const PlainDate steppedDate = detail::checkedInRange(detail::fromIcuMillis(stepped));
+    return PlainDate{(steppedDate.secondsSince2001 + elapsed) + fraction};
+}
+
+CalendarDifference calendarDifferenceSinceDate(PlainDate date, PlainDate reference,
+                                               const Locality& locality) {
+    const UDate start = detail::toIcuMillis(reference);
+    const UDate end = detail::toIcuMillis(date);
+    const detail::UserCalendar user = detail::userCalendarWithOffsets(locality);
+    if (const auto fast = fastDifference(user.gregorianOffsets, start, end)) {
+        return *fast;
+    }
+    return icuDifference(user.calendar, start, end);
 }
 
 } // namespace dates

@@ -1,6 +1,9 @@
 #include "dates/IcuSupport.h"
 
+#include "dates/ZoneOffsets.h"
+
 #include <cmath>
+#include <cstring>
 #include <unicode/gregocal.h>
 #include <unordered_map>
 
@@ -101,21 +104,51 @@ template <typename T, typename Make> T& lookup(Cache<T>& cache, const std::strin
     return *cache.emplace(key, std::move(made)).first->second;
 }
 
-} // namespace
+struct CalendarEntry {
+    std::unique_ptr<icu::Calendar> calendar;
+    std::unique_ptr<ZoneOffsets> offsets;
+    bool tabulated = false;
+};
 
-icu::Calendar& userCalendar(const Locality& locality) {
-    thread_local Cache<icu::Calendar> cache;
+CalendarEntry& userCalendarEntry(const Locality& locality) {
+    thread_local Cache<CalendarEntry> cache;
     const std::string zone = resolvedZone(locality);
     const std::string locale = resolvedLocale(locality);
     return lookup(cache, zone + '\n' + locale, [&] {
         const icu::Locale icuLocale = makeLocale(locale);
         auto icuZone = makeTimeZone(zone);
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Calendar> calendar(
-            icu::Calendar::createInstance(icuZone.release(), icuLocale, status));
+        auto entry = std::make_unique<CalendarEntry>();
+        entry->calendar.reset(icu::Calendar::createInstance(icuZone.release(), icuLocale, status));
         check(status, "cannot create a calendar");
-        return calendar;
+        return entry;
     });
+}
+
+// Only the plain Gregorian calendar, switched from the Julian one long before the offset table's range,
+// is the one the civil arithmetic computes.
+bool isPlainGregorian(const icu::Calendar& calendar) {
+    const auto* gregorian = dynamic_cast<const icu::GregorianCalendar*>(&calendar);
+    constexpr UDate year1900 = -2208988800000.0;
+    return gregorian != nullptr && std::strcmp(calendar.getType(), "gregorian") == 0 &&
+           gregorian->getGregorianChange() < year1900;
+}
+
+} // namespace
+
+icu::Calendar& userCalendar(const Locality& locality) {
+    return *userCalendarEntry(locality).calendar;
+}
+
+UserCalendar userCalendarWithOffsets(const Locality& locality) {
+    CalendarEntry& entry = userCalendarEntry(locality);
+    if (!entry.tabulated) {
+        if (isPlainGregorian(*entry.calendar)) {
+            entry.offsets = ZoneOffsets::make(entry.calendar->getTimeZone());
+        }
+        entry.tabulated = true;
+    }
+    return {*entry.calendar, entry.offsets.get()};
 }
 
 icu::Calendar& gregorianCalendar(const std::string& timeZoneId) {

@@ -30,10 +30,20 @@ PlainDate fromIcuMillis(UDate millis);
 
 std::string toUtf8(const icu::UnicodeString& text);
 
+class ZoneOffsets;
+
 // Working objects, kept per thread and per (zone, locale[, pattern]) so that the once-a-second pass over
 // the whole queue does not build ICU calendars and formatters from scratch. Callers set the time before
 // every use. Empty ids are the user's, resolved at each call, so a changed default gets its own entry.
 icu::Calendar& userCalendar(const Locality& locality);
+
+// The user's calendar and, when it is the Gregorian one, its zone's offset table (made at the first
+// call), for arithmetic that need not ask the calendar; null offsets mean the calendar must be used.
+struct UserCalendar {
+    icu::Calendar& calendar;
+    const ZoneOffsets* gregorianOffsets;
+};
+UserCalendar userCalendarWithOffsets(const Locality& locality);
 icu::Calendar& gregorianCalendar(const std::string& timeZoneId);
 icu::SimpleDateFormat& formatter(const Locality& locality, const std::string& pattern);
 

@@ -45,8 +45,8 @@ void ClockTick::dueCheck() {
         bool changed = false;
         for (std::size_t i = 0; i < queue.size(); ++i) {
             const store::ReminderQueue& q = queue;
-            const plist::Date fireAt = firingTime(q.reminderQueue.at(i).asDate(), q.reminderOffsets.at(i),
-                                                  firing_.locality);
+            const plist::Date fireAt =
+                firingTime(q.reminderQueue.at(i).asDate(), q.reminderOffsets.at(i), firing_.locality);
             if (fireAt <= firing_.clock.now() && doReminder(firing_, static_cast<std::int64_t>(i))) {
                 changed = true;
                 host_.saveDefaults();
@@ -60,4 +60,3 @@ void ClockTick::dueCheck() {
 }
 
 } // namespace scheduling
-

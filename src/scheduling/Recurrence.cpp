@@ -28,8 +28,8 @@ struct Step {
 };
 
 Step readInterval(const plist::Value& interval) {
-    Step s{element(interval, 0, "interval"), element(interval, 1, "interval"), element(interval, 2, "interval"),
-           element(interval, 3, "interval")};
+    Step s{element(interval, 0, "interval"), element(interval, 1, "interval"),
+           element(interval, 2, "interval"), element(interval, 3, "interval")};
     if (s.months < 0 || s.days < 0 || s.hours < 0 || s.minutes < 0)
         throw RecurrenceError("a repeat interval with a negative part does not move forward");
     return s;
@@ -60,15 +60,17 @@ dates::PlainDate jumpTowards(dates::PlainDate next, const Step& s, double stepSe
 
 } // namespace
 
-dates::PlainDate firingTime(dates::PlainDate due, const plist::Value& offset, const dates::Locality& locality) {
+dates::PlainDate firingTime(dates::PlainDate due, const plist::Value& offset,
+                            const dates::Locality& locality) {
     const int days = element(offset, 0, "offset");
     const int hours = element(offset, 1, "offset");
     const int minutes = element(offset, 2, "offset");
     return dates::dateByIncrementingYears(due, 0, 0, -days, -hours, -minutes, 0, locality);
 }
 
-dates::PlainDate nextOccurrence(dates::PlainDate due, const plist::Value& interval, const plist::Value& offset,
-                                dates::PlainDate now, const dates::Locality& locality) {
+dates::PlainDate nextOccurrence(dates::PlainDate due, const plist::Value& interval,
+                                const plist::Value& offset, dates::PlainDate now,
+                                const dates::Locality& locality) {
     const Step s = readInterval(interval);
     dates::PlainDate next = add(due, s, 1, locality);
     const double stepSeconds = next.secondsSince2001 - due.secondsSince2001;
@@ -108,8 +110,8 @@ bool extraAllows(const plist::Value& extra, dates::PlainDate now, const dates::L
     if (!days.at(static_cast<std::size_t>(today.dayOfWeek())).asBool())
         return false;
     const auto at = [&](int hour, int minute) {
-        return dates::CalendarDate::dateWithYear(today.yearOfCommonEra(), today.monthOfYear(), today.dayOfMonth(),
-                                                 hour, minute, 0, zone)
+        return dates::CalendarDate::dateWithYear(today.yearOfCommonEra(), today.monthOfYear(),
+                                                 today.dayOfMonth(), hour, minute, 0, zone)
             .date();
     };
     const dates::PlainDate start = at(startHour, startMinute);

@@ -19,7 +19,8 @@ public:
 
 // The moment an entry is due: its due date moved back by its offset value [days, hours, minutes].
 // Throws plist::TypeError or std::out_of_range for an offset that is not three numbers.
-dates::PlainDate firingTime(dates::PlainDate due, const plist::Value& offset, const dates::Locality& locality);
+dates::PlainDate firingTime(dates::PlainDate due, const plist::Value& offset,
+                            const dates::Locality& locality);
 
 // The first occurrence after `due`, in whole steps of the interval value [months, days, hours, minutes]
 // from `due`, that is not earlier than now. When the offset reaches over a whole step (the next
@@ -27,8 +28,9 @@ dates::PlainDate firingTime(dates::PlainDate due, const plist::Value& offset, co
 // time is after now, so such an entry fires once per step instead of at every tick.
 // Throws RecurrenceError for an interval that does not move the date forward (negative or damaged), or
 // that would need an unreasonable number of steps.
-dates::PlainDate nextOccurrence(dates::PlainDate due, const plist::Value& interval, const plist::Value& offset,
-                                dates::PlainDate now, const dates::Locality& locality);
+dates::PlainDate nextOccurrence(dates::PlainDate due, const plist::Value& interval,
+                                const plist::Value& offset, dates::PlainDate now,
+                                const dates::Locality& locality);
 
 // Whether the extra value {"days": seven booleans from Sunday, "times": [h, m, h, m]} allows now: the
 // weekday must be on, and when the window's start and end differ, now must lie strictly between them

@@ -94,8 +94,11 @@ void ReminderQueue::loadArray(Field f, plist::Array values) {
 }
 
 void ReminderQueue::append(const ReminderEntry& entry) {
-    for (Field f : kAllFields)
-        array(f).touched().reserve(array(f).size() + 1);
+    for (Field f : kAllFields) {
+        auto& values = array(f).touched();
+        if (values.size() == values.capacity()) // grow geometrically: appending n entries stays linear
+            values.reserve(std::max<std::size_t>(16, values.size() * 2));
+    }
     // Nothing below can fail once the room is there, so no array is left a step ahead.
     for (Field f : kAllFields)
         array(f).values_.push_back(entry.field(f));

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace sync {
+namespace cloudsync {
 
 // What the application controller tells the sync controller.
 class SyncNotices {
@@ -20,4 +20,4 @@ public:
     void askUseiCloudIfFirstLaunchWithiCloudOn() override {}
 };
 
-} // namespace sync
+} // namespace cloudsync

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Draws Dorvane's tray icons as SVG: clock, clock2, clock3, clock4.
+
+Every icon sits on a 32-unit grid with strokes of at least 2.5 units, so it stays crisp at 16 px
+(1.25 px lines) and up to 48 px. Each face has a dark ring inside a thin light halo, so it reads on
+light and on dark panels alike.
+
+Run from anywhere: python3 draw_icons.py  (writes the SVG files beside this script).
+"""
+import math
+import os
+
+DARK = "#1d2126"
+LIGHT = "#ffffff"
+HALO = "#f4f6f8"
+
+
+def hand(cx, cy, hours_angle, length, width, color):
+    """A hand from the centre; angle in degrees clockwise from twelve o'clock."""
+    a = math.radians(hours_angle)
+    x = cx + length * math.sin(a)
+    y = cy - length * math.cos(a)
+    return (f'<line x1="{cx}" y1="{cy}" x2="{x:.2f}" y2="{y:.2f}" stroke="{color}" '
+            f'stroke-width="{width}" stroke-linecap="round"/>')
+
+
+def ticks(cx, cy, r, color, width=2.2, length=2.6):
+    """Marks at twelve, three, six and nine."""
+    out = []
+    for deg in (0, 90, 180, 270):
+        a = math.radians(deg)
+        x1, y1 = cx + r * math.sin(a), cy - r * math.cos(a)
+        x2, y2 = cx + (r - length) * math.sin(a), cy - (r - length) * math.cos(a)
+        out.append(f'<line x1="{x1:.2f}" y1="{y1:.2f}" x2="{x2:.2f}" y2="{y2:.2f}" '
+                   f'stroke="{color}" stroke-width="{width}" stroke-linecap="round"/>')
+    return "".join(out)
+
+
+def face(cx, cy, r, fill, ring, hands_color, accent, halo=HALO):
+    """A round face: halo, ring, ticks, hands at ten past ten, a centre dot."""
+    return "".join([
+        f'<circle cx="{cx}" cy="{cy}" r="{r + 2.8}" fill="{halo}"/>',
+        f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="{fill}" stroke="{ring}" stroke-width="3"/>',
+        ticks(cx, cy, r - 2.4, hands_color),
+        hand(cx, cy, 300, r * 0.50, 3.0, hands_color),   # hour hand towards ten
+        hand(cx, cy, 60, r * 0.72, 2.5, accent),          # minute hand towards two
+        f'<circle cx="{cx}" cy="{cy}" r="1.9" fill="{accent}"/>',
+    ])
+
+
+def clock():
+    # White face, dark ring and hands, red minute hand.
+    return face(16, 16, 12.6, LIGHT, DARK, DARK, "#c62828")
+
+
+def clock2():
+    # An alarm clock: two bells and two feet around a smaller face.
+    bells = "".join(
+        f'<path d="M{x0} {y0} A6 6 0 0 1 {x1} {y1} Z" fill="{DARK}" stroke="{HALO}" '
+        f'stroke-width="1.4" stroke-linejoin="round"/>'
+        for (x0, y0, x1, y1) in ((3.2, 10.2, 11.2, 3.4), (20.8, 3.4, 28.8, 10.2)))
+    feet = (f'<path d="M8.5 27 L5.8 30.2 M23.5 27 L26.2 30.2" stroke="{HALO}" stroke-width="4.2" '
+            f'stroke-linecap="round"/>'
+            f'<path d="M8.5 27 L5.8 30.2 M23.5 27 L26.2 30.2" stroke="{DARK}" stroke-width="2.6" '
+            f'stroke-linecap="round"/>')
+    return bells + feet + face(16, 17.8, 11.2, LIGHT, DARK, DARK, "#c62828")
+
+
+def clock3():
+    # The night face: dark dial, white ring and hands, amber minute hand; the halo is dark here so
+    # the white ring stands out on light panels too.
+    return face(16, 16, 12.6, "#263238", LIGHT, LIGHT, "#ffb300", halo=DARK)
+
+
+def clock4():
+    # A blue dial with white hands.
+    return face(16, 16, 12.6, "#1565c0", DARK, LIGHT, "#ffd54f")
+
+
+def write(name, body):
+    svg = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+           '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">\n'
+           f'{body}\n</svg>\n')
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), name + ".svg")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(svg)
+
+
+if __name__ == "__main__":
+    for name, draw in (("clock", clock), ("clock2", clock2), ("clock3", clock3), ("clock4", clock4)):
+        write(name, draw())

@@ -1,0 +1,191 @@
+#include "app/AppController.h"
+
+#include "alerts/AlertWindows.h"
+#include "app/AppFeatures.h"
+#include "mail/Notifier.h"
+#include "platform/services/Dialogs.h"
+#include "platform/services/Log.h"
+#include "platform/services/Power.h"
+#include "platform/services/PreferencesStore.h"
+#include "platform/services/Workspace.h"
+#include "richtext/OldRichTextConversion.h"
+#include "scheduling/StatusMenu.h"
+#include "store/PasswordMove.h"
+#include "store/RegisteredDefaults.h"
+#include "sync/SyncNotices.h"
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#ifndef DORVANE_VERSION
+#error "DORVANE_VERSION must be defined by the build"
+#endif
+
+namespace app {
+
+namespace {
+
+constexpr double kTickSeconds = 1.0;
+constexpr double kWaitAfterWakeSeconds = 20.0;
+constexpr double kCalendarRefreshSeconds = 86400.0;
+
+// The order in which the queue is written; the two lists beside the entries have no field.
+constexpr std::array<const char*, store::kFieldCount + 2> kSaveOrder = {
+    "reminderQueue",         "reminderDateTimeCreated",
+    "reminderDateTimeFired", "reminderDateTimeModified",
+    "reminderRecent",        "reminderUUID",
+    "reminderDescriptions",  "reminderRTFs",
+    "reminderTypes",         "reminderIntervals",
+    "reminderSendEmail",     "reminderSendSMS",
+    "reminderTasks",         "recentReminders",
+    "reminderExtras",        "reminderOffsets",
+    "iCalCalendars",         "importedUIDs",
+};
+
+std::optional<store::Field> fieldNamed(std::string_view key) {
+    for (store::Field f : store::kAllFields)
+        if (store::fieldName(f) == key)
+            return f;
+    return std::nullopt;
+}
+
+} // namespace
+
+AppController::AppController(AppServices services)
+    : s_(services), storeContext_{queue_, *this, s_.dialogs, s_.log, s_.clock, s_.prefs},
+      sorter_(storeContext_), firing_{queue_,       s_.prefs, s_.clock,  s_.log,
+                                      s_.workspace, s_.mail,  s_.alerts, s_.locality},
+      tick_(firing_, *this, sorter_, s_.menu, s_.scheduler) {}
+
+AppController::~AppController() {
+    s_.power.setHandlers({}, {});
+    cancelTimer(clock_);
+    cancelTimer(waitTimer_);
+    cancelTimer(calendarTimer_);
+    for (auto id : delayed_)
+        s_.scheduler.cancel(id);
+}
+
+void AppController::init() {
+    s_.scheduler.runOnMain([this] {
+        try {
+            startUp();
+        } catch (const std::exception& e) {
+            s_.log.line(e.what());
+        }
+    });
+    delayed_.push_back(s_.scheduler.scheduleOnce(0.01, [this] { prefs(); }));
+    delayed_.push_back(
+        s_.scheduler.scheduleOnce(1.0, [this] { s_.sync.askUseiCloudIfFirstLaunchWithiCloudOn(); }));
+}
+
+void AppController::startUp() {
+    s_.power.setHandlers([this] { willSleep(); }, [this] { didWake(); });
+    tick_.wait = false;
+    s_.prefs.registerDefaults(store::registeredDefaults());
+    store::moveStoredPassword(s_.prefs, s_.credentials, s_.log);
+    if (!s_.prefs.value("dataVersion"))
+        richtext::convertOldRichText(s_.prefs, s_.log);
+    s_.prefs.set("dataVersion", std::string(DORVANE_VERSION));
+    s_.prefs.flush();
+    loadQueue();
+    queue_.syncArrays(s_.clock, s_.prefs, s_.log);
+
+    s_.calendar.start();
+    if (s_.prefs.boolValue("importEventsFromCalendar"))
+        delayed_.push_back(s_.scheduler.scheduleOnce(3.0, [this] { s_.calendar.importCalendarEvents(); }));
+    s_.menu.createStatusItem(s_.prefs.integerValue("clockoption"));
+    startClock();
+    updateMenu();
+    calendarTimer_ =
+        s_.scheduler.scheduleRepeating(kCalendarRefreshSeconds, [this] { s_.calendar.storeChanged(); });
+}
+
+void AppController::startClock() {
+    cancelTimer(clock_);
+    clock_ = s_.scheduler.scheduleRepeating(kTickSeconds, [this] { updateMenu(); });
+}
+
+void AppController::cancelTimer(std::optional<services::Scheduler::TimerId>& timer) {
+    if (timer)
+        s_.scheduler.cancel(*timer);
+    timer.reset();
+}
+
+void AppController::hideAllAlerts() {
+    s_.alerts.hideAllAlerts();
+}
+void AppController::showAllAlerts() {
+    s_.alerts.showAllAlerts();
+}
+void AppController::bringToFront() {
+    s_.workspace.bringToFront();
+}
+void AppController::setDataModificationDate() {
+    s_.sync.setDataModificationDate();
+}
+
+void AppController::saveDefaults() {
+    s_.scheduler.runOnMain([this] {
+        queue_.syncImportedUIDs();
+        const store::ReminderQueue& q = queue_;
+        for (const char* key : kSaveOrder) {
+            const auto field = fieldNamed(key);
+            if (!field) { // small lists, compared by the store itself
+                s_.prefs.set(key,
+                             std::string_view(key) == "recentReminders" ? q.recentReminders : iCalCalendars_);
+                continue;
+            }
+            const store::EntryArray& array = q.array(*field);
+            auto& saved = savedRevisions_[static_cast<std::size_t>(*field)];
+            if (saved == array.revision())
+                continue;
+            s_.prefs.set(key, plist::Array(array.values()));
+            saved = array.revision();
+        }
+        s_.prefs.flush();
+    });
+}
+
+void AppController::willSleep() {
+    cancelTimer(clock_);
+}
+
+void AppController::didWake() {
+    tick_.wait = true;
+    startClock();
+    // A second wake within the wait starts the 20 s afresh.
+    cancelTimer(waitTimer_);
+    waitTimer_ = s_.scheduler.scheduleOnce(kWaitAfterWakeSeconds, [this] {
+        waitTimer_.reset();
+        setWait();
+    });
+}
+
+void AppController::setWait() {
+    s_.log.line("Set Wait to NO");
+    tick_.wait = false;
+}
+
+AppController::TerminateReply AppController::applicationShouldTerminate() {
+    std::string message;
+    if (const std::int64_t alerts = s_.alerts.openAlertCount(); alerts >= 1) {
+        message = alerts == 1 ? "You have one alert window open."
+                              : "You have " + std::to_string(alerts) + " alert windows open.";
+    } else if (const std::int64_t mails = s_.mail.outgoingMailCount(); mails >= 1) {
+        message = mails == 1 ? "You have one outgoing mail message."
+                             : "You have " + std::to_string(mails) + " outgoing mail messages.";
+    } else {
+        return TerminateReply::terminateNow;
+    }
+    hideAllAlerts();
+    const services::Button answer =
+        s_.dialogs.ask({"Are you sure you want to quit Dorvane?", message, "No", "Yes"});
+    if (answer == services::Button::Alternate)
+        return TerminateReply::terminateNow; // the alerts stay hidden while quitting
+    showAllAlerts();
+    return TerminateReply::terminateCancel;
+}
+
+} // namespace app

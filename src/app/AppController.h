@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/AppServices.h"
+#include "platform/services/Scheduler.h"
+#include "plist/Value.h"
+#include "scheduling/ClockTick.h"
+#include "scheduling/Firing.h"
+#include "store/QueueHost.h"
+#include "store/QueueSort.h"
+#include "store/ReminderQueue.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+// The centre of the program: owns the reminder queue, the display settings and the clock, starts
+// everything, writes the queue after every change, and answers the quit question.
+// Everything runs on the main thread.
+class AppController : public store::QueueHost {
+public:
+    explicit AppController(AppServices services);
+    ~AppController() override;
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    // Start-up: settings, old data, the queue, the status item, the clock and one tick at once; the
+    // preferences window 0.01 s later and the sync question 1 s later.
+    void init();
+
+    // store::QueueHost
+    void hideAllAlerts() override;
+    void showAllAlerts() override;
+    void bringToFront() override;
+    // Writes the queue to the preferences store and flushes. Arrays unchanged since they were last
+    // stored are skipped, so saving every second costs nothing when nothing changed.
+    void saveDefaults() override;
+    void setDataModificationDate() override;
+
+    enum class TerminateReply { terminateNow, terminateCancel };
+    TerminateReply applicationShouldTerminate();
+
+    // Sleep and wake, as the Power service reports them.
+    void willSleep();
+    void didWake();
+    void setWait();
+
+    // The clock's action and the operations around firing.
+    void updateMenu();
+    bool doReminder(std::int64_t index);
+    bool checkExtra(std::int64_t index);
+    bool doTask(const plist::Value& task);
+    void resetRecent(std::int64_t index);
+    void recentReminder(std::int64_t tag);
+    void clearRecent();
+    void removeReminder(std::int64_t index);
+    void clearQueue();
+
+    // Menu actions.
+    void prefs();
+    void about();
+    void setShowItemIndex();
+    void setShowRichText();
+    void truncateReminders();
+    void setShowRuler();
+    void quit();
+    void importCalendarEventsPrefs();
+    void selItemSaveReminders();
+    void selItemOpenReminders();
+    // The desktop's open-document request (a .dorvane file opened from the file manager); always true.
+    bool applicationOpenFile(const std::string& path);
+
+    store::ReminderQueue& queue() { return queue_; }
+    const store::ReminderQueue& queue() const { return queue_; }
+    store::QueueSorter& sorter() { return sorter_; }
+    plist::Array& iCalCalendars() { return iCalCalendars_; }
+    bool showItemIndex() const { return showItemIndex_; }
+    bool showRichText() const { return showRichText_; }
+    bool truncatesReminders() const { return truncateReminders_; }
+    bool sendEmail() const { return sendEmail_; }
+    bool waiting() const { return tick_.wait; }
+    bool clockRunning() const { return clock_.has_value(); }
+
+private:
+    void startUp();
+    void loadQueue();
+    void startClock();
+    void cancelTimer(std::optional<services::Scheduler::TimerId>& timer);
+
+    AppServices s_;
+    store::ReminderQueue queue_;
+    plist::Array iCalCalendars_;
+    store::StoreContext storeContext_;
+    store::QueueSorter sorter_;
+    scheduling::FiringContext firing_;
+    scheduling::ClockTick tick_;
+
+    bool showItemIndex_ = false;
+    bool showRichText_ = true;
+    bool truncateReminders_ = true;
+    bool sendEmail_ = false;
+
+    std::optional<services::Scheduler::TimerId> clock_;
+    std::optional<services::Scheduler::TimerId> waitTimer_;
+    std::optional<services::Scheduler::TimerId> calendarTimer_;
+    std::vector<services::Scheduler::TimerId> delayed_;
+    // The revision of each queue array when it was last stored (see EntryArray::revision).
+    std::array<std::optional<std::uint64_t>, store::kFieldCount> savedRevisions_;
+};
+
+} // namespace app

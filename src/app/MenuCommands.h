@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/services/StatusItem.h"
+
+#include <string>
+
+namespace alerts {
+class AlertWindows;
+}
+namespace services {
+class Clipboard;
+class Log;
+class Workspace;
+} // namespace services
+
+namespace app {
+
+class AppController;
+
+// Carries out what the user chose in the status menu or pressed as a hot key.
+class MenuCommands {
+public:
+    struct Targets {
+        AppController& controller;
+        alerts::AlertWindows& alerts;
+        services::Workspace& workspace;
+        services::Clipboard& clipboard;
+        services::Log& log;
+        std::string productPage; // build values: the maker's page and the store page
+        std::string storePage;
+    };
+
+    explicit MenuCommands(Targets targets) : t_(std::move(targets)) {}
+
+    void perform(const services::StatusItem::Choice& choice);
+    // Hot keys 1 to 4: new reminder, show, hide and print all current alerts; others do nothing.
+    void hotKey(int id);
+
+    // Copy: the entry's styled text with its images as the clipboard's only content.
+    void copyMenuItem(const std::string& reminderUUID);
+    void deleteMenuItem(const std::string& reminderUUID);
+
+private:
+    bool sortChoice(menu::Action action);
+    void notYetAvailable(const char* command, const char* feature);
+
+    Targets t_;
+};
+
+} // namespace app

@@ -1,0 +1,82 @@
+#include "app/TrayStatusMenu.h"
+
+#include "alerts/AlertWindows.h"
+#include "app/AppController.h"
+#include "mail/Notifier.h"
+#include "menu/StatusMenu.h"
+#include "platform/services/Clock.h"
+#include "platform/services/HotKeys.h"
+#include "platform/services/PreferencesStore.h"
+#include "platform/services/StatusItem.h"
+
+#include <stdexcept>
+
+namespace app {
+
+std::string TrayStatusMenu::clockIconName(std::int64_t clockoption) {
+    switch (clockoption) {
+    case 1: return "clock";
+    case 2: return "clock2";
+    case 3: return "clock3";
+    case 4: return "clock4";
+    default: return {};
+    }
+}
+
+void TrayStatusMenu::createStatusItem(std::int64_t clockoption) {
+    s_.statusItem.setIcon(clockIconName(clockoption));
+}
+
+void TrayStatusMenu::setStatusTitle() {
+    s_.statusItem.setTitle(menu::statusTitle(s_.mail.outgoingMailCount(),
+                                             static_cast<std::size_t>(s_.alerts.openAlertCount())));
+}
+
+bool TrayStatusMenu::isMenuOpen() const {
+    return s_.statusItem.isMenuOpen();
+}
+
+menu::MenuInput TrayStatusMenu::input(bool forCountLine) const {
+    if (!controller_)
+        throw std::logic_error("status menu used before its controller was set");
+    AppController& c = *controller_;
+    menu::MenuSettings settings;
+    settings.sortType = c.sorter().sortType;
+    // Asked only where the count line names the order: an invalid order beeps once per asking.
+    if (forCountLine && c.queue().size() >= 2)
+        settings.sortTypeText = c.sorter().sortTypeText();
+    settings.showItemIndex = c.showItemIndex();
+    settings.showRichText = c.showRichText();
+    settings.truncateReminders = c.truncatesReminders();
+    settings.useGlobalHotKeys = s_.prefs.boolValue("useGlobalHotKeys");
+    settings.showRuler = s_.prefs.boolValue("showRuler");
+    settings.useAbsolute = s_.prefs.boolValue("useAbsolute");
+    settings.useCountdown = s_.prefs.boolValue("useCountdown");
+    return menu::MenuInput{c.queue(), s_.alerts.openAlertTitles(), s_.mail.outgoingMailCount(), settings,
+                           s_.clock.now(), s_.locality};
+}
+
+void TrayStatusMenu::startMenu() {
+    upper_ = menu::upperMenuItems(input(true));
+}
+
+void TrayStatusMenu::addEntryItems() {
+    entries_ = menu::entryMenuItems(input(false), s_.log, &cache_);
+}
+
+void TrayStatusMenu::updateHotKeys(bool useGlobalHotKeys) {
+    for (int id = 1; id <= 4; ++id) {
+        if (useGlobalHotKeys && !s_.hotKeys.isRegistered(id))
+            s_.hotKeys.registerHotKey(id); // refused: asked again at the next tick
+        else if (!useGlobalHotKeys && s_.hotKeys.isRegistered(id))
+            s_.hotKeys.unregisterHotKey(id);
+    }
+}
+
+void TrayStatusMenu::attachMenu() {
+    s_.statusItem.setMenu(menu::assembleStatusMenu(std::move(upper_), std::move(entries_)));
+    upper_.clear();
+    entries_.clear();
+}
+
+} // namespace app

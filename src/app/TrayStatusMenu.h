@@ -1,0 +1,71 @@
+#pragma once
+
+#include "dates/Locality.h"
+#include "menu/EntryCache.h"
+#include "menu/MenuInput.h"
+#include "menu/MenuItem.h"
+#include "scheduling/StatusMenu.h"
+
+#include <vector>
+
+namespace alerts {
+class AlertWindows;
+}
+namespace mail {
+class Notifier;
+}
+namespace services {
+class Clock;
+class HotKeys;
+class Log;
+class PreferencesStore;
+class StatusItem;
+} // namespace services
+
+namespace app {
+
+class AppController;
+
+// The tick's menu steps on a real tray: builds the menu tree from the queue and the settings and hands
+// it to the status item, which applies only what changed. While the user has the menu open the tree is
+// neither built nor handed over.
+class TrayStatusMenu : public scheduling::StatusMenu {
+public:
+    struct Services {
+        services::StatusItem& statusItem;
+        services::HotKeys& hotKeys;
+        services::PreferencesStore& prefs;
+        services::Clock& clock;
+        services::Log& log;
+        alerts::AlertWindows& alerts;
+        mail::Notifier& mail;
+        dates::Locality locality = {};
+    };
+
+    explicit TrayStatusMenu(Services services) : s_(services) {}
+
+    // The controller whose queue and display settings the menu shows; set before its init().
+    void setController(AppController& controller) { controller_ = &controller; }
+
+    void createStatusItem(std::int64_t clockoption) override;
+    void setStatusTitle() override;
+    bool isMenuOpen() const override;
+    void startMenu() override;
+    void addEntryItems() override;
+    void updateHotKeys(bool useGlobalHotKeys) override;
+    void attachMenu() override;
+
+    // The icon of a "clockoption" value: "clock" … "clock4", empty for any other value.
+    static std::string clockIconName(std::int64_t clockoption);
+
+private:
+    menu::MenuInput input(bool forCountLine) const;
+
+    Services s_;
+    AppController* controller_ = nullptr;
+    menu::EntryCache cache_;
+    std::vector<menu::Item> upper_;
+    std::vector<menu::Item> entries_;
+};
+
+} // namespace app

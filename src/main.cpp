@@ -1,0 +1,130 @@
+// Dorvane: wires the Qt services into AppController and runs the event loop.
+
+#include "alerts/AlertWindows.h"
+#include "app/AppController.h"
+#include "app/AppFeatures.h"
+#include "app/MenuCommands.h"
+#include "app/TrayStatusMenu.h"
+#include "mail/Notifier.h"
+#include "platform/qt/ClipboardQt.h"
+#include "platform/qt/ClockQt.h"
+#include "platform/qt/CredentialStoreQt.h"
+#include "platform/qt/DialogsQt.h"
+#include "platform/qt/HotKeysQt.h"
+#include "platform/qt/PowerQt.h"
+#include "platform/qt/SchedulerQt.h"
+#include "platform/qt/SingleInstance.h"
+#include "platform/qt/StatusItemQt.h"
+#include "platform/qt/SyslogLog.h"
+#include "platform/qt/WorkspaceQt.h"
+#include "store/PreferencesFile.h"
+#include "sync/SyncNotices.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+// The platform's application object: the About panel, and quitting through the quit confirmation.
+class ApplicationQt : public app::Application {
+public:
+    std::function<bool()> mayTerminate;
+
+    void showAboutPanel() override {
+        QMessageBox::about(nullptr, QStringLiteral("About Dorvane"),
+                           QStringLiteral("<b>Dorvane %1</b><p>Reminders with live countdowns in the system tray.</p>")
+                               .arg(QStringLiteral(DORVANE_VERSION)));
+    }
+    void terminate() override {
+        if (!mayTerminate || mayTerminate())
+            QCoreApplication::quit();
+    }
+};
+
+QStringList filesToOpen(const QApplication& application) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Reminders in the system tray"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Reminder files (.dorvane) to open."),
+                                 QStringLiteral("[files...]"));
+    parser.process(application);
+    return parser.positionalArguments();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Dorvane"));
+    QApplication::setApplicationVersion(QStringLiteral(DORVANE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("dorvane"));
+    QApplication::setQuitOnLastWindowClosed(false); // a tray program lives without windows
+
+    const QStringList files = filesToOpen(application);
+    platform::SingleInstance instance(platform::SingleInstance::defaultSocketPath());
+    if (instance.handOver(files))
+        return 0;
+
+    platform::SyslogLog log;
+    platform::ClockQt clock;
+    platform::SchedulerQt scheduler(log);
+    platform::DialogsQt dialogs(scheduler);
+    store::PreferencesFile prefs(store::defaultPreferencesPath(), log);
+    platform::CredentialStoreQt credentials(
+        log, platform::EncryptedPasswordFile(platform::EncryptedPasswordFile::defaultFolder()));
+    platform::PowerQt power(QDBusConnection::systemBus(), log);
+    platform::WorkspaceQt workspace;
+    platform::StatusItemQt statusItem(clock, scheduler, log);
+    platform::HotKeysQt hotKeys(log);
+    platform::ClipboardQt clipboard;
+
+    // Features whose windows and services come later answer as if nothing were open or pending.
+    alerts::NullAlertWindows alerts;
+    mail::NullNotifier mail;
+    cloudsync::NullSyncNotices sync;
+    app::NullPreferencesWindow prefsWindow;
+    app::NullCalendarSide calendar;
+    app::NullReminderEditing editor;
+    ApplicationQt applicationObject;
+
+    app::TrayStatusMenu trayMenu({statusItem, hotKeys, prefs, clock, log, alerts, mail});
+    app::AppController controller({clock, scheduler, log, dialogs, prefs, credentials, power, workspace, alerts,
+                                   mail, sync, trayMenu, prefsWindow, calendar, applicationObject, editor});
+    trayMenu.setController(controller);
+
+    app::MenuCommands commands({controller, alerts, workspace, clipboard, log, DORVANE_PRODUCT_PAGE,
+                                DORVANE_STORE_PAGE});
+    statusItem.setChoiceHandler([&](const services::StatusItem::Choice& choice) { commands.perform(choice); });
+    hotKeys.setHandler([&](int id) { commands.hotKey(id); });
+    applicationObject.mayTerminate = [&] {
+        return controller.applicationShouldTerminate() == app::AppController::TerminateReply::terminateNow;
+    };
+
+    const auto openFiles = [&](const QStringList& paths) {
+        for (const QString& path : paths)
+            controller.applicationOpenFile(path.toStdString());
+    };
+    if (!instance.listen([&](const QStringList& paths) {
+            workspace.bringToFront();
+            openFiles(paths);
+        }))
+        log.line("Could not listen for other instances; a second start will run a second Dorvane");
+
+    controller.init();
+
+    if (const auto& aside = prefs.movedAsideTo()) {
+        const QString kept = QString::fromStdString(aside->string());
+        QTimer::singleShot(0, [kept] {
+            QMessageBox::warning(nullptr, QStringLiteral("Dorvane"),
+                                 QStringLiteral("Dorvane could not read its settings and started with the "
+                                                "defaults. The unreadable file was kept as %1.")
+                                     .arg(kept));
+        });
+    }
+    QTimer::singleShot(0, [&] { openFiles(files); });
+    return application.exec();
+}

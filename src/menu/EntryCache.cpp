@@ -1,0 +1,69 @@
+#include "menu/EntryCache.h"
+
+#include "dates/DateFormatting.h"
+#include "richtext/AttributedStringArchive.h"
+
+#include <cmath>
+
+namespace menu {
+
+namespace {
+
+constexpr const char* kDatePattern = "EEE M/d/yyyy hh:mm a";
+
+template <class Map> void dropUnused(Map& map, std::uint64_t generation) {
+    std::erase_if(map, [&](const auto& slot) { return slot.second.used != generation; });
+}
+
+} // namespace
+
+EntryCache::Decoded decodeStyledText(std::span<const std::uint8_t> bytes) {
+    try {
+        return std::make_shared<const std::optional<richtext::AttributedString>>(
+            richtext::decodeAttributedString(bytes));
+    } catch (const std::exception&) {
+        // Not an archive, or an archive of something other than styled text: the caller logs it.
+        return std::make_shared<const std::optional<richtext::AttributedString>>();
+    }
+}
+
+void EntryCache::beginBuild(const dates::Locality& resolved) {
+    ++generation_;
+    if (resolved.timeZoneId != zone_ || resolved.localeId != locale_) {
+        dates_.clear();
+        zone_ = resolved.timeZoneId;
+        locale_ = resolved.localeId;
+    }
+}
+
+void EntryCache::endBuild() {
+    dropUnused(styled_, generation_);
+    dropUnused(dates_, generation_);
+}
+
+EntryCache::Decoded EntryCache::styledText(std::span<const std::uint8_t> bytes) {
+    const std::string_view key(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (auto found = styled_.find(key); found != styled_.end()) {
+        found->second.used = generation_;
+        return found->second.value;
+    }
+    Decoded value = decodeStyledText(bytes);
+    if (styled_.size() < limit_)
+        styled_.emplace(std::string(key), StyledSlot{value, generation_});
+    return value;
+}
+
+const std::string& EntryCache::formattedDate(dates::PlainDate date, const dates::Locality& locality) {
+    if (auto found = dates_.find(date.secondsSince2001); found != dates_.end()) {
+        found->second.used = generation_;
+        return found->second.text;
+    }
+    std::string text = dates::dateStringWithFormat(date, kDatePattern, locality);
+    if (dates_.size() >= limit_ || !std::isfinite(date.secondsSince2001)) {
+        scratch_ = std::move(text);
+        return scratch_;
+    }
+    return dates_.emplace(date.secondsSince2001, DateSlot{std::move(text), generation_}).first->second.text;
+}
+
+} // namespace menu

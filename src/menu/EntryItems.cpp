@@ -1,0 +1,159 @@
+#include "dates/DateFormatting.h"
+#include "menu/CountdownText.h"
+#include "menu/EntryCache.h"
+#include "menu/StatusMenu.h"
+#include "platform/services/Log.h"
+#include "store/ReminderQueue.h"
+
+#include <tuple>
+#include <unordered_set>
+#include <utility>
+
+namespace menu {
+
+namespace {
+
+constexpr const char* kDatePattern = "EEE M/d/yyyy hh:mm a";
+constexpr std::size_t kTitleLimit = 50;
+
+// What every item of one entry's group shares.
+struct EntryContext {
+    std::size_t index;
+    std::string idPrefix; // "entry/<uuid>/"
+    std::string uuid;
+};
+
+struct Builder {
+    const MenuInput& input;
+    services::Log& log;
+    EntryCache* cache;
+
+    Item row(const EntryContext& entry, const char* name, std::string title) const {
+        Item item;
+        item.id = entry.idPrefix + name;
+        item.title = std::move(title);
+        item.reminderUUID = entry.uuid;
+        return item;
+    }
+
+    std::string formatted(dates::PlainDate date) const {
+        return cache != nullptr ? cache->formattedDate(date, input.locality)
+                                : dates::dateStringWithFormat(date, kDatePattern, input.locality);
+    }
+
+    void addDate(std::vector<Item>& items, const EntryContext& entry) const {
+        std::string text = formatted(input.queue.reminderQueue.at(entry.index).asDate());
+        if (input.queue.isRepeatingReminder(static_cast<std::int64_t>(entry.index)))
+            text = "\u2022\u2022 " + text + " \u2022\u2022";
+        items.push_back(row(entry, "date", std::move(text)));
+    }
+
+    void addCountdown(std::vector<Item>& items, const EntryContext& entry) const {
+        const dates::PlainDate due = input.queue.reminderQueue.at(entry.index).asDate();
+        std::string text = countdownText(dates::calendarDifferenceSinceDate(due, input.now, input.locality));
+        std::optional<std::string> last;
+        if (text == "Expired") {
+            text = "Expired: " + countDownStringFromDate(due, input.now, input.locality);
+        } else {
+            const dates::PlainDate fired = input.queue.reminderDateTimeFired.at(entry.index).asDate();
+            if (!(fired == store::kDistantPast))
+                last = "Last: " + countDownStringFromDate(fired, input.now, input.locality);
+        }
+        items.push_back(row(entry, "countdown", std::move(text)));
+        if (last)
+            items.push_back(row(entry, "last", std::move(*last)));
+    }
+
+    std::optional<richtext::AttributedString> styledTitle(const EntryContext& entry) const {
+        const plist::Value& rtf = input.queue.reminderRTFs.at(entry.index);
+        if (!input.settings.showRichText || !rtf.isData() || rtf.asData().empty())
+            return std::nullopt;
+        const EntryCache::Decoded decoded =
+            cache != nullptr ? cache->styledText(rtf.asData()) : decodeStyledText(rtf.asData());
+        if (!decoded->has_value()) {
+            log.line("No data to unarchive");
+            return std::nullopt;
+        }
+        const richtext::AttributedString& text = **decoded;
+        if (!input.settings.truncateReminders || text.length() <= kTitleLimit)
+            return text;
+        richtext::AttributedString shortened = text.prefix(kTitleLimit);
+        shortened.append(u"\u2026");
+        return shortened;
+    }
+
+    Item reminderItem(const EntryContext& entry) const {
+        const std::string& text = input.queue.reminderDescriptions.at(entry.index).asString();
+        Item item = row(entry, "title",
+                        input.settings.truncateReminders ? store::shortenedText(text, kTitleLimit) : text);
+        item.styledTitle = styledTitle(entry);
+        item.toolTip = "Created: " + formatted(input.queue.reminderDateTimeCreated.at(entry.index).asDate());
+        item.indentation = 1;
+        item.action = Action::showReminder;
+        item.tag = static_cast<std::int64_t>(entry.index);
+        for (auto [name, title, action] : {std::tuple{"delete", "Delete", Action::deleteMenuItem},
+                                           std::tuple{"copy", "Copy", Action::copyMenuItem}}) {
+            Item command = row(entry, name, title);
+            command.action = action;
+            command.tag = item.tag;
+            item.submenu.push_back(std::move(command));
+        }
+        return item;
+    }
+
+    void addGroup(std::vector<Item>& items, const EntryContext& entry) const {
+        const MenuSettings& s = input.settings;
+        if (s.showItemIndex) {
+            items.push_back(row(entry, "index", std::to_string(entry.index + 1)));
+            items.push_back(Item::separator(entry.idPrefix + "indexSep"));
+            items.back().reminderUUID = entry.uuid;
+        }
+        if (s.useAbsolute)
+            addDate(items, entry);
+        if (s.useCountdown)
+            addCountdown(items, entry);
+        items.push_back(reminderItem(entry));
+    }
+};
+
+// The rows of an entry are named by its identity, so they keep their names when the queue is re-sorted.
+// An entry without one, or sharing one with an earlier entry (damaged data), is named by its index.
+std::string entryKey(const plist::Value& uuid, std::size_t index, std::unordered_set<std::string>& seen) {
+    if (uuid.isString() && !uuid.asString().empty() && uuid.asString().front() != '#' &&
+        seen.insert(uuid.asString()).second)
+        return uuid.asString();
+    return "#" + std::to_string(index);
+}
+
+dates::Locality resolved(const dates::Locality& locality) {
+    return {locality.timeZoneId.empty() ? dates::userTimeZoneId() : locality.timeZoneId,
+            locality.localeId.empty() ? dates::userLocaleId() : locality.localeId};
+}
+
+} // namespace
+
+std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, EntryCache* cache) {
+    const store::ReminderQueue& queue = input.queue;
+    if (cache != nullptr)
+        cache->beginBuild(resolved(input.locality));
+    const Builder builder{input, log, cache};
+    std::vector<Item> items;
+    items.reserve(queue.size() * 6);
+    std::unordered_set<std::string> seen;
+    seen.reserve(queue.size());
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        const plist::Value& uuid = queue.reminderUUID.at(i);
+        EntryContext entry{i, "entry/" + entryKey(uuid, i, seen) + "/",
+                           uuid.isString() ? uuid.asString() : std::string()};
+        builder.addGroup(items, entry);
+        if (i + 1 < queue.size()) {
+            items.push_back(Item::separator(entry.idPrefix + "sep"));
+            items.back().reminderUUID = entry.uuid;
+        }
+    }
+    if (cache != nullptr)
+        cache->endBuild();
+    return items;
+}
+
+} // namespace menu

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "richtext/AttributedString.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace menu {
+
+// What choosing an item does; named after the controller action it reaches. none: a disabled item.
+enum class Action : std::uint8_t {
+    none,
+    quit,
+    goToWebsite,
+    goToMAS,
+    selItemSaveReminders,
+    selItemOpenReminders,
+    newReminder,
+    exposeCurrentAlert,
+    showAllCurrentAlerts,
+    hideAllCurrentAlerts,
+    printAllCurrentAlerts,
+    closeAllCurrentAlerts,
+    recentReminder,
+    clearRecent,
+    prefs,
+    sortByDate,
+    sortByDateReverse,
+    sortByDateCreated,
+    sortByDateCreatedReverse,
+    sortByName,
+    sortByNameReverse,
+    sortByDateTimeFired,
+    sortByDateTimeFiredReverse,
+    sortByDateModified,
+    sortByDateModifiedReverse,
+    clearQueue,
+    importCalendarEventsPrefs,
+    print,
+    about,
+    setShowItemIndex,
+    setShowRichText,
+    truncateReminders,
+    setShowRuler,
+    showReminder,
+    deleteMenuItem,
+    copyMenuItem,
+};
+
+// One row of the status menu as plain data: the tick builds a fresh tree every second and the tray
+// applies only its differences to the live menu.
+struct Item {
+    enum class Kind : std::uint8_t { command, separator };
+
+    Kind kind = Kind::command;
+    // Stable across ticks for the same row ("quit", "entry/<uuid>/countdown"), so the tray can match
+    // rows of consecutive trees and change only what changed.
+    std::string id;
+    std::string title;
+    std::optional<richtext::AttributedString> styledTitle; // shown where the desktop can style titles
+    Action action = Action::none;
+    std::int64_t tag = -1;
+    // Entry rows carry their reminder's identity: a command chosen from an older menu finds its entry
+    // by it, never by a stale index.
+    std::string reminderUUID;
+    bool checked = false;
+    std::string toolTip;
+    int indentation = 0;
+    std::vector<Item> submenu;
+
+    static Item separator(std::string id) {
+        Item item;
+        item.kind = Kind::separator;
+        item.id = std::move(id);
+        return item;
+    }
+    bool isSeparator() const { return kind == Kind::separator; }
+    bool enabled() const { return action != Action::none || !submenu.empty(); }
+};
+
+} // namespace menu

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "menu/MenuInput.h"
+#include "menu/MenuItem.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace services {
+class Log;
+}
+
+namespace menu {
+
+class EntryCache;
+
+// The count beside the icon: the messages still being sent, else the open alerts, else nothing.
+std::string statusTitle(std::int64_t outgoingMailCount, std::size_t openAlertCount);
+
+// The queue's count line: "0 items", "1 item", "7 items, sorted by: name"; "7 items" when the order
+// has no name (a sortType outside 1-10).
+std::string countLine(std::size_t entries, const std::optional<std::string>& sortTypeText);
+
+// The fixed upper part of the menu, from "Quit Dorvane" down to the count line and its separator, and
+// for an empty queue "No Reminders" and a separator. The tick builds it before its due check.
+std::vector<Item> upperMenuItems(const MenuInput& input);
+
+// The group of items of every entry, in queue order, separated from each other (not after the last).
+// The tick builds them after its due check, so they show this tick's firing. Rich text that cannot be
+// read is logged as "No data to unarchive". The cache, when given, keeps decoded styled titles and
+// formatted dates from one tick to the next; results are the same with or without it. Throws
+// (plist::TypeError, dates::DateError) when an entry's fields are not of their kinds.
+std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, EntryCache* cache = nullptr);
+
+// The root of the status menu: the upper part followed by the entry groups.
+Item assembleStatusMenu(std::vector<Item> upper, std::vector<Item> entries);
+
+// All of it at once, for a caller with nothing to do between the two parts.
+Item buildStatusMenu(const MenuInput& input, services::Log& log, EntryCache* cache = nullptr);
+
+} // namespace menu

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/services/Log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace platform {
+
+// Diagnostic lines to the system log (the journal, through syslog(3)), and to the terminal when there is
+// one. Safe to call from any thread. Needs no Qt.
+class SyslogLog : public services::Log {
+public:
+    // echo: where a copy of each line goes; by default stderr when it is a terminal, else nowhere.
+    explicit SyslogLog(std::FILE* echo = terminalOrNothing());
+    ~SyslogLog() override;
+    SyslogLog(const SyslogLog&) = delete;
+    SyslogLog& operator=(const SyslogLog&) = delete;
+
+    void line(std::string_view text) override;
+
+    static std::FILE* terminalOrNothing();
+
+private:
+    std::FILE* echo_;
+    std::mutex echoMutex_;
+};
+
+} // namespace platform

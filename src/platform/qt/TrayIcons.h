@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <set>
+#include <string>
+
+namespace services {
+class Log;
+}
+
+namespace platform {
+
+// The tray's icon: one of our drawings (a Qt resource under its name, ":/clock"), with the count
+// painted on it as a badge. Sizes from 16 to 64 px are rendered, so each panel picks a sharp one.
+class TrayIcons {
+public:
+    explicit TrayIcons(services::Log& log) : log_(log) {}
+
+    // name empty: a transparent image, so the tray entry keeps its place and stays clickable (with a
+    // count it shows the badge alone). An unknown name is logged once and drawn as "clock".
+    QIcon make(const std::string& name, const std::string& count);
+
+private:
+    QImage base(const std::string& name, int size);
+
+    services::Log& log_;
+    std::set<std::string> reportedMissing_;
+};
+
+// "Dorvane", or "Dorvane (2)" with a count.
+QString trayToolTip(const std::string& count);
+
+// Paints the count in a red badge at the lower right of image.
+void paintBadge(QImage& image, const QString& count);
+
+} // namespace platform

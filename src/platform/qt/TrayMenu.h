@@ -1,0 +1,93 @@
+#pragma once
+
+#include "menu/MenuItem.h"
+#include "platform/services/StatusItem.h"
+
+#include <QString>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+
+namespace platform {
+
+// What one application of a tree changed in the live menu; a tick in which only countdowns move must
+// show only text changes here.
+struct TrayMenuStats {
+    std::size_t inserted = 0; // actions created and inserted
+    std::size_t removed = 0;  // actions removed and deleted
+    std::size_t moved = 0;    // actions taken out and put back elsewhere
+    std::size_t textChanges = 0;
+    std::size_t checkChanges = 0;
+    std::size_t enabledChanges = 0;
+    std::size_t toolTipChanges = 0;
+    std::size_t iconChanges = 0;
+    std::size_t fontChanges = 0;
+    std::size_t kindChanges = 0;    // a row turned into a separator or back
+    std::size_t submenuChanges = 0; // a submenu attached or taken away
+
+    std::size_t total() const {
+        return inserted + removed + moved + textChanges + checkChanges + enabledChanges + toolTipChanges +
+               iconChanges + fontChanges + kindChanges + submenuChanges;
+    }
+};
+
+// Not a Q_OBJECT: moc cannot read the C++20 core headers this one includes, so the menus' signals are
+// connected to lambdas. Keeps a live QMenu equal to the last menu tree given, changing only what differs
+// between trees: actions are made once per row id and kept while the id stays, so an open or exported menu
+// (the StatusNotifierItem path exports it over D-Bus) sees small updates rather than a new menu each second.
+class TrayMenu {
+public:
+    // plainTitles: the desktop renders the menu itself and only shows plain text (StatusNotifierItem);
+    // otherwise the QMenu is ours and may carry a styled title's font.
+    explicit TrayMenu(bool plainTitles);
+    ~TrayMenu();
+    TrayMenu(const TrayMenu&) = delete;
+    TrayMenu& operator=(const TrayMenu&) = delete;
+
+    QMenu* menu() const { return menu_.get(); }
+    // Takes effect for each row at the next apply().
+    void setPlainTitles(bool plain) { plainTitles_ = plain; }
+    // Applies the rows of root.submenu (root itself is not shown).
+    void apply(const menu::Item& root);
+    const TrayMenuStats& lastStats() const { return stats_; }
+    void setChoiceHandler(std::function<void(const services::StatusItem::Choice&)> handler);
+
+    // "&" doubled so Qt makes no mnemonic; indentation as leading spaces.
+    static QString actionText(const menu::Item& item);
+
+    // Called when the root menu or a submenu is about to show or an action is hovered (the menu is
+    // open), and when the root menu hides.
+    void setOpenHandlers(std::function<void()> activity, std::function<void()> closed);
+
+private:
+    struct Row;
+    struct Level;
+
+    void applyLevel(Level& level, const std::vector<menu::Item>& items);
+    void removeVanished(Level& level, const std::vector<menu::Item>& items);
+    std::unique_ptr<Row> makeRow(QMenu& owner, const menu::Item& item);
+    void placeRow(Level& level, std::size_t index, const menu::Item& item);
+    void updateRow(Row& row, const menu::Item& item);
+    void updateLook(Row& row, const menu::Item& item);
+    void updateSubmenu(Row& row, const menu::Item& item);
+    void watch(QMenu& menu);
+    void count(std::size_t& counter) {
+        if (!quiet_)
+            ++counter;
+    }
+
+    bool plainTitles_;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<Level> root_;
+    TrayMenuStats stats_;
+    bool quiet_ = false;
+    std::function<void(const services::StatusItem::Choice&)> handler_;
+    std::function<void()> onActivity_;
+    std::function<void()> onClosed_;
+};
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/services/Workspace.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+
+namespace platform {
+
+// What the workspace hands to the desktop: a program started on its own, or an address opened by the
+// desktop's default handler. Tests record these instead of starting anything.
+class Launcher {
+public:
+    virtual ~Launcher() = default;
+    // Starts program with exactly these arguments (no shell), not waiting for it.
+    virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
+    virtual bool openUrl(const QUrl& url) = 0;
+};
+
+// The real one: QProcess with stdin on /dev/null and the home folder as working folder;
+// QDesktopServices for addresses.
+class DesktopLauncher : public Launcher {
+public:
+    bool startDetached(const QString& program, const QStringList& arguments) override;
+    bool openUrl(const QUrl& url) override;
+};
+
+class WorkspaceQt : public services::Workspace {
+public:
+    WorkspaceQt(); // with a DesktopLauncher
+    explicit WorkspaceQt(Launcher& launcher);
+
+    // Web addresses only (http, https); text without a scheme is taken as a web address.
+    bool openURL(const std::string& url) override;
+    // The default player for the file's audio type (or for MP3 when the file is not audio); when none
+    // can be started, the file's default application.
+    bool openFileWithMusicPlayer(const std::string& path) override;
+    bool openFile(const std::string& path) override;
+    bool launchApplication(const std::string& application) override;
+    bool runScript(const std::string& path) override;
+    void bringToFront() override;
+
+private:
+    bool launchEntry(const QString& file, const QStringList& files);
+
+    std::unique_ptr<Launcher> owned_;
+    Launcher& launcher_;
+};
+
+} // namespace platform

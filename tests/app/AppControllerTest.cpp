@@ -1,0 +1,273 @@
+#include "app/AppController.h"
+
+#include "FakeAlerts.h"
+#include "FakeCredentialStore.h"
+#include "FakeMail.h"
+#include "FakePower.h"
+#include "ManualClock.h"
+#include "ManualScheduler.h"
+#include "MemoryPreferencesStore.h"
+#include "RecordingLog.h"
+#include "RecordingStatusMenu.h"
+#include "RecordingWorkspace.h"
+#include "ScriptedDialogs.h"
+#include "app/AppFeatures.h"
+#include "dates/CalendarDate.h"
+#include "sync/SyncNotices.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const dates::Locality kBerlin{"Europe/Berlin", "en_US"};
+
+plist::Date at(int year, int month, int day, int hour, int minute, int second = 0) {
+    return dates::CalendarDate::dateWithYear(year, month, day, hour, minute, second, kBerlin.timeZoneId)
+        .date();
+}
+
+struct CountingSync : cloudsync::SyncNotices {
+    void setDataModificationDate() override { ++modified; }
+    void askUseiCloudIfFirstLaunchWithiCloudOn() override { ++asked; }
+    int modified = 0;
+    int asked = 0;
+};
+
+struct CountingPrefsWindow : app::PreferencesWindow {
+    void showTheWindow() override { ++shown; }
+    void importCalendarEvents() override { ++imports; }
+    int shown = 0;
+    int imports = 0;
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    AppTest() : clock(at(2024, 1, 1, 8, 0)), scheduler(clock) {}
+
+    app::AppController& start() {
+        app.emplace(app::AppServices{clock, scheduler, log, dialogs, prefs, credentials, power, workspace,
+                                     alerts, mail, sync, menu, prefsWindow, calendar, application, editor,
+                                     kBerlin});
+        app->init();
+        return *app;
+    }
+    // A stored queue of non-repeating entries, as an older version may have left it (no identities).
+    void storeEntries(std::initializer_list<std::pair<const char*, plist::Date>> entries) {
+        plist::Array due, text;
+        for (auto& [t, d] : entries) {
+            due.emplace_back(d);
+            text.emplace_back(t);
+        }
+        prefs.set("reminderQueue", due);
+        prefs.set("reminderDescriptions", text);
+    }
+    std::vector<std::string> alertTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& a : alerts.opened)
+            texts.push_back(a.text);
+        return texts;
+    }
+
+    testing_support::ManualClock clock;
+    testing_support::ManualScheduler scheduler;
+    testing_support::RecordingLog log;
+    testing_support::ScriptedDialogs dialogs;
+    testing_support::MemoryPreferencesStore prefs;
+    testing_support::FakeCredentialStore credentials;
+    testing_support::FakePower power;
+    testing_support::RecordingWorkspace workspace;
+    testing_support::FakeAlerts alerts;
+    testing_support::FakeMail mail;
+    testing_support::RecordingStatusMenu menu;
+    CountingSync sync;
+    CountingPrefsWindow prefsWindow;
+    app::NullCalendarSide calendar;
+    app::NullApplication application;
+    app::NullReminderEditing editor;
+    std::optional<app::AppController> app;
+};
+
+TEST_F(AppTest, FirstLaunchWithAnEmptyStore) {
+    start();
+    EXPECT_EQ(prefs.stored.at("dataVersion"), plist::Value("0.1.0"));
+    EXPECT_EQ(prefs.value("sortType"), plist::Value(1));
+    EXPECT_TRUE(app->queue().empty());
+    EXPECT_EQ(menu.steps,
+              (std::vector<std::string>{"item 1", "title", "start", "entries", "hotkeys off", "attach"}));
+    EXPECT_EQ(prefsWindow.shown, 0);
+    scheduler.advance(0.01);
+    EXPECT_EQ(prefsWindow.shown, 1);
+    EXPECT_EQ(sync.asked, 0);
+    scheduler.advance(0.99);
+    EXPECT_EQ(sync.asked, 1);
+    EXPECT_EQ(sync.modified, 0);
+}
+
+TEST_F(AppTest, OlderDataGetsIdentitiesAndAMovedPassword) {
+    storeEntries({{"one", at(2024, 2, 1, 9, 0)}, {"two", at(2024, 2, 2, 9, 0)}});
+    prefs.set("reminderDescriptions", plist::Array{"one", "two", "three"});
+    prefs.set("passwordAD", "s3cret");
+    start();
+    ASSERT_EQ(app->queue().size(), 2u);
+    EXPECT_TRUE(app->queue().inStep());
+    const auto ids = prefs.stored.at("reminderUUID").asArray();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0].asString().size(), 36u);
+    EXPECT_NE(ids[0], ids[1]);
+    credentials.answer();
+    EXPECT_EQ(credentials.stored, "s3cret");
+    EXPECT_FALSE(prefs.stored.contains("passwordAD"));
+}
+
+TEST_F(AppTest, AnIdleTickWritesNothing) {
+    storeEntries({{"later", at(2024, 6, 1, 9, 0)}});
+    start();
+    scheduler.advance(1);
+    const int writes = prefs.writes;
+    scheduler.advance(30);
+    EXPECT_EQ(prefs.writes, writes);
+    EXPECT_GE(menu.attached, 31);
+}
+
+TEST_F(AppTest, FiresAtTheRightSecondOnceAndSavesEachChange) {
+    storeEntries({{"a", at(2024, 1, 1, 8, 0, 10)}, {"b", at(2024, 1, 1, 8, 0, 10)}});
+    start();
+    const int writes = prefs.writes;
+    scheduler.advance(9);
+    EXPECT_TRUE(alerts.opened.empty());
+    scheduler.advance(1); // 8:00:10: equal counts as due
+    EXPECT_EQ(alertTexts(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(sync.modified, 1);
+    EXPECT_EQ(prefs.writes, writes + 2); // one write per fired entry
+    scheduler.advance(60);
+    EXPECT_EQ(alerts.opened.size(), 2u);
+    EXPECT_EQ(sync.modified, 1);
+    EXPECT_EQ(prefs.stored.at("reminderRecent"), plist::Value(plist::Array{1, 1}));
+}
+
+TEST_F(AppTest, OffsetsFireAheadOfTheDueDate) {
+    storeEntries({{"quarter", at(2024, 1, 1, 9, 0)}, {"day", at(2024, 1, 2, 9, 0)}});
+    prefs.set("reminderOffsets", plist::Array{plist::Array{0, 0, 15}, plist::Array{1, 0, 0}});
+    start();
+    scheduler.advance(at(2024, 1, 1, 8, 44, 59).secondsSince2001 - clock.now().secondsSince2001);
+    EXPECT_TRUE(alerts.opened.empty());
+    scheduler.advance(1);
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{"quarter"});
+    scheduler.advance(at(2024, 1, 1, 9, 0).secondsSince2001 - clock.now().secondsSince2001);
+    EXPECT_EQ(alertTexts(), (std::vector<std::string>{"quarter", "day"}));
+}
+
+TEST_F(AppTest, DueDuringSleepFiresTwentySecondsAfterWake) {
+    storeEntries({{"slept", at(2024, 1, 1, 9, 0)}});
+    start();
+    power.sleep();
+    const int attached = menu.attached;
+    clock.set(at(2024, 1, 1, 10, 0)); // no tick runs while asleep
+    scheduler.advance(0);
+    EXPECT_EQ(menu.attached, attached);
+    power.wake();
+    EXPECT_TRUE(app->waiting());
+    scheduler.advance(19);
+    EXPECT_TRUE(alerts.opened.empty());
+    EXPECT_EQ(menu.attached, attached + 19); // the menu keeps its countdowns going
+    scheduler.advance(1);
+    EXPECT_TRUE(log.contains("Set Wait to NO"));
+    EXPECT_FALSE(app->waiting());
+    scheduler.advance(1);
+    EXPECT_EQ(alerts.opened.size(), 1u);
+    EXPECT_EQ(clock.now(), at(2024, 1, 1, 10, 0, 21));
+}
+
+TEST_F(AppTest, ClockJumpsFireWhatBecameDueOnceAndNothingTwice) {
+    storeEntries({{"once", at(2024, 1, 1, 11, 0)}, {"daily", at(2024, 1, 1, 12, 0)}});
+    prefs.set("reminderIntervals", plist::Array{plist::Array{0, 0, 0, 0}, plist::Array{0, 1, 0, 0}});
+    start();
+    // A jump of the wall clock moves no timer: the clock's next tick simply sees the new time.
+    clock.set(at(2024, 1, 4, 13, 30)); // three days forward
+    app->updateMenu();
+    EXPECT_EQ(alertTexts(), (std::vector<std::string>{"once", "daily"}));
+    EXPECT_EQ(alerts.opened[1].announcedDate, at(2024, 1, 1, 12, 0));
+    app->updateMenu();
+    EXPECT_EQ(alerts.opened.size(), 2u);
+    const auto& q = app->queue();
+    const auto daily = q.reminderDescriptions.values()[0] == plist::Value("daily") ? 0u : 1u;
+    EXPECT_EQ(q.reminderQueue.values()[daily].asDate(), at(2024, 1, 5, 12, 0));
+    clock.set(at(2024, 1, 2, 8, 0)); // and back again
+    for (int i = 0; i < 5; ++i)
+        app->updateMenu();
+    EXPECT_EQ(alerts.opened.size(), 2u);
+}
+
+TEST_F(AppTest, ADamagedEntryEndsTheDueCheckButNotTheTick) {
+    storeEntries(
+        {{"fine", at(2024, 1, 1, 7, 0)}, {"damaged", at(2024, 1, 1, 7, 1)}, {"after", at(2024, 1, 1, 7, 2)}});
+    prefs.set("reminderOffsets",
+              plist::Array{plist::Array{0, 0, 0}, plist::Array{0, 0}, plist::Array{0, 0, 0}});
+    start();
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{"fine"});
+    EXPECT_EQ(sync.modified, 0); // the check ended before telling the sync side
+    EXPECT_EQ(menu.steps.back(), "attach");
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(AppTest, QuitQuestions) {
+    start();
+    struct Case {
+        std::int64_t alerts, mails;
+        const char* message; // nullptr: no question
+    } cases[] = {{2, 0, "You have 2 alert windows open."},
+                 {1, 3, "You have one alert window open."},
+                 {0, 1, "You have one outgoing mail message."},
+                 {0, 4, "You have 4 outgoing mail messages."},
+                 {0, 0, nullptr}};
+    for (const auto& c : cases) {
+        alerts.openCount = c.alerts;
+        mail.outgoing = c.mails;
+        dialogs.asked.clear();
+        if (!c.message) {
+            EXPECT_EQ(app->applicationShouldTerminate(), app::AppController::TerminateReply::terminateNow);
+            EXPECT_TRUE(dialogs.asked.empty());
+            continue;
+        }
+        dialogs.answerNext(services::Button::Default); // "No"
+        EXPECT_EQ(app->applicationShouldTerminate(), app::AppController::TerminateReply::terminateCancel);
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(dialogs.asked[0].title, "Are you sure you want to quit Dorvane?");
+        EXPECT_EQ(dialogs.asked[0].message, c.message);
+        EXPECT_EQ(dialogs.asked[0].defaultButton, "No");
+        EXPECT_FALSE(alerts.hidden);
+        dialogs.answerNext(services::Button::Alternate); // "Yes"
+        EXPECT_EQ(app->applicationShouldTerminate(), app::AppController::TerminateReply::terminateNow);
+        EXPECT_TRUE(alerts.hidden);
+    }
+}
+
+TEST_F(AppTest, MenuActionsStoreTheirKeys) {
+    start();
+    app->setShowItemIndex();
+    app->setShowRichText();
+    app->truncateReminders();
+    EXPECT_EQ(prefs.stored.at("showItemIndex"), plist::Value(true));
+    EXPECT_EQ(prefs.stored.at("showRichText"), plist::Value(false));
+    EXPECT_EQ(prefs.stored.at("truncateReminders"), plist::Value(false));
+    app->setShowRuler();
+    app->setShowRuler();
+    EXPECT_FALSE(prefs.boolValue("showRuler"));
+    app->importCalendarEventsPrefs();
+    EXPECT_EQ(prefsWindow.imports, 1);
+}
+
+TEST_F(AppTest, WhileTheMenuIsOpenTheTickStillFires) {
+    storeEntries({{"open", at(2024, 1, 1, 8, 0, 5)}});
+    start();
+    menu.menuOpen = true;
+    const int attached = menu.attached;
+    scheduler.advance(10);
+    EXPECT_EQ(alerts.opened.size(), 1u);
+    EXPECT_EQ(menu.attached, attached);
+    menu.menuOpen = false;
+    scheduler.advance(1);
+    EXPECT_EQ(menu.attached, attached + 1);
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+#include "MenuTestSupport.h"
+#include "RecordingLog.h"
+#include "menu/EntryCache.h"
+#include "menu/StatusMenu.h"
+#include "richtext/AttributedStringArchive.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+using menu::Action;
+using menu::Item;
+using menu_test::at;
+using menu_test::entry;
+using menu_test::find;
+using menu_test::kNow;
+using menu_test::titles;
+
+const dates::PlainDate kCreated = at(2025, 1, 2, 8, 30, 0);
+
+richtext::Attributes bold() {
+    richtext::Font font;
+    font.name = "Helvetica-Bold";
+    return {{richtext::kFontAttribute, font}};
+}
+
+// Every test builds with and without a cache: the cache must never change what is shown.
+class EntryItems : public ::testing::Test {
+protected:
+    std::vector<Item> build(menu::MenuSettings settings, dates::PlainDate now = kNow) {
+        auto in = menu_test::input(queue, settings);
+        in.now = now;
+        testing_support::RecordingLog plainLog;
+        auto plain = menu::entryMenuItems(in, plainLog, nullptr);
+        auto cached = menu::entryMenuItems(in, log, &cache);
+        EXPECT_EQ(plainLog.lines, log.lines);
+        EXPECT_EQ(titles(plain), titles(cached));
+        for (std::size_t k = 0; k < plain.size() && k < cached.size(); ++k) {
+            EXPECT_EQ(plain[k].styledTitle, cached[k].styledTitle) << plain[k].id;
+            EXPECT_EQ(plain[k].toolTip, cached[k].toolTip) << plain[k].id;
+        }
+        return cached;
+    }
+
+    store::ReminderQueue queue;
+    testing_support::RecordingLog log;
+    menu::EntryCache cache;
+};
+
+menu::MenuSettings everything() {
+    menu::MenuSettings s;
+    s.showItemIndex = s.useAbsolute = s.useCountdown = true;
+    return s;
+}
+
+TEST_F(EntryItems, SingleItemPerEntryDividedBySeparators) {
+    for (const char* uuid : {"A", "B", "C"})
+        queue.append(entry(std::string("text ") + uuid, at(2025, 3, 4, 9, 0, 0), uuid));
+    const auto items = build({});
+    EXPECT_EQ(titles(items), (std::vector<std::string>{"text A", "-", "text B", "-", "text C"}));
+    const Item& second = items[2];
+    EXPECT_EQ(second.id, "entry/B/title");
+    EXPECT_EQ(second.action, Action::showReminder);
+    EXPECT_EQ(second.tag, 1);
+    EXPECT_EQ(second.reminderUUID, "B");
+    EXPECT_EQ(second.indentation, 1);
+    EXPECT_EQ(second.toolTip, "Created: Thu 1/2/2025 08:30 AM");
+    ASSERT_EQ(second.submenu.size(), 2u);
+    for (const Item& command : second.submenu) {
+        EXPECT_EQ(command.tag, 1);
+        EXPECT_EQ(command.reminderUUID, "B");
+    }
+    EXPECT_EQ(second.submenu[0].title, "Delete");
+    EXPECT_EQ(second.submenu[0].action, Action::deleteMenuItem);
+    EXPECT_EQ(second.submenu[1].title, "Copy");
+    EXPECT_EQ(second.submenu[1].action, Action::copyMenuItem);
+}
+
+TEST_F(EntryItems, FullGroupWithNumberDateCountdownAndLast) {
+    queue.append(entry("first", at(2025, 3, 5, 9, 0, 0), "A"));
+    store::ReminderEntry repeating = entry("Stretch", at(2025, 3, 3, 22, 2, 0), "B");
+    repeating.interval = plist::Array{0, 0, 1, 0};
+    repeating.dateTimeFired = at(2025, 3, 3, 21, 2, 0);
+    queue.append(repeating);
+    store::ReminderEntry fired = entry("Gone", at(2025, 3, 3, 18, 55, 0), "C");
+    fired.dateTimeFired = at(2025, 3, 3, 18, 55, 0);
+    queue.append(fired);
+
+    const auto items = build(everything());
+    EXPECT_EQ(titles(items), (std::vector<std::string>{
+                                 "1", "-", "Wed 3/5/2025 09:00 AM", "1 days, 11 hours, 55 minutes, 0 seconds",
+                                 "first", "-", //
+                                 "2", "-", "\u2022\u2022 Mon 3/3/2025 10:02 PM \u2022\u2022",
+                                 "57 minutes, 0 seconds", "Last: 3 m ago", "Stretch", "-", //
+                                 "3", "-", "Mon 3/3/2025 06:55 PM", "Expired: 2 h, 10 m ago", "Gone"}));
+    for (const Item& item : items)
+        if (item.id.ends_with("/title"))
+            EXPECT_TRUE(item.enabled());
+        else
+            EXPECT_FALSE(item.enabled()) << item.id;
+    EXPECT_EQ(find(items, "entry/B/last")->indentation, 0);
+}
+
+TEST_F(EntryItems, NeverFiredHasNoLastLine) {
+    queue.append(entry("soon", at(2025, 3, 3, 21, 5, 59), "A"));
+    menu::MenuSettings s;
+    s.useCountdown = true;
+    EXPECT_EQ(titles(build(s)), (std::vector<std::string>{"59 seconds", "soon"}));
+}
+
+TEST_F(EntryItems, PlainTitleTruncatesAtFiftyUnits) {
+    const std::string fifty(50, 'a');
+    queue.append(entry(fifty, kNow, "A"));
+    queue.append(entry(fifty + "b", kNow, "B"));
+    queue.append(entry(std::string(49, 'c') + "\U0001F600", kNow, "C")); // the pair ends at unit 51
+    queue.append(entry(std::string(48, 'd') + "\U0001F600", kNow, "D")); // exactly 50 units
+    menu::MenuSettings s;
+    EXPECT_EQ(build(s)[2].title, fifty + "b");
+    s.truncateReminders = true;
+    EXPECT_EQ(titles(build(s)),
+              (std::vector<std::string>{fifty, "-", fifty + "...", "-", std::string(49, 'c') + "...", "-",
+                                        std::string(48, 'd') + "\U0001F600"}));
+}
+
+TEST_F(EntryItems, StyledTitleWholeOrCutWithAnEllipsis) {
+    richtext::AttributedString styled = richtext::AttributedString::fromUtf8(std::string(30, 'x'), bold());
+    styled.append(std::u16string(19, u'y'));
+    styled.append(u"\U0001F600tail"); // a pair across units 50 and 51
+    store::ReminderEntry e = entry("plain text", kNow, "A");
+    e.rtf = richtext::encodeAttributedString(styled);
+    queue.append(e);
+    queue.append(entry("no rich text", kNow, "B"));
+
+    menu::MenuSettings s;
+    EXPECT_FALSE(build(s)[0].styledTitle.has_value()); // setting off
+    s.showRichText = true;
+    auto items = build(s);
+    ASSERT_TRUE(items[0].styledTitle.has_value());
+    EXPECT_EQ(*items[0].styledTitle, styled);
+    EXPECT_EQ(items[0].title, "plain text");
+    EXPECT_FALSE(items[2].styledTitle.has_value()); // empty data
+
+    s.truncateReminders = true;
+    items = build(s);
+    richtext::AttributedString expected = styled.prefix(49);
+    expected.append(u"\u2026");
+    ASSERT_TRUE(items[0].styledTitle.has_value());
+    EXPECT_EQ(*items[0].styledTitle, expected);
+    EXPECT_EQ(items[0].styledTitle->attributesAt(0), bold());
+    EXPECT_TRUE(items[0].styledTitle->attributesAt(items[0].styledTitle->length() - 1).empty());
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(EntryItems, UndecodableRichTextIsLoggedAtEveryBuild) {
+    store::ReminderEntry e = entry("plain", kNow, "A");
+    e.rtf = plist::Data{'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r', 'c', 'h', 'i', 'v', 'e'};
+    queue.append(e);
+    // A readable property list that is not an archive of styled text.
+    store::ReminderEntry other = entry("dictionary", kNow, "B");
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict/></plist>";
+    other.rtf = plist::Data(xml.begin(), xml.end());
+    queue.append(other);
+    menu::MenuSettings s;
+    s.showRichText = true;
+    for (int tick = 1; tick <= 2; ++tick) {
+        log.lines.clear();
+        const auto items = build(s);
+        EXPECT_EQ(titles(items), (std::vector<std::string>{"plain", "-", "dictionary"}));
+        EXPECT_FALSE(items[0].styledTitle.has_value());
+        EXPECT_EQ(log.lines, (std::vector<std::string>{"No data to unarchive", "No data to unarchive"}));
+    }
+}
+
+void collectIds(const std::vector<Item>& items, const std::string& parent, std::vector<std::string>& out) {
+    std::set<std::string> seen;
+    for (const Item& item : items) {
+        EXPECT_FALSE(item.id.empty()) << "in " << parent;
+        EXPECT_TRUE(seen.insert(item.id).second) << item.id << " twice in " << parent;
+        out.push_back(parent + ">" + item.id);
+        collectIds(item.submenu, parent + ">" + item.id, out);
+    }
+}
+
+TEST_F(EntryItems, IdsUniqueWithinEachMenuAndStableFromTickToTick) {
+    queue.append(entry("one", at(2025, 3, 3, 21, 5, 30), "A"));
+    queue.append(entry("two", at(2025, 3, 4, 9, 0, 0), "B"));
+    queue.append(entry("same identity", at(2025, 3, 5, 9, 0, 0), "B")); // damaged: a shared identity
+    queue.append(entry("no identity", at(2025, 3, 5, 9, 0, 0), ""));
+    queue.addRecentReminder("recent");
+    auto in = menu_test::input(queue, everything());
+    in.openAlertTitles = {"x", "x"};
+    testing_support::RecordingLog quiet;
+
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    collectIds({menu::buildStatusMenu(in, quiet, &cache)}, "", first);
+    in.now = dates::PlainDate{kNow.secondsSince2001 + 1};
+    const Item root = menu::buildStatusMenu(in, quiet, &cache);
+    collectIds({root}, "", second);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(find(root.submenu, "entry/A/countdown")->title, "");
+    EXPECT_NE(find(root.submenu, "entry/#2/title"), nullptr);
+    EXPECT_NE(find(root.submenu, "entry/#3/title"), nullptr);
+    EXPECT_EQ(root.submenu.back().id, "entry/#3/title"); // no separator after the last entry
+}
+
+TEST(StatusMenuTree, UpperPartThenGroups) {
+    store::ReminderQueue queue;
+    queue.append(entry("only", kNow, "A"));
+    testing_support::RecordingLog log;
+    const auto in = menu_test::input(queue);
+    const Item root = menu::assembleStatusMenu(menu::upperMenuItems(in), menu::entryMenuItems(in, log));
+    ASSERT_GE(root.submenu.size(), 3u);
+    EXPECT_EQ(root.submenu.front().id, "quit");
+    EXPECT_EQ(root.submenu[root.submenu.size() - 2].id, "sep/23");
+    EXPECT_EQ(root.submenu.back().title, "only");
+}
+
+} // namespace
