@@ -44,6 +44,28 @@ public:
     }
 };
 
+// Windows that come in later versions: their menu commands reach them and say so in the log.
+class LaterPreferencesWindow : public app::PreferencesWindow {
+public:
+    explicit LaterPreferencesWindow(services::Log& log) : log_(log) {}
+    void showTheWindow() override { log_.line("Preferences: the preferences window is not available in this version"); }
+    void importCalendarEvents() override { log_.line("Import Calendar Events: not available in this version"); }
+
+private:
+    services::Log& log_;
+};
+
+class LaterReminderEditing : public app::ReminderEditing {
+public:
+    explicit LaterReminderEditing(services::Log& log) : log_(log) {}
+    void newReminderS(const std::string&) override {
+        log_.line("New Reminder: the reminder editor is not available in this version");
+    }
+
+private:
+    services::Log& log_;
+};
+
 QStringList filesToOpen(const QApplication& application) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Reminders in the system tray"));
@@ -86,9 +108,9 @@ int main(int argc, char** argv) {
     alerts::NullAlertWindows alerts;
     mail::NullNotifier mail;
     cloudsync::NullSyncNotices sync;
-    app::NullPreferencesWindow prefsWindow;
+    LaterPreferencesWindow prefsWindow(log);
     app::NullCalendarSide calendar;
-    app::NullReminderEditing editor;
+    LaterReminderEditing editor(log);
     ApplicationQt applicationObject;
 
     app::TrayStatusMenu trayMenu({statusItem, hotKeys, prefs, clock, log, alerts, mail});
