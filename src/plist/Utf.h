@@ -10,6 +10,12 @@
 namespace plist {
 
 bool isValidUtf8(std::string_view text);
+
+constexpr bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Appends one code point (at most U+10FFFF, not a surrogate) as UTF-8.
+void appendUtf8(std::string& out, char32_t c);
 bool isAscii(std::string_view text);
 
 // Big-endian UTF-16 (an even number of bytes) to UTF-8; an unpaired surrogate becomes U+FFFD.
