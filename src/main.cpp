@@ -34,9 +34,10 @@ public:
     std::function<bool()> mayTerminate;
 
     void showAboutPanel() override {
-        QMessageBox::about(nullptr, QStringLiteral("About Dorvane"),
-                           QStringLiteral("<b>Dorvane %1</b><p>Reminders with live countdowns in the system tray.</p>")
-                               .arg(QStringLiteral(DORVANE_VERSION)));
+        QMessageBox::about(
+            nullptr, QStringLiteral("About Dorvane"),
+            QStringLiteral("<b>Dorvane %1</b><p>Reminders with live countdowns in the system tray.</p>")
+                .arg(QStringLiteral(DORVANE_VERSION)));
     }
     void terminate() override {
         if (!mayTerminate || mayTerminate())
@@ -48,8 +49,12 @@ public:
 class LaterPreferencesWindow : public app::PreferencesWindow {
 public:
     explicit LaterPreferencesWindow(services::Log& log) : log_(log) {}
-    void showTheWindow() override { log_.line("Preferences: the preferences window is not available in this version"); }
-    void importCalendarEvents() override { log_.line("Import Calendar Events: not available in this version"); }
+    void showTheWindow() override {
+        log_.line("Preferences: the preferences window is not available in this version");
+    }
+    void importCalendarEvents() override {
+        log_.line("Import Calendar Events: not available in this version");
+    }
 
 private:
     services::Log& log_;
@@ -71,7 +76,8 @@ QStringList filesToOpen(const QApplication& application) {
     parser.setApplicationDescription(QStringLiteral("Reminders in the system tray"));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Reminder files (.dorvane) to open."),
+    parser.addPositionalArgument(QStringLiteral("files"),
+                                 QStringLiteral("Reminder files (.dorvane) to open."),
                                  QStringLiteral("[files...]"));
     parser.process(application);
     return parser.positionalArguments();
@@ -114,13 +120,15 @@ int main(int argc, char** argv) {
     ApplicationQt applicationObject;
 
     app::TrayStatusMenu trayMenu({statusItem, hotKeys, prefs, clock, log, alerts, mail});
-    app::AppController controller({clock, scheduler, log, dialogs, prefs, credentials, power, workspace, alerts,
-                                   mail, sync, trayMenu, prefsWindow, calendar, applicationObject, editor});
+    app::AppController controller({clock, scheduler, log, dialogs, prefs, credentials, power, workspace,
+                                   alerts, mail, sync, trayMenu, prefsWindow, calendar, applicationObject,
+                                   editor});
     trayMenu.setController(controller);
 
-    app::MenuCommands commands({controller, alerts, workspace, clipboard, log, DORVANE_PRODUCT_PAGE,
-                                DORVANE_STORE_PAGE});
-    statusItem.setChoiceHandler([&](const services::StatusItem::Choice& choice) { commands.perform(choice); });
+    app::MenuCommands commands(
+        {controller, alerts, workspace, clipboard, log, DORVANE_PRODUCT_PAGE, DORVANE_STORE_PAGE});
+    statusItem.setChoiceHandler(
+        [&](const services::StatusItem::Choice& choice) { commands.perform(choice); });
     hotKeys.setHandler([&](int id) { commands.hotKey(id); });
     applicationObject.mayTerminate = [&] {
         return controller.applicationShouldTerminate() == app::AppController::TerminateReply::terminateNow;

@@ -21,17 +21,38 @@ void MenuCommands::notYetAvailable(const char* command, const char* feature) {
 bool MenuCommands::sortChoice(Action action) {
     store::QueueSorter& sorter = t_.controller.sorter();
     switch (action) {
-    case Action::sortByDate: sorter.sortByDate(); return true;
-    case Action::sortByDateReverse: sorter.sortByDateReverse(); return true;
-    case Action::sortByDateCreated: sorter.sortByDateCreated(); return true;
-    case Action::sortByDateCreatedReverse: sorter.sortByDateCreatedReverse(); return true;
-    case Action::sortByName: sorter.sortByName(); return true;
-    case Action::sortByNameReverse: sorter.sortByNameReverse(); return true;
-    case Action::sortByDateTimeFired: sorter.sortByDateTimeFired(); return true;
-    case Action::sortByDateTimeFiredReverse: sorter.sortByDateTimeFiredReverse(); return true;
-    case Action::sortByDateModified: sorter.sortByDateModified(); return true;
-    case Action::sortByDateModifiedReverse: sorter.sortByDateModifiedReverse(); return true;
-    default: return false;
+    case Action::sortByDate:
+        sorter.sortByDate();
+        return true;
+    case Action::sortByDateReverse:
+        sorter.sortByDateReverse();
+        return true;
+    case Action::sortByDateCreated:
+        sorter.sortByDateCreated();
+        return true;
+    case Action::sortByDateCreatedReverse:
+        sorter.sortByDateCreatedReverse();
+        return true;
+    case Action::sortByName:
+        sorter.sortByName();
+        return true;
+    case Action::sortByNameReverse:
+        sorter.sortByNameReverse();
+        return true;
+    case Action::sortByDateTimeFired:
+        sorter.sortByDateTimeFired();
+        return true;
+    case Action::sortByDateTimeFiredReverse:
+        sorter.sortByDateTimeFiredReverse();
+        return true;
+    case Action::sortByDateModified:
+        sorter.sortByDateModified();
+        return true;
+    case Action::sortByDateModifiedReverse:
+        sorter.sortByDateModifiedReverse();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -40,43 +61,104 @@ void MenuCommands::perform(const services::StatusItem::Choice& choice) {
         return;
     AppController& c = t_.controller;
     switch (choice.action) {
-    case Action::none: return;
-    case Action::quit: c.quit(); return;
-    case Action::goToWebsite: t_.workspace.openURL(t_.productPage); return;
-    case Action::goToMAS: t_.workspace.openURL(t_.storePage); return;
-    case Action::selItemSaveReminders: c.selItemSaveReminders(); return;
-    case Action::selItemOpenReminders: c.selItemOpenReminders(); return;
-    case Action::newReminder: notYetAvailable("New Reminder", "the reminder editor"); return;
-    case Action::showReminder: notYetAvailable("Show Reminder", "the reminder editor"); return;
-    case Action::exposeCurrentAlert: notYetAvailable("Current Alert", "alert management"); return;
-    case Action::showAllCurrentAlerts: t_.alerts.showAllAlerts(); return;
-    case Action::hideAllCurrentAlerts: t_.alerts.hideAllAlerts(); return;
-    case Action::printAllCurrentAlerts: notYetAvailable("Print All Current Alerts", "printing"); return;
-    case Action::closeAllCurrentAlerts: notYetAvailable("Close All Current Alerts", "alert management"); return;
-    case Action::print: notYetAvailable("Print", "printing"); return;
-    case Action::recentReminder: c.recentReminder(choice.tag); return;
-    case Action::clearRecent: c.clearRecent(); return;
-    case Action::prefs: c.prefs(); return;
-    case Action::clearQueue: c.clearQueue(); return;
-    case Action::importCalendarEventsPrefs: c.importCalendarEventsPrefs(); return;
-    case Action::about: c.about(); return;
-    case Action::setShowItemIndex: c.setShowItemIndex(); return;
-    case Action::setShowRichText: c.setShowRichText(); return;
-    case Action::truncateReminders: c.truncateReminders(); return;
-    case Action::setShowRuler: c.setShowRuler(); return;
-    case Action::deleteMenuItem: deleteMenuItem(choice.reminderUUID); return;
-    case Action::copyMenuItem: copyMenuItem(choice.reminderUUID); return;
-    default: return; // the sort orders, handled above
+    case Action::none:
+        return;
+    case Action::quit:
+        c.quit();
+        return;
+    case Action::goToWebsite:
+        t_.workspace.openURL(t_.productPage);
+        return;
+    case Action::goToMAS:
+        t_.workspace.openURL(t_.storePage);
+        return;
+    case Action::selItemSaveReminders:
+        c.selItemSaveReminders();
+        return;
+    case Action::selItemOpenReminders:
+        c.selItemOpenReminders();
+        return;
+    case Action::newReminder:
+        notYetAvailable("New Reminder", "the reminder editor");
+        return;
+    case Action::showReminder:
+        notYetAvailable("Show Reminder", "the reminder editor");
+        return;
+    case Action::exposeCurrentAlert:
+        notYetAvailable("Current Alert", "alert management");
+        return;
+    case Action::showAllCurrentAlerts:
+        t_.alerts.showAllAlerts();
+        return;
+    case Action::hideAllCurrentAlerts:
+        t_.alerts.hideAllAlerts();
+        return;
+    case Action::printAllCurrentAlerts:
+        notYetAvailable("Print All Current Alerts", "printing");
+        return;
+    case Action::closeAllCurrentAlerts:
+        notYetAvailable("Close All Current Alerts", "alert management");
+        return;
+    case Action::print:
+        notYetAvailable("Print", "printing");
+        return;
+    case Action::recentReminder:
+        c.recentReminder(choice.tag);
+        return;
+    case Action::clearRecent:
+        c.clearRecent();
+        return;
+    case Action::prefs:
+        c.prefs();
+        return;
+    case Action::clearQueue:
+        c.clearQueue();
+        return;
+    case Action::importCalendarEventsPrefs:
+        c.importCalendarEventsPrefs();
+        return;
+    case Action::about:
+        c.about();
+        return;
+    case Action::setShowItemIndex:
+        c.setShowItemIndex();
+        return;
+    case Action::setShowRichText:
+        c.setShowRichText();
+        return;
+    case Action::truncateReminders:
+        c.truncateReminders();
+        return;
+    case Action::setShowRuler:
+        c.setShowRuler();
+        return;
+    case Action::deleteMenuItem:
+        deleteMenuItem(choice.reminderUUID);
+        return;
+    case Action::copyMenuItem:
+        copyMenuItem(choice.reminderUUID);
+        return;
+    default:
+        return; // the sort orders, handled above
     }
 }
 
 void MenuCommands::hotKey(int id) {
     switch (id) {
-    case 1: perform({Action::newReminder, -1, {}}); return;
-    case 2: perform({Action::showAllCurrentAlerts, -1, {}}); return;
-    case 3: perform({Action::hideAllCurrentAlerts, -1, {}}); return;
-    case 4: perform({Action::printAllCurrentAlerts, -1, {}}); return;
-    default: return;
+    case 1:
+        perform({Action::newReminder, -1, {}});
+        return;
+    case 2:
+        perform({Action::showAllCurrentAlerts, -1, {}});
+        return;
+    case 3:
+        perform({Action::hideAllCurrentAlerts, -1, {}});
+        return;
+    case 4:
+        perform({Action::printAllCurrentAlerts, -1, {}});
+        return;
+    default:
+        return;
     }
 }
 

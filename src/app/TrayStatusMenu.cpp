@@ -15,11 +15,16 @@ namespace app {
 
 std::string TrayStatusMenu::clockIconName(std::int64_t clockoption) {
     switch (clockoption) {
-    case 1: return "clock";
-    case 2: return "clock2";
-    case 3: return "clock3";
-    case 4: return "clock4";
-    default: return {};
+    case 1:
+        return "clock";
+    case 2:
+        return "clock2";
+    case 3:
+        return "clock3";
+    case 4:
+        return "clock4";
+    default:
+        return {};
     }
 }
 
@@ -28,8 +33,8 @@ void TrayStatusMenu::createStatusItem(std::int64_t clockoption) {
 }
 
 void TrayStatusMenu::setStatusTitle() {
-    s_.statusItem.setTitle(menu::statusTitle(s_.mail.outgoingMailCount(),
-                                             static_cast<std::size_t>(s_.alerts.openAlertCount())));
+    s_.statusItem.setTitle(
+        menu::statusTitle(s_.mail.outgoingMailCount(), static_cast<std::size_t>(s_.alerts.openAlertCount())));
 }
 
 bool TrayStatusMenu::isMenuOpen() const {
@@ -52,8 +57,9 @@ menu::MenuInput TrayStatusMenu::input(bool forCountLine) const {
     settings.showRuler = s_.prefs.boolValue("showRuler");
     settings.useAbsolute = s_.prefs.boolValue("useAbsolute");
     settings.useCountdown = s_.prefs.boolValue("useCountdown");
-    return menu::MenuInput{c.queue(), s_.alerts.openAlertTitles(), s_.mail.outgoingMailCount(), settings,
-                           s_.clock.now(), s_.locality};
+    return menu::MenuInput{
+        c.queue(),  s_.alerts.openAlertTitles(), s_.mail.outgoingMailCount(), settings, s_.clock.now(),
+        s_.locality};
 }
 
 void TrayStatusMenu::startMenu() {

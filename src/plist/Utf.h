@@ -11,8 +11,12 @@ namespace plist {
 
 bool isValidUtf8(std::string_view text);
 
-constexpr bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-constexpr bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+constexpr bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // Appends one code point (at most U+10FFFF, not a surrogate) as UTF-8.
 void appendUtf8(std::string& out, char32_t c);

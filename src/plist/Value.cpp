@@ -120,16 +120,26 @@ bool operator==(const Dictionary& a, const Dictionary& b) {
 
 std::string_view typeName(Type type) {
     switch (type) {
-    case Type::Null: return "null";
-    case Type::Boolean: return "boolean";
-    case Type::Integer: return "integer";
-    case Type::Real: return "real";
-    case Type::String: return "string";
-    case Type::Date: return "date";
-    case Type::Data: return "data";
-    case Type::Array: return "array";
-    case Type::Dictionary: return "dictionary";
-    case Type::Uid: return "uid";
+    case Type::Null:
+        return "null";
+    case Type::Boolean:
+        return "boolean";
+    case Type::Integer:
+        return "integer";
+    case Type::Real:
+        return "real";
+    case Type::String:
+        return "string";
+    case Type::Date:
+        return "date";
+    case Type::Data:
+        return "data";
+    case Type::Array:
+        return "array";
+    case Type::Dictionary:
+        return "dictionary";
+    case Type::Uid:
+        return "uid";
     }
     return "unknown";
 }
@@ -140,17 +150,23 @@ void Value::mismatch(Type wanted) const {
 
 bool Value::asBool() const {
     switch (type()) {
-    case Type::Boolean: return std::get<bool>(v_);
-    case Type::Integer: return std::get<std::int64_t>(v_) != 0;
-    case Type::Real: return std::get<double>(v_) != 0.0;
-    default: mismatch(Type::Boolean);
+    case Type::Boolean:
+        return std::get<bool>(v_);
+    case Type::Integer:
+        return std::get<std::int64_t>(v_) != 0;
+    case Type::Real:
+        return std::get<double>(v_) != 0.0;
+    default:
+        mismatch(Type::Boolean);
     }
 }
 
 std::int64_t Value::asInteger() const {
     switch (type()) {
-    case Type::Boolean: return std::get<bool>(v_) ? 1 : 0;
-    case Type::Integer: return std::get<std::int64_t>(v_);
+    case Type::Boolean:
+        return std::get<bool>(v_) ? 1 : 0;
+    case Type::Integer:
+        return std::get<std::int64_t>(v_);
     case Type::Real: {
         double d = std::get<double>(v_);
         if (std::isnan(d))
@@ -162,16 +178,21 @@ std::int64_t Value::asInteger() const {
             return std::numeric_limits<std::int64_t>::min();
         return static_cast<std::int64_t>(d);
     }
-    default: mismatch(Type::Integer);
+    default:
+        mismatch(Type::Integer);
     }
 }
 
 double Value::asReal() const {
     switch (type()) {
-    case Type::Boolean: return std::get<bool>(v_) ? 1.0 : 0.0;
-    case Type::Integer: return static_cast<double>(std::get<std::int64_t>(v_));
-    case Type::Real: return std::get<double>(v_);
-    default: mismatch(Type::Real);
+    case Type::Boolean:
+        return std::get<bool>(v_) ? 1.0 : 0.0;
+    case Type::Integer:
+        return static_cast<double>(std::get<std::int64_t>(v_));
+    case Type::Real:
+        return std::get<double>(v_);
+    default:
+        mismatch(Type::Real);
     }
 }
 

@@ -139,12 +139,21 @@ public:
 private:
     [[noreturn]] void mismatch(Type wanted) const;
 
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, Date, Data, Array, Dictionary, Uid> v_;
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, Date, Data, Array, Dictionary, Uid>
+        v_;
 };
 
-inline std::size_t Dictionary::size() const { return entries_.size(); }
-inline bool Dictionary::empty() const { return entries_.empty(); }
-inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return entries_.begin(); }
-inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return entries_.end(); }
+inline std::size_t Dictionary::size() const {
+    return entries_.size();
+}
+inline bool Dictionary::empty() const {
+    return entries_.empty();
+}
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const {
+    return entries_.begin();
+}
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const {
+    return entries_.end();
+}
 
 } // namespace plist

@@ -4,7 +4,8 @@
 
 namespace testing_support {
 
-services::Scheduler::TimerId ManualScheduler::add(double seconds, double period, std::function<void()> action) {
+services::Scheduler::TimerId ManualScheduler::add(double seconds, double period,
+                                                  std::function<void()> action) {
     TimerId id = nextId_++;
     timers_.emplace(id, Timer{clock_.now().secondsSince2001 + seconds, period, std::move(action)});
     return id;
@@ -14,11 +15,14 @@ services::Scheduler::TimerId ManualScheduler::scheduleOnce(double seconds, std::
     return add(seconds, 0, std::move(action));
 }
 
-services::Scheduler::TimerId ManualScheduler::scheduleRepeating(double seconds, std::function<void()> action) {
+services::Scheduler::TimerId ManualScheduler::scheduleRepeating(double seconds,
+                                                                std::function<void()> action) {
     return add(seconds, seconds, std::move(action));
 }
 
-void ManualScheduler::cancel(TimerId id) { timers_.erase(id); }
+void ManualScheduler::cancel(TimerId id) {
+    timers_.erase(id);
+}
 
 void ManualScheduler::advance(double seconds) {
     const double end = clock_.now().secondsSince2001 + seconds;

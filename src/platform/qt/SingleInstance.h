@@ -3,7 +3,6 @@
 #include <QLocalServer>
 #include <QObject>
 #include <QStringList>
-
 #include <functional>
 
 namespace platform {

@@ -10,9 +10,9 @@ class Workspace {
 public:
     virtual ~Workspace() = default;
 
-    virtual bool openURL(const std::string& url) = 0;                       // default browser
-    virtual bool openFileWithMusicPlayer(const std::string& path) = 0;      // the desktop's music player
-    virtual bool openFile(const std::string& path) = 0;                     // the file's default application
+    virtual bool openURL(const std::string& url) = 0;                  // default browser
+    virtual bool openFileWithMusicPlayer(const std::string& path) = 0; // the desktop's music player
+    virtual bool openFile(const std::string& path) = 0;                // the file's default application
     // A .desktop file, a desktop-entry id ("org.gnome.Calculator") or an executable path.
     virtual bool launchApplication(const std::string& application) = 0;
     // An executable file directly (no shell, no arguments); a text file starting with "#!" through that
