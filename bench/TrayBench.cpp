@@ -1,0 +1,174 @@
+// What the tick costs on a real tray menu: the whole tick with the menu tree built and applied to a live
+// TrayMenu (QMenu and QActions, offscreen), and applying a tree alone when only the countdowns moved.
+#include "FakeCredentialStore.h"
+#include "FakePower.h"
+#include "ManualClock.h"
+#include "ManualScheduler.h"
+#include "MemoryPreferencesStore.h"
+#include "RecordingLog.h"
+#include "RecordingWorkspace.h"
+#include "ScriptedDialogs.h"
+#include "alerts/AlertWindows.h"
+#include "app/AppController.h"
+#include "app/AppFeatures.h"
+#include "app/TrayStatusMenu.h"
+#include "mail/Notifier.h"
+#include "platform/qt/StatusItemQt.h"
+#include "platform/qt/TrayMenu.h"
+#include "platform/services/HotKeys.h"
+#include "sync/SyncNotices.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+// Made before the first benchmark runs; offscreen unless the caller chose a platform.
+QApplication& application() {
+    static QApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "TrayBench";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+class NoHotKeys : public services::HotKeys {
+public:
+    bool registerHotKey(int) override { return false; }
+    void unregisterHotKey(int) override {}
+    bool isRegistered(int) const override { return false; }
+    void setHandler(std::function<void(int)>) override {}
+};
+
+// The application as main() wires it, with virtual time, stored settings in memory and a status item
+// that never finds a tray (so it only keeps its menu current, as it does while waiting for one).
+struct TrayApp {
+    testing_support::ManualClock clock{plist::Date{700000000.0}};
+    testing_support::ManualScheduler scheduler{clock};
+    testing_support::RecordingLog log;
+    testing_support::ScriptedDialogs dialogs;
+    testing_support::MemoryPreferencesStore prefs;
+    testing_support::FakeCredentialStore credentials;
+    testing_support::FakePower power;
+    testing_support::RecordingWorkspace workspace;
+    alerts::NullAlertWindows alerts;
+    mail::NullNotifier mail;
+    cloudsync::NullSyncNotices sync;
+    app::NullPreferencesWindow prefsWindow;
+    app::NullCalendarSide calendar;
+    app::NullApplication applicationObject;
+    app::NullReminderEditing editor;
+    NoHotKeys hotKeys;
+    platform::StatusItemQt statusItem{clock, scheduler, log,
+                                      platform::TrayProbe{[] { return false; }, [] { return false; }}};
+    app::TrayStatusMenu trayMenu{
+        {statusItem, hotKeys, prefs, clock, log, alerts, mail, {"Europe/Berlin", "en_US"}}};
+    std::unique_ptr<app::AppController> controller;
+
+    explicit TrayApp(std::size_t n) {
+        plist::Array due, text;
+        for (std::size_t i = 0; i < n; ++i) {
+            due.emplace_back(plist::Date{800000000.0 + static_cast<double>(i) * 2222});
+            text.emplace_back("Reminder number " + std::to_string(i) + ": a text of everyday length");
+        }
+        prefs.set("reminderQueue", due);
+        prefs.set("reminderDescriptions", text);
+        prefs.set("useCountdown", true);
+        controller = std::make_unique<app::AppController>(app::AppServices{clock,
+                                                                           scheduler,
+                                                                           log,
+                                                                           dialogs,
+                                                                           prefs,
+                                                                           credentials,
+                                                                           power,
+                                                                           workspace,
+                                                                           alerts,
+                                                                           mail,
+                                                                           sync,
+                                                                           trayMenu,
+                                                                           prefsWindow,
+                                                                           calendar,
+                                                                           applicationObject,
+                                                                           editor,
+                                                                           {"Europe/Berlin", "en_US"}});
+        trayMenu.setController(*controller);
+        controller->init();
+    }
+};
+
+void BM_TickWithMenu(benchmark::State& state) {
+    application();
+    TrayApp app(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        app.clock.advance(1);
+        app.controller->updateMenu();
+    }
+    const auto& stats = app.statusItem.lastMenuStats();
+    state.counters["textChanges"] = static_cast<double>(stats.textChanges);
+    state.counters["otherChanges"] = static_cast<double>(stats.total() - stats.textChanges);
+    if (!app.log.lines.empty())
+        state.SkipWithError(app.log.lines.front().c_str());
+}
+
+// Records the trees the tick hands over, to apply them again without the rest of the tick.
+class RecordingStatusItem : public services::StatusItem {
+public:
+    std::vector<menu::Item> trees;
+    void setIcon(const std::string&) override {}
+    void setTitle(const std::string&) override {}
+    void setMenu(const menu::Item& root) override { trees.push_back(root); }
+    bool isMenuOpen() const override { return false; }
+    void setChoiceHandler(std::function<void(const Choice&)>) override {}
+};
+
+// Two trees one second apart, applied in turn: every countdown label changes, nothing else.
+void BM_ApplyMenu(benchmark::State& state) {
+    application();
+    TrayApp app(static_cast<std::size_t>(state.range(0)));
+    RecordingStatusItem recorder;
+    app::TrayStatusMenu recording{{recorder,
+                                   app.hotKeys,
+                                   app.prefs,
+                                   app.clock,
+                                   app.log,
+                                   app.alerts,
+                                   app.mail,
+                                   {"Europe/Berlin", "en_US"}}};
+    recording.setController(*app.controller);
+    for (int i = 0; i < 2; ++i) {
+        app.clock.advance(1);
+        recording.startMenu();
+        recording.addEntryItems();
+        recording.attachMenu();
+    }
+    platform::TrayMenu menu(false);
+    menu.apply(recorder.trees[0]);
+    std::size_t next = 1;
+    for (auto _ : state) {
+        menu.apply(recorder.trees[next]);
+        next ^= 1;
+    }
+    state.counters["textChanges"] = static_cast<double>(menu.lastStats().textChanges);
+    state.counters["otherChanges"] =
+        static_cast<double>(menu.lastStats().total() - menu.lastStats().textChanges);
+}
+
+} // namespace
+
+BENCHMARK(BM_TickWithMenu)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ApplyMenu)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
