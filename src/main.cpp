@@ -1,11 +1,12 @@
 // Dorvane: wires the Qt services into AppController and runs the event loop.
 
-#include "alerts/AlertWindows.h"
+#include "alerts/AlertManager.h"
 #include "app/AppController.h"
 #include "app/AppFeatures.h"
 #include "app/MenuCommands.h"
 #include "app/TrayStatusMenu.h"
 #include "mail/Notifier.h"
+#include "platform/qt/AlertWindowQtFactory.h"
 #include "platform/qt/ClipboardQt.h"
 #include "platform/qt/ClockQt.h"
 #include "platform/qt/CredentialStoreQt.h"
@@ -14,6 +15,7 @@
 #include "platform/qt/PowerQt.h"
 #include "platform/qt/SchedulerQt.h"
 #include "platform/qt/SingleInstance.h"
+#include "platform/qt/SoundQt.h"
 #include "platform/qt/StatusItemQt.h"
 #include "platform/qt/SyslogLog.h"
 #include "platform/qt/WorkspaceQt.h"
@@ -111,7 +113,9 @@ int main(int argc, char** argv) {
     platform::ClipboardQt clipboard;
 
     // Features whose windows and services come later answer as if nothing were open or pending.
-    alerts::NullAlertWindows alerts;
+    platform::SoundQt sound(log);
+    platform::AlertWindowQtFactory alertViews;
+    alerts::AlertManager alerts({scheduler, dialogs, log, workspace, prefs, sound, alertViews});
     mail::NullNotifier mail;
     cloudsync::NullSyncNotices sync;
     LaterPreferencesWindow prefsWindow(log);
@@ -124,6 +128,14 @@ int main(int argc, char** argv) {
                                    alerts, mail, sync, trayMenu, prefsWindow, calendar, applicationObject,
                                    editor});
     trayMenu.setController(controller);
+    alerts.setReminderRemoval({[&](const std::string& uuid) -> std::optional<std::int64_t> {
+                                   auto index = controller.queue().indexOfUUID(uuid);
+                                   return index ? std::optional<std::int64_t>(*index) : std::nullopt;
+                               },
+                               [&](std::int64_t index) { controller.removeReminder(index); }});
+    alerts.setRemindAgainHandler([&](const alerts::RemindAgainNotice&) {
+        log.line("Remind Again: the reminder editor is not available in this version");
+    });
 
     app::MenuCommands commands(
         {controller, alerts, workspace, clipboard, log, DORVANE_PRODUCT_PAGE, DORVANE_STORE_PAGE});

@@ -17,6 +17,7 @@ struct AlertRequest {
     bool sentSMS = false;
     bool rescheduled = false;
     std::string reminderType;
+    std::string reminderUUID; // the entry Delete removes, found again by it
 };
 
 // The open alert windows, as the rest of the program acts on them.
@@ -31,6 +32,14 @@ public:
     virtual std::int64_t openAlertCount() const = 0;
     // The reminder text of every open alert window, in the order of the list (the tray lists them).
     virtual std::vector<std::string> openAlertTitles() const = 0;
+
+    // Brings the alert at index (a position in the list of open alerts) to the front; an index that
+    // no longer names an alert is ignored.
+    virtual void exposeCurrentAlert(std::int64_t index) { (void)index; }
+    // Asks, then dismisses every alert as if its OK button had been pressed.
+    virtual void closeAllCurrentAlerts() {}
+    // The small error panel (a message that could not be sent, for instance).
+    virtual void openErrorPanel(const std::string& message) { (void)message; }
 };
 
 // Until alert windows exist: nothing opens, nothing is open.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The parts of start-up and the menu actions that belong to windows and features of their own. Each is a
 // small interface so that every step runs today and a feature plugs in when it exists.
@@ -41,6 +43,16 @@ public:
     virtual ~ReminderEditing() = default;
     // Opens the editor for a new reminder with the text filled in.
     virtual void newReminderS(const std::string& text) = 0;
+    // An empty editor for a new reminder.
+    virtual void newReminder() {}
+    // The editor on entry index, to change or delete it.
+    virtual void showReminder(std::int64_t index) { (void)index; }
+    // An alert's Remind Again: a new reminder from its text and rich text. Returns when the editor has
+    // closed; the caller then removes its alert.
+    virtual void remindAgain(const std::string& text, const std::vector<std::uint8_t>& rtfData) {
+        (void)text;
+        (void)rtfData;
+    }
 };
 
 class NullPreferencesWindow : public PreferencesWindow {

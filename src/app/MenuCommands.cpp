@@ -85,7 +85,7 @@ void MenuCommands::perform(const services::StatusItem::Choice& choice) {
         notYetAvailable("Show Reminder", "the reminder editor");
         return;
     case Action::exposeCurrentAlert:
-        notYetAvailable("Current Alert", "alert management");
+        t_.alerts.exposeCurrentAlert(choice.tag);
         return;
     case Action::showAllCurrentAlerts:
         t_.alerts.showAllAlerts();
@@ -97,7 +97,7 @@ void MenuCommands::perform(const services::StatusItem::Choice& choice) {
         notYetAvailable("Print All Current Alerts", "printing");
         return;
     case Action::closeAllCurrentAlerts:
-        notYetAvailable("Close All Current Alerts", "alert management");
+        t_.alerts.closeAllCurrentAlerts();
         return;
     case Action::print:
         notYetAvailable("Print", "printing");

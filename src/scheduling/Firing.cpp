@@ -105,7 +105,8 @@ bool fire(FiringContext& ctx, std::size_t i, bool& result) {
         sendSMS(ctx, e);
     if (!ctx.prefs.boolValue("noReminder"))
         ctx.alerts.openAlert(alerts::AlertRequest{e.text, e.rtf, e.announced, e.email, e.sms, rescheduled,
-                                                  cq.reminderTypes.at(i).asString()});
+                                                  cq.reminderTypes.at(i).asString(),
+                                                  cq.reminderUUID.at(i).asString()});
     return result;
 }
 
