@@ -4,7 +4,9 @@
 #include "app/AppController.h"
 #include "app/AppFeatures.h"
 #include "app/MenuCommands.h"
+#include "app/ReminderEditing.h"
 #include "app/TrayStatusMenu.h"
+#include "editor/NullEditorWindows.h"
 #include "mail/Notifier.h"
 #include "platform/qt/AlertWindowQtFactory.h"
 #include "platform/qt/ClipboardQt.h"
@@ -62,17 +64,6 @@ private:
     services::Log& log_;
 };
 
-class LaterReminderEditing : public app::ReminderEditing {
-public:
-    explicit LaterReminderEditing(services::Log& log) : log_(log) {}
-    void newReminderS(const std::string&) override {
-        log_.line("New Reminder: the reminder editor is not available in this version");
-    }
-
-private:
-    services::Log& log_;
-};
-
 QStringList filesToOpen(const QApplication& application) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Reminders in the system tray"));
@@ -120,7 +111,8 @@ int main(int argc, char** argv) {
     cloudsync::NullSyncNotices sync;
     LaterPreferencesWindow prefsWindow(log);
     app::NullCalendarSide calendar;
-    LaterReminderEditing editor(log);
+    editor::NullEditorWindows editorWindows(log);
+    app::ReminderEditingController editor({clock, scheduler, log, dialogs, prefs, editorWindows});
     ApplicationQt applicationObject;
 
     app::TrayStatusMenu trayMenu({statusItem, hotKeys, prefs, clock, log, alerts, mail});
@@ -128,17 +120,18 @@ int main(int argc, char** argv) {
                                    alerts, mail, sync, trayMenu, prefsWindow, calendar, applicationObject,
                                    editor});
     trayMenu.setController(controller);
+    editor.bind(controller);
     alerts.setReminderRemoval({[&](const std::string& uuid) -> std::optional<std::int64_t> {
                                    auto index = controller.queue().indexOfUUID(uuid);
                                    return index ? std::optional<std::int64_t>(*index) : std::nullopt;
                                },
                                [&](std::int64_t index) { controller.removeReminder(index); }});
-    alerts.setRemindAgainHandler([&](const alerts::RemindAgainNotice&) {
-        log.line("Remind Again: the reminder editor is not available in this version");
+    alerts.setRemindAgainHandler([&](const alerts::RemindAgainNotice& notice) {
+        editor.remindAgain(notice.reminderMessage, notice.reminderRTFData);
     });
 
     app::MenuCommands commands(
-        {controller, alerts, workspace, clipboard, log, DORVANE_PRODUCT_PAGE, DORVANE_STORE_PAGE});
+        {controller, editor, alerts, workspace, clipboard, log, DORVANE_PRODUCT_PAGE, DORVANE_STORE_PAGE});
     statusItem.setChoiceHandler(
         [&](const services::StatusItem::Choice& choice) { commands.perform(choice); });
     hotKeys.setHandler([&](int id) { commands.hotKey(id); });

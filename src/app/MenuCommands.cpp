@@ -2,6 +2,7 @@
 
 #include "alerts/AlertWindows.h"
 #include "app/AppController.h"
+#include "app/AppFeatures.h"
 #include "platform/services/Clipboard.h"
 #include "platform/services/Log.h"
 #include "platform/services/Workspace.h"
@@ -79,10 +80,10 @@ void MenuCommands::perform(const services::StatusItem::Choice& choice) {
         c.selItemOpenReminders();
         return;
     case Action::newReminder:
-        notYetAvailable("New Reminder", "the reminder editor");
+        t_.editor.newReminder();
         return;
     case Action::showReminder:
-        notYetAvailable("Show Reminder", "the reminder editor");
+        showReminder(choice.reminderUUID);
         return;
     case Action::exposeCurrentAlert:
         t_.alerts.exposeCurrentAlert(choice.tag);
@@ -170,6 +171,13 @@ void MenuCommands::deleteMenuItem(const std::string& reminderUUID) {
         return;
     }
     t_.controller.removeReminder(static_cast<std::int64_t>(*index));
+}
+
+void MenuCommands::showReminder(const std::string& reminderUUID) {
+    if (auto index = t_.controller.queue().indexOfUUID(reminderUUID))
+        t_.editor.showReminder(static_cast<std::int64_t>(*index));
+    else
+        t_.log.line("Show Reminder: the reminder is no longer in the queue");
 }
 
 void MenuCommands::copyMenuItem(const std::string& reminderUUID) {

@@ -16,12 +16,14 @@ class Workspace;
 namespace app {
 
 class AppController;
+class ReminderEditing;
 
 // Carries out what the user chose in the status menu or pressed as a hot key.
 class MenuCommands {
 public:
     struct Targets {
         AppController& controller;
+        ReminderEditing& editor;
         alerts::AlertWindows& alerts;
         services::Workspace& workspace;
         services::Clipboard& clipboard;
@@ -39,6 +41,7 @@ public:
     // Copy: the entry's styled text with its images as the clipboard's only content.
     void copyMenuItem(const std::string& reminderUUID);
     void deleteMenuItem(const std::string& reminderUUID);
+    void showReminder(const std::string& reminderUUID);
 
 private:
     bool sortChoice(menu::Action action);

@@ -1,7 +1,7 @@
 #include "platform/qt/AlertWindowQt.h"
 
 #include "alerts/AlertWindowController.h"
-#include "platform/qt/AlertWindowQtText.h"
+#include "platform/qt/RichTextDocument.h"
 #include "ui_AlertWindow.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ AlertWindowQt::~AlertWindowQt() = default;
 void AlertWindowQt::fill(const alerts::AlertWindowContent& content) {
     ui_->reminderView->setPlainText(QString::fromStdString(content.reminderText));
     if (content.richText)
-        renderAttributedString(*content.richText, *ui_->reminderView->document());
+        setDocumentText(*ui_->reminderView->document(), *content.richText);
     ui_->dateField->setText(QString::fromStdString(content.dateText));
     ui_->emailBox->setChecked(content.emailBox);
     ui_->smsBox->setChecked(content.smsBox);

@@ -10,7 +10,7 @@
 #include "alerts/AlertManager.h"
 #include "platform/qt/AlertPanelQt.h"
 #include "platform/qt/AlertWindowQtFactory.h"
-#include "platform/qt/AlertWindowQtText.h"
+#include "platform/qt/RichTextDocument.h"
 #include "richtext/AttributedStringArchive.h"
 
 #include <QBuffer>
@@ -68,10 +68,10 @@ Found inspect(const QTextDocument& document) {
     return found;
 }
 
-TEST(AlertWindowQtText, RendersStylesAndPictures) {
+TEST(AlertWindowQt, TheStyledTextShowsItsStylesAndPictures) {
     qtApplication();
     QTextDocument document;
-    platform::renderAttributedString(styledWithPicture(), document);
+    platform::setDocumentText(document, styledWithPicture());
     const Found found = inspect(document);
     EXPECT_TRUE(found.boldRed);
     ASSERT_FALSE(found.imageName.isEmpty());
