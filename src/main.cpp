@@ -14,6 +14,7 @@
 #include "platform/qt/CredentialStoreQt.h"
 #include "platform/qt/DialogsQt.h"
 #include "platform/qt/HotKeysQt.h"
+#include "platform/qt/ImageCodecQt.h"
 #include "platform/qt/PowerQt.h"
 #include "platform/qt/SchedulerQt.h"
 #include "platform/qt/SingleInstance.h"
@@ -21,6 +22,7 @@
 #include "platform/qt/StatusItemQt.h"
 #include "platform/qt/SyslogLog.h"
 #include "platform/qt/WorkspaceQt.h"
+#include "richtext/AttachmentScaling.h"
 #include "store/PreferencesFile.h"
 #include "sync/SyncNotices.h"
 
@@ -115,10 +117,13 @@ int main(int argc, char** argv) {
     app::ReminderEditingController editor({clock, scheduler, log, dialogs, prefs, editorWindows});
     ApplicationQt applicationObject;
 
+    platform::ImageCodecQt imageCodec;
+    richtext::CodecAttachmentScaler oldRichTextScaler(imageCodec, log);
+
     app::TrayStatusMenu trayMenu({statusItem, hotKeys, prefs, clock, log, alerts, mail});
     app::AppController controller({clock, scheduler, log, dialogs, prefs, credentials, power, workspace,
                                    alerts, mail, sync, trayMenu, prefsWindow, calendar, applicationObject,
-                                   editor});
+                                   editor, {}, &oldRichTextScaler});
     trayMenu.setController(controller);
     editor.bind(controller);
     alerts.setReminderRemoval({[&](const std::string& uuid) -> std::optional<std::int64_t> {

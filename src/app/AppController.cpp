@@ -85,8 +85,12 @@ void AppController::startUp() {
     tick_.wait = false;
     s_.prefs.registerDefaults(store::registeredDefaults());
     store::moveStoredPassword(s_.prefs, s_.credentials, s_.log);
-    if (!s_.prefs.value("dataVersion"))
-        richtext::convertOldRichText(s_.prefs, s_.log);
+    if (!s_.prefs.value("dataVersion")) {
+        if (s_.oldRichTextScaler)
+            richtext::convertOldRichText(s_.prefs, s_.log, *s_.oldRichTextScaler);
+        else
+            richtext::convertOldRichText(s_.prefs, s_.log);
+    }
     s_.prefs.set("dataVersion", std::string(DORVANE_VERSION));
     s_.prefs.flush();
     loadQueue();

@@ -25,6 +25,10 @@ class Scheduler;
 class Workspace;
 } // namespace services
 
+namespace richtext {
+class AttachmentScaler;
+}
+
 namespace app {
 
 class Application;
@@ -51,6 +55,8 @@ struct AppServices {
     Application& application;
     ReminderEditing& editor;
     dates::Locality locality = {}; // empty: the user's zone and locale
+    // Scales the pictures of old rich text converted at start-up; none: they keep their size.
+    richtext::AttachmentScaler* oldRichTextScaler = nullptr;
 };
 
 } // namespace app

@@ -1,9 +1,11 @@
 #include "platform/qt/StatusItemQt.h"
 
 #include "platform/qt/NoTrayWindow.h"
+#include "platform/qt/StatusNotifierItem.h"
 #include "platform/services/Log.h"
 
 #include <QCursor>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMenu>
 
@@ -57,6 +59,8 @@ void StatusItemQt::settle(TrayPath path) {
 }
 
 void StatusItemQt::showTrayIcon(TrayPath path) {
+    if (path == TrayPath::statusNotifier && showStatusNotifier())
+        return;
     // Over StatusNotifierItem the desktop draws the menu from its exported form, which has no styles.
     menu_.setPlainTitles(path == TrayPath::statusNotifier);
     tray_ = std::make_unique<QSystemTrayIcon>(icon_);
@@ -65,6 +69,29 @@ void StatusItemQt::showTrayIcon(TrayPath path) {
     QObject::connect(tray_.get(), &QSystemTrayIcon::activated, &context_,
                      [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(reason); });
     tray_->show();
+}
+
+// Our own exporter rather than Qt's: Qt sends one D-Bus signal per changed row, ours one per tick.
+bool StatusItemQt::showStatusNotifier() {
+    auto sni = std::make_unique<StatusNotifierItem>(QDBusConnection::sessionBus());
+    sni->menu().setChoiceHandler([this](const Choice& choice) {
+        if (handler_)
+            handler_(choice);
+    });
+    sni->menu().setOpenHandlers([this] { noteMenuActivity(); }, [this] { menuOpen_ = false; });
+    sni->setIcon(icon_);
+    sni->setToolTip(toolTip());
+    sni->menu().setMenu(lastMenu_);
+    if (!sni->start()) {
+        // Without a session bus no host could have been seen there: only a refusal is news.
+        if (QDBusConnection::sessionBus().isConnected())
+            log_.line(
+                "StatusItem: cannot export the StatusNotifierItem on the session bus, using Qt's tray icon");
+        return false;
+    }
+    sni_ = std::move(sni);
+    lastMenu_ = {};
+    return true;
 }
 
 void StatusItemQt::showWindow() {
@@ -94,6 +121,8 @@ void StatusItemQt::setTitle(const std::string& title) {
     title_ = title;
     if (tray_)
         tray_->setToolTip(toolTip());
+    if (sni_)
+        sni_->setToolTip(toolTip());
     if (window_)
         window_->setCountText(toolTip());
     refreshIcon();
@@ -108,12 +137,20 @@ void StatusItemQt::refreshIcon() {
     ++iconReplacements_;
     if (tray_)
         tray_->setIcon(icon_);
+    if (sni_)
+        sni_->setIcon(icon_);
     if (window_)
         window_->setTrayIcon(icon_);
 }
 
 void StatusItemQt::setMenu(const menu::Item& root) {
+    if (sni_) {
+        sni_->menu().setMenu(root);
+        return;
+    }
     menu_.apply(root);
+    if (path_ == TrayPath::wait)
+        lastMenu_ = root;
 }
 
 void StatusItemQt::noteMenuActivity() {

@@ -21,6 +21,7 @@ class Log;
 namespace platform {
 
 class NoTrayWindow;
+class StatusNotifierItem;
 
 // Not a Q_OBJECT (moc cannot read the C++20 core headers); Qt signals go to lambdas with context_ as
 // their receiver. The status item as a tray icon. The icon is made only once the desktop can show it (a
@@ -56,6 +57,7 @@ private:
     void lookForHost();
     void settle(TrayPath path);
     void showTrayIcon(TrayPath path);
+    bool showStatusNotifier();
     void showWindow();
     void refreshIcon();
     void noteMenuActivity();
@@ -83,6 +85,9 @@ private:
     plist::Date lastMenuSign_;
     std::function<void(const Choice&)> handler_;
 
+    // Kept while waiting for a host, for the StatusNotifierItem that may come.
+    menu::Item lastMenu_;
+    std::unique_ptr<StatusNotifierItem> sni_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<NoTrayWindow> window_;
 };
