@@ -6,16 +6,19 @@
 #include "app/MenuCommands.h"
 #include "app/ReminderEditing.h"
 #include "app/TrayStatusMenu.h"
-#include "editor/NullEditorWindows.h"
 #include "mail/Notifier.h"
+#include "print/Printing.h"
 #include "platform/qt/AlertWindowQtFactory.h"
 #include "platform/qt/ClipboardQt.h"
 #include "platform/qt/ClockQt.h"
 #include "platform/qt/CredentialStoreQt.h"
 #include "platform/qt/DialogsQt.h"
+#include "platform/qt/EditorWindowsQt.h"
 #include "platform/qt/HotKeysQt.h"
 #include "platform/qt/ImageCodecQt.h"
 #include "platform/qt/PowerQt.h"
+#include "platform/qt/PrintWindowQt.h"
+#include "platform/qt/PrinterQt.h"
 #include "platform/qt/SchedulerQt.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/qt/SoundQt.h"
@@ -113,11 +116,11 @@ int main(int argc, char** argv) {
     cloudsync::NullSyncNotices sync;
     LaterPreferencesWindow prefsWindow(log);
     app::NullCalendarSide calendar;
-    editor::NullEditorWindows editorWindows(log);
+    platform::ImageCodecQt imageCodec;
+    platform::EditorWindowsQt editorWindows(imageCodec, log);
     app::ReminderEditingController editor({clock, scheduler, log, dialogs, prefs, editorWindows});
     ApplicationQt applicationObject;
 
-    platform::ImageCodecQt imageCodec;
     richtext::CodecAttachmentScaler oldRichTextScaler(imageCodec, log);
 
     app::TrayStatusMenu trayMenu({statusItem, hotKeys, prefs, clock, log, alerts, mail});
@@ -135,8 +138,12 @@ int main(int argc, char** argv) {
         editor.remindAgain(notice.reminderMessage, notice.reminderRTFData);
     });
 
-    app::MenuCommands commands(
-        {controller, editor, alerts, workspace, clipboard, log, DORVANE_PRODUCT_PAGE, DORVANE_STORE_PAGE});
+    platform::PrinterQt printer;
+    platform::PrintWindowQtFactory printViews;
+    print::Printing printing({log, workspace, printer, printViews, controller.queue(),
+                              [&] { return controller.showRichText(); }, alerts});
+    app::MenuCommands commands({controller, editor, alerts, workspace, clipboard, log, DORVANE_PRODUCT_PAGE,
+                                DORVANE_STORE_PAGE, &printing});
     statusItem.setChoiceHandler(
         [&](const services::StatusItem::Choice& choice) { commands.perform(choice); });
     hotKeys.setHandler([&](int id) { commands.hotKey(id); });

@@ -6,6 +6,7 @@
 #include "platform/services/Clipboard.h"
 #include "platform/services/Log.h"
 #include "platform/services/Workspace.h"
+#include "print/Printing.h"
 #include "richtext/AttributedStringArchive.h"
 #include "richtext/HtmlExport.h"
 
@@ -95,13 +96,19 @@ void MenuCommands::perform(const services::StatusItem::Choice& choice) {
         t_.alerts.hideAllAlerts();
         return;
     case Action::printAllCurrentAlerts:
-        notYetAvailable("Print All Current Alerts", "printing");
+        if (t_.printing)
+            t_.printing->printAllCurrentAlerts();
+        else
+            notYetAvailable("Print All Current Alerts", "printing");
         return;
     case Action::closeAllCurrentAlerts:
         t_.alerts.closeAllCurrentAlerts();
         return;
     case Action::print:
-        notYetAvailable("Print", "printing");
+        if (t_.printing)
+            t_.printing->print();
+        else
+            notYetAvailable("Print", "printing");
         return;
     case Action::recentReminder:
         c.recentReminder(choice.tag);

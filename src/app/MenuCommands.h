@@ -7,6 +7,9 @@
 namespace alerts {
 class AlertWindows;
 }
+namespace print {
+class Printing;
+}
 namespace services {
 class Clipboard;
 class Log;
@@ -30,6 +33,7 @@ public:
         services::Log& log;
         std::string productPage; // build values: the maker's page and the store page
         std::string storePage;
+        print::Printing* printing = nullptr; // "Print..." and "Print All Current Alerts"; none: not offered
     };
 
     explicit MenuCommands(Targets targets) : t_(std::move(targets)) {}
