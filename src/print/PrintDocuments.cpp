@@ -76,7 +76,11 @@ richtext::AttributedString composeAlerts(const std::vector<AlertToPrint>& alerts
     richtext::AttributedString document{std::u16string(kRichHeading)};
     for (const AlertToPrint& alert : alerts) {
         appendEntryHead(document, alert.thisDate, locality);
-        if (!alert.theReminderRTFData.empty())
+        // An alert without rich text (one made from a calendar event, say) prints its plain text, as the
+        // queue does, instead of a bare date line.
+        if (alert.theReminderRTFData.empty())
+            document.append(richtext::AttributedString::fromUtf8(alert.theReminder));
+        else
             appendDecoded(document, alert.theReminderRTFData, log);
     }
     return document;

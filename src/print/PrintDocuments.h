@@ -23,6 +23,7 @@ inline constexpr const char* kDateLinePattern = "EEE M/d/yyyy hh:mm a";
 struct AlertToPrint {
     plist::Date thisDate;
     plist::Data theReminderRTFData;
+    std::string theReminder; // printed when the alert has no rich text
 };
 
 // The queue in queue order, styled: each entry's rich text, or its plain text when it has none. Rich

@@ -33,7 +33,7 @@ void Printing::printAllCurrentAlerts() {
     try {
         std::vector<AlertToPrint> open;
         for (const auto& alert : s_.alerts.alertWindows())
-            open.push_back({alert->thisDate(), alert->theReminderRTFData()});
+            open.push_back({alert->thisDate(), alert->theReminderRTFData(), alert->theReminder()});
         openPrintWindow(std::make_shared<PrintWindowController>(composeAlerts(open, s_.log, s_.locality),
                                                                 host(), s_.printer, s_.log));
     } catch (const std::exception& e) {

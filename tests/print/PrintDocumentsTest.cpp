@@ -88,16 +88,18 @@ TEST(PrintDocuments, RichQueueKeepsStylesAndImagesAndFallsBackToPlainText) {
               "dot.png");
 }
 
-TEST(PrintDocuments, AlertsOldestFirstAndWithoutRichTextOnlyTheirDateLine) {
+TEST(PrintDocuments, AlertsOldestFirstAndWithoutRichTextWithTheirPlainText) {
     RecordingLog log;
     const AttributedString styled = styledWithImage();
     const std::vector<print::AlertToPrint> alerts = {
-        {kMondayEvening, encodeAttributedString(styled)}, {kTuesdayMorning, {}}, {kMondayEvening, {9, 9}}};
+        {kMondayEvening, encodeAttributedString(styled), "styled"},
+        {kTuesdayMorning, {}, "Call the plumber"},
+        {kMondayEvening, {9, 9}, "unreadable"}};
 
     AttributedString expected(u"Reminders \n");
     expected.append(u16("\n" + kDashes + "\nMon 3/2/2015 09:05 PM\n \n"));
     expected.append(styled);
-    expected.append(u16("\n" + kDashes + "\nTue 3/3/2015 08:00 AM\n \n"));
+    expected.append(u16("\n" + kDashes + "\nTue 3/3/2015 08:00 AM\n \nCall the plumber"));
     expected.append(u16("\n" + kDashes + "\nMon 3/2/2015 09:05 PM\n \n"));
     EXPECT_EQ(print::composeAlerts(alerts, log, kNewYork), expected);
     EXPECT_EQ(log.lines, std::vector<std::string>{"No data to unarchive"});

@@ -184,7 +184,7 @@ TEST_F(PrintingTest, PrintAllCurrentAlertsTakesTheOpenAlertsOldestFirst) {
     ASSERT_TRUE(windows.made.at(0)->rich);
     EXPECT_EQ(windows.made[0]->rich->plainText(), "Reminders \n\n" + dashes +
                                                       "\nMon 3/2/2015 09:05 PM\n \nStyled one\n" + dashes +
-                                                      "\nMon 3/2/2015 09:06 PM\n \n");
+                                                      "\nMon 3/2/2015 09:06 PM\n \nsecond");
 }
 
 TEST_F(PrintingTest, NoOpenAlertsPrintTheHeadingAlone) {
