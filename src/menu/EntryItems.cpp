@@ -91,7 +91,10 @@ struct Builder {
         item.indentation = 1;
         item.action = Action::showReminder;
         item.tag = static_cast<std::int64_t>(entry.index);
-        for (auto [name, title, action] : {std::tuple{"delete", "Delete", Action::deleteMenuItem},
+        // Desktop menus open a row's submenu instead of choosing the row, so opening the reminder is
+        // offered in the submenu too.
+        for (auto [name, title, action] : {std::tuple{"edit", "Edit...", Action::showReminder},
+                                           std::tuple{"delete", "Delete", Action::deleteMenuItem},
                                            std::tuple{"copy", "Copy", Action::copyMenuItem}}) {
             Item command = row(entry, name, title);
             command.action = action;

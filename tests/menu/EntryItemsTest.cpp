@@ -67,15 +67,17 @@ TEST_F(EntryItems, SingleItemPerEntryDividedBySeparators) {
     EXPECT_EQ(second.reminderUUID, "B");
     EXPECT_EQ(second.indentation, 1);
     EXPECT_EQ(second.toolTip, "Created: Thu 1/2/2025 08:30 AM");
-    ASSERT_EQ(second.submenu.size(), 2u);
+    ASSERT_EQ(second.submenu.size(), 3u);
     for (const Item& command : second.submenu) {
         EXPECT_EQ(command.tag, 1);
         EXPECT_EQ(command.reminderUUID, "B");
     }
-    EXPECT_EQ(second.submenu[0].title, "Delete");
-    EXPECT_EQ(second.submenu[0].action, Action::deleteMenuItem);
-    EXPECT_EQ(second.submenu[1].title, "Copy");
-    EXPECT_EQ(second.submenu[1].action, Action::copyMenuItem);
+    EXPECT_EQ(second.submenu[0].title, "Edit...");
+    EXPECT_EQ(second.submenu[0].action, Action::showReminder);
+    EXPECT_EQ(second.submenu[1].title, "Delete");
+    EXPECT_EQ(second.submenu[1].action, Action::deleteMenuItem);
+    EXPECT_EQ(second.submenu[2].title, "Copy");
+    EXPECT_EQ(second.submenu[2].action, Action::copyMenuItem);
 }
 
 TEST_F(EntryItems, FullGroupWithNumberDateCountdownAndLast) {
