@@ -1,22 +1,11 @@
 // What the tick costs on a real tray menu: the whole tick with the menu tree built and applied to a live
 // TrayMenu (QMenu and QActions, offscreen), and applying a tree alone when only the countdowns moved.
-#include "FakeCredentialStore.h"
-#include "FakePower.h"
-#include "ManualClock.h"
-#include "ManualScheduler.h"
-#include "MemoryPreferencesStore.h"
-#include "RecordingLog.h"
-#include "RecordingWorkspace.h"
-#include "ScriptedDialogs.h"
-#include "alerts/AlertWindows.h"
+#include "AppHarness.h"
 #include "app/AppController.h"
-#include "app/AppFeatures.h"
 #include "app/TrayStatusMenu.h"
-#include "mail/Notifier.h"
 #include "platform/qt/StatusItemQt.h"
 #include "platform/qt/TrayMenu.h"
 #include "platform/services/HotKeys.h"
-#include "sync/SyncNotices.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -47,30 +36,14 @@ public:
 
 // The application as main() wires it, with virtual time, stored settings in memory and a status item
 // that never finds a tray (so it only keeps its menu current, as it does while waiting for one).
-struct TrayApp {
-    testing_support::ManualClock clock{plist::Date{700000000.0}};
-    testing_support::ManualScheduler scheduler{clock};
-    testing_support::RecordingLog log;
-    testing_support::ScriptedDialogs dialogs;
-    testing_support::MemoryPreferencesStore prefs;
-    testing_support::FakeCredentialStore credentials;
-    testing_support::FakePower power;
-    testing_support::RecordingWorkspace workspace;
-    alerts::NullAlertWindows alerts;
-    mail::NullNotifier mail;
-    cloudsync::NullSyncNotices sync;
-    app::NullPreferencesWindow prefsWindow;
-    app::NullCalendarSide calendar;
-    app::NullApplication applicationObject;
-    app::NullReminderEditing editor;
+struct TrayApp : testing_support::AppHarness {
     NoHotKeys hotKeys;
     platform::StatusItemQt statusItem{clock, scheduler, log,
                                       platform::TrayProbe{[] { return false; }, [] { return false; }}};
-    app::TrayStatusMenu trayMenu{
-        {statusItem, hotKeys, prefs, clock, log, alerts, mail, {"Europe/Berlin", "en_US"}}};
+    app::TrayStatusMenu trayMenu{{statusItem, hotKeys, prefs, clock, log, nullAlerts, nullMail, locality}};
     std::unique_ptr<app::AppController> controller;
 
-    explicit TrayApp(std::size_t n) {
+    explicit TrayApp(std::size_t n) : AppHarness(plist::Date{700000000.0}, {"Europe/Berlin", "en_US"}) {
         plist::Array due, text;
         for (std::size_t i = 0; i < n; ++i) {
             due.emplace_back(plist::Date{800000000.0 + static_cast<double>(i) * 2222});
@@ -79,23 +52,7 @@ struct TrayApp {
         prefs.set("reminderQueue", due);
         prefs.set("reminderDescriptions", text);
         prefs.set("useCountdown", true);
-        controller = std::make_unique<app::AppController>(app::AppServices{clock,
-                                                                           scheduler,
-                                                                           log,
-                                                                           dialogs,
-                                                                           prefs,
-                                                                           credentials,
-                                                                           power,
-                                                                           workspace,
-                                                                           alerts,
-                                                                           mail,
-                                                                           sync,
-                                                                           trayMenu,
-                                                                           prefsWindow,
-                                                                           calendar,
-                                                                           applicationObject,
-                                                                           editor,
-                                                                           {"Europe/Berlin", "en_US"}});
+        controller = std::make_unique<app::AppController>(appServices({.menu = &trayMenu}));
         trayMenu.setController(*controller);
         controller->init();
     }
@@ -131,14 +88,8 @@ void BM_ApplyMenu(benchmark::State& state) {
     application();
     TrayApp app(static_cast<std::size_t>(state.range(0)));
     RecordingStatusItem recorder;
-    app::TrayStatusMenu recording{{recorder,
-                                   app.hotKeys,
-                                   app.prefs,
-                                   app.clock,
-                                   app.log,
-                                   app.alerts,
-                                   app.mail,
-                                   {"Europe/Berlin", "en_US"}}};
+    app::TrayStatusMenu recording{
+        {recorder, app.hotKeys, app.prefs, app.clock, app.log, app.nullAlerts, app.nullMail, app.locality}};
     recording.setController(*app.controller);
     for (int i = 0; i < 2; ++i) {
         app.clock.advance(1);

@@ -1,16 +1,9 @@
 #include "app/AppController.h"
 
+#include "AppHarness.h"
 #include "FakeAlerts.h"
-#include "FakeCredentialStore.h"
 #include "FakeMail.h"
-#include "FakePower.h"
-#include "ManualClock.h"
-#include "ManualScheduler.h"
-#include "MemoryPreferencesStore.h"
-#include "RecordingLog.h"
 #include "RecordingStatusMenu.h"
-#include "RecordingWorkspace.h"
-#include "ScriptedDialogs.h"
 #include "app/AppFeatures.h"
 #include "dates/CalendarDate.h"
 #include "sync/SyncNotices.h"
@@ -40,14 +33,13 @@ struct CountingPrefsWindow : app::PreferencesWindow {
     int imports = 0;
 };
 
-class AppTest : public ::testing::Test {
+class AppTest : public ::testing::Test, protected testing_support::AppHarness {
 protected:
-    AppTest() : clock(at(2024, 1, 1, 8, 0)), scheduler(clock) {}
+    AppTest() : AppHarness(at(2024, 1, 1, 8, 0), kBerlin) {}
 
     app::AppController& start() {
-        app.emplace(app::AppServices{clock, scheduler, log, dialogs, prefs, credentials, power, workspace,
-                                     alerts, mail, sync, menu, prefsWindow, calendar, application, editor,
-                                     kBerlin});
+        app.emplace(appServices(
+            {.alerts = &alerts, .mail = &mail, .sync = &sync, .menu = &menu, .prefsWindow = &prefsWindow}));
         app->init();
         return *app;
     }
@@ -68,22 +60,11 @@ protected:
         return texts;
     }
 
-    testing_support::ManualClock clock;
-    testing_support::ManualScheduler scheduler;
-    testing_support::RecordingLog log;
-    testing_support::ScriptedDialogs dialogs;
-    testing_support::MemoryPreferencesStore prefs;
-    testing_support::FakeCredentialStore credentials;
-    testing_support::FakePower power;
-    testing_support::RecordingWorkspace workspace;
     testing_support::FakeAlerts alerts;
     testing_support::FakeMail mail;
     testing_support::RecordingStatusMenu menu;
     CountingSync sync;
     CountingPrefsWindow prefsWindow;
-    app::NullCalendarSide calendar;
-    app::NullApplication application;
-    app::NullReminderEditing editor;
     std::optional<app::AppController> app;
 };
 

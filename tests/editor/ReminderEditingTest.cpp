@@ -1,17 +1,10 @@
 #include "app/ReminderEditing.h"
 
+#include "AppHarness.h"
 #include "FakeAlerts.h"
-#include "FakeCredentialStore.h"
 #include "FakeEditorWindows.h"
 #include "FakeMail.h"
-#include "FakePower.h"
-#include "ManualClock.h"
-#include "ManualScheduler.h"
-#include "MemoryPreferencesStore.h"
-#include "RecordingLog.h"
 #include "RecordingStatusMenu.h"
-#include "RecordingWorkspace.h"
-#include "ScriptedDialogs.h"
 #include "app/AppController.h"
 #include "dates/CalendarDate.h"
 #include "richtext/AttributedStringArchive.h"
@@ -38,13 +31,13 @@ struct CountingSync : cloudsync::SyncNotices {
 };
 
 // The whole application with scripted editor windows, started at 2024-01-01 08:00 Berlin.
-class ReminderEditingTest : public ::testing::Test {
+class ReminderEditingTest : public ::testing::Test, protected testing_support::AppHarness {
 protected:
     ReminderEditingTest()
-        : clock(at(2024, 1, 1, 8, 0)), scheduler(clock),
+        : AppHarness(at(2024, 1, 1, 8, 0), kBerlin),
           editing({clock, scheduler, log, dialogs, prefs, windows, kBerlin}),
-          app(app::AppServices{clock, scheduler, log, dialogs, prefs, credentials, power, workspace, alerts,
-                               mail, sync, menu, prefsWindow, calendar, application, editing, kBerlin}) {
+          app(appServices(
+              {.alerts = &alerts, .mail = &mail, .sync = &sync, .menu = &menu, .editor = &editing})) {
         prefs.set("showUndoChangesAlert", false);
         app.init();
         editing.bind(app);
@@ -67,21 +60,10 @@ protected:
     }
     const store::ReminderQueue& queue() { return app.queue(); }
 
-    testing_support::ManualClock clock;
-    testing_support::ManualScheduler scheduler;
-    testing_support::RecordingLog log;
-    testing_support::ScriptedDialogs dialogs;
-    testing_support::MemoryPreferencesStore prefs;
-    testing_support::FakeCredentialStore credentials;
-    testing_support::FakePower power;
-    testing_support::RecordingWorkspace workspace;
     testing_support::FakeAlerts alerts;
     testing_support::FakeMail mail;
     testing_support::RecordingStatusMenu menu;
     CountingSync sync;
-    app::NullPreferencesWindow prefsWindow;
-    app::NullCalendarSide calendar;
-    app::NullApplication application;
     testing_support::FakeEditorWindows windows;
     app::ReminderEditingController editing;
     app::AppController app;

@@ -3,7 +3,6 @@
 #include <QDBusArgument>
 #include <QDBusVariant>
 #include <QMetaObject>
-#include <QThread>
 
 namespace platform {
 
@@ -82,7 +81,7 @@ const char* const kIntrospection = R"xml(  <interface name="com.canonical.dbusme
 
 } // namespace
 
-DBusMenuExporter::DBusMenuExporter(Send send) : send_(std::move(send)) {
+DBusMenuExporter::DBusMenuExporter(Send send) : MainThreadDBusObject(kIntrospection), send_(std::move(send)) {
     registerStatusNotifierTypes();
 }
 
@@ -102,22 +101,6 @@ void DBusMenuExporter::setChoiceHandler(std::function<void(const services::Statu
 void DBusMenuExporter::setOpenHandlers(std::function<void()> activity, std::function<void()> closed) {
     onActivity_ = std::move(activity);
     onClosed_ = std::move(closed);
-}
-
-QString DBusMenuExporter::introspect(const QString& /*path*/) const {
-    return QString::fromLatin1(kIntrospection);
-}
-
-bool DBusMenuExporter::handleMessage(const QDBusMessage& message, const QDBusConnection& /*connection*/) {
-    if (message.type() != QDBusMessage::MethodCallMessage)
-        return false;
-    // Everything the menu touches lives on the main thread.
-    if (QThread::currentThread() != thread())
-        QMetaObject::invokeMethod(
-            this, [this, message] { handle(message); }, Qt::QueuedConnection);
-    else
-        handle(message);
-    return true;
 }
 
 QDBusMessage DBusMenuExporter::answer(const QDBusMessage& call) {

@@ -2,10 +2,10 @@
 
 #include "menu/MenuItem.h"
 #include "platform/qt/DBusMenuModel.h"
+#include "platform/qt/DBusMenuTypes.h"
 #include "platform/services/StatusItem.h"
 
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <functional>
 
 namespace platform {
@@ -14,7 +14,7 @@ namespace platform {
 // com.canonical.dbusmenu, marshalled by hand. A new tree reaches the host as at most one
 // ItemsPropertiesUpdated (every changed row at once) and one LayoutUpdated (only when rows came, went
 // or moved); a tree equal to the last one sends nothing.
-class DBusMenuExporter : public QDBusVirtualObject {
+class DBusMenuExporter : public MainThreadDBusObject {
 public:
     static const QString kPath;
     static const QString kInterface;
@@ -33,11 +33,8 @@ public:
     // from the event loop, after the reply).
     QDBusMessage answer(const QDBusMessage& call);
 
-    QString introspect(const QString& path) const override;
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
-
 private:
-    void handle(const QDBusMessage& call);
+    void handle(const QDBusMessage& call) override;
     QDBusMessage answerMenu(const QDBusMessage& call);
     QDBusMessage answerProperties(const QDBusMessage& call) const;
     QDBusMessage getLayout(const QDBusMessage& call) const;

@@ -2,6 +2,8 @@
 
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QMetaObject>
+#include <QThread>
 
 namespace platform {
 
@@ -133,6 +135,21 @@ void registerStatusNotifierTypes() {
         return true;
     }();
     (void)registered;
+}
+
+QString MainThreadDBusObject::introspect(const QString& /*path*/) const {
+    return QString::fromLatin1(introspection_);
+}
+
+bool MainThreadDBusObject::handleMessage(const QDBusMessage& message, const QDBusConnection& /*connection*/) {
+    if (message.type() != QDBusMessage::MethodCallMessage)
+        return false;
+    if (QThread::currentThread() != thread())
+        QMetaObject::invokeMethod(
+            this, [this, message] { handle(message); }, Qt::QueuedConnection);
+    else
+        handle(message);
+    return true;
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -70,6 +71,23 @@ extern const QString kIntrospectableInterface;
 QDBusMessage answerIntrospection(const QDBusMessage& call, const QString& interfaces);
 QDBusMessage answerPropertiesCall(const QDBusMessage& call, const QString& interface,
                                   const QVariantMap& properties);
+
+// A hand-marshalled object on the bus. Qt D-Bus may deliver calls on its own thread; they are answered
+// on the thread the object lives on (the main thread, with the menu and the icon), in handle().
+class MainThreadDBusObject : public QDBusVirtualObject {
+public:
+    // introspection: the object's own interfaces as introspection XML; it must outlive the object.
+    explicit MainThreadDBusObject(const char* introspection) : introspection_(introspection) {}
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+protected:
+    virtual void handle(const QDBusMessage& call) = 0;
+
+private:
+    const char* introspection_;
+};
 
 } // namespace platform
 

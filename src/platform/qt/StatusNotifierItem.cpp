@@ -5,8 +5,6 @@
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QImage>
-#include <QMetaObject>
-#include <QThread>
 #include <QtEndian>
 
 namespace platform {
@@ -51,7 +49,7 @@ const char* const kIntrospection = R"xml(  <interface name="org.kde.StatusNotifi
 } // namespace
 
 StatusNotifierItem::StatusNotifierItem(QDBusConnection bus)
-    : bus_(std::move(bus)),
+    : MainThreadDBusObject(kIntrospection), bus_(std::move(bus)),
       serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid())),
       menu_([this](const QDBusMessage& message) { return bus_.send(message); }) {
     registerStatusNotifierTypes();
@@ -149,21 +147,6 @@ QVariantMap StatusNotifierItem::properties() const {
             {QStringLiteral("ToolTip"), QVariant::fromValue(SniToolTip{QString(), {}, toolTip_, QString()})},
             {QStringLiteral("ItemIsMenu"), true},
             {QStringLiteral("Menu"), QVariant::fromValue(QDBusObjectPath(DBusMenuExporter::kPath))}};
-}
-
-QString StatusNotifierItem::introspect(const QString& /*path*/) const {
-    return QString::fromLatin1(kIntrospection);
-}
-
-bool StatusNotifierItem::handleMessage(const QDBusMessage& message, const QDBusConnection& /*connection*/) {
-    if (message.type() != QDBusMessage::MethodCallMessage)
-        return false;
-    if (QThread::currentThread() != thread())
-        QMetaObject::invokeMethod(
-            this, [this, message] { handle(message); }, Qt::QueuedConnection);
-    else
-        handle(message);
-    return true;
 }
 
 // The menu is the whole interface: the host opens it on any click (ItemIsMenu), so the activation

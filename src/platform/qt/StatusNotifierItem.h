@@ -3,7 +3,6 @@
 #include "platform/qt/DBusMenuExporter.h"
 
 #include <QDBusConnection>
-#include <QDBusVirtualObject>
 #include <QIcon>
 #include <QString>
 #include <memory>
@@ -15,7 +14,7 @@ namespace platform {
 // Not a Q_OBJECT (its menu's header reads the core): the tray icon as an org.kde.StatusNotifierItem at
 // /StatusNotifierItem on a name of its own, with its menu exported beside it at /MenuBar. It registers
 // with org.kde.StatusNotifierWatcher, and again whenever a watcher comes (a restarted panel).
-class StatusNotifierItem : public QDBusVirtualObject {
+class StatusNotifierItem : public MainThreadDBusObject {
 public:
     static const QString kPath;
     static const QString kInterface;
@@ -32,14 +31,11 @@ public:
     void setIcon(const QIcon& icon);
     void setToolTip(const QString& title);
 
-    QString introspect(const QString& path) const override;
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
-
     // The icon as StatusNotifierItem carries it: 16, 22, 32 and 48 px, ARGB32 in network byte order.
     static SniPixmapList pixmaps(const QIcon& icon);
 
 private:
-    void handle(const QDBusMessage& call);
+    void handle(const QDBusMessage& call) override;
     void registerWithWatcher();
     void stop();
     void emitSignal(const char* name);
