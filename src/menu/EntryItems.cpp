@@ -141,7 +141,7 @@ std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, Ent
         cache->beginBuild(resolved(input.locality));
     const Builder builder{input, log, cache};
     std::vector<Item> items;
-    items.reserve(queue.size() * 6);
+    items.reserve(queue.size() * 7); // the most rows a group has: no reallocation of a large tree
     std::unordered_set<std::string> seen;
     seen.reserve(queue.size());
     for (std::size_t i = 0; i < queue.size(); ++i) {

@@ -186,7 +186,9 @@ std::vector<Item> upperMenuItems(const MenuInput& input) {
 Item assembleStatusMenu(std::vector<Item> upper, std::vector<Item> entries) {
     Item root;
     root.id = "root";
-    root.submenu = std::move(upper);
+    root.submenu.reserve(upper.size() + entries.size());
+    root.submenu.insert(root.submenu.end(), std::make_move_iterator(upper.begin()),
+                        std::make_move_iterator(upper.end()));
     root.submenu.insert(root.submenu.end(), std::make_move_iterator(entries.begin()),
                         std::make_move_iterator(entries.end()));
     return root;
