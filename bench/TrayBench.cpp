@@ -3,8 +3,8 @@
 #include "AppHarness.h"
 #include "app/AppController.h"
 #include "app/TrayStatusMenu.h"
-#include "platform/qt/StatusItemQt.h"
-#include "platform/qt/TrayMenu.h"
+#include "platform/qt/tray/StatusItemQt.h"
+#include "platform/qt/tray/TrayMenu.h"
 #include "platform/services/HotKeys.h"
 
 #include <QApplication>

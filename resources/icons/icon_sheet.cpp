@@ -1,9 +1,9 @@
 // Renders the tray icons at 16, 22, 32 and 48 px on a light and a dark panel, the last column with a
 // count badge as the tray paints it, into one PNG for looking at (docs/screenshots/icons.png):
-//   g++ -std=c++20 -fPIC -Isrc resources/icons/icon_sheet.cpp src/platform/qt/TrayIcons.cpp \
+//   g++ -std=c++20 -fPIC -Isrc resources/icons/icon_sheet.cpp src/platform/qt/tray/TrayIcons.cpp \
 //       $(pkg-config --cflags --libs Qt6Gui Qt6Svg) -o /tmp/icon_sheet
 //   QT_QPA_PLATFORM=offscreen /tmp/icon_sheet resources/icons docs/screenshots/icons.png
-#include "platform/qt/TrayIcons.h"
+#include "platform/qt/tray/TrayIcons.h"
 
 #include <QGuiApplication>
 #include <QImage>

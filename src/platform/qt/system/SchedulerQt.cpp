@@ -1,0 +1,157 @@
+#include "platform/qt/system/SchedulerQt.h"
+
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Milliseconds for QTimer, which takes an int. Repeating timers get at least 1 ms so they cannot spin.
+int toMilliseconds(double seconds, bool repeating) {
+    if (std::isnan(seconds) || seconds < 0)
+        seconds = 0;
+    const double ms = std::min(std::round(seconds * 1000.0), double(std::numeric_limits<int>::max()));
+    return std::max(static_cast<int>(ms), repeating ? 1 : 0);
+}
+
+} // namespace
+
+SchedulerQt::SchedulerQt(services::Log& log, QObject* parent) : QObject(parent), log_(log) {}
+
+SchedulerQt::~SchedulerQt() {
+    for (auto& [id, timer] : timers_)
+        delete timer.timer;
+}
+
+bool SchedulerQt::onOwnThread() const {
+    return QThread::currentThread() == thread();
+}
+
+services::Scheduler::TimerId SchedulerQt::scheduleOnce(double seconds, std::function<void()> action) {
+    return add(seconds, false, std::move(action));
+}
+
+services::Scheduler::TimerId SchedulerQt::scheduleRepeating(double seconds, std::function<void()> action) {
+    return add(seconds, true, std::move(action));
+}
+
+services::Scheduler::TimerId SchedulerQt::add(double seconds, bool repeating, std::function<void()> action) {
+    const TimerId id = nextId_++;
+    auto* timer = new QTimer(this);
+    // The clock tick must not drift by the coarse timers' 5 % slack.
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setSingleShot(!repeating);
+    timer->setInterval(toMilliseconds(seconds, repeating));
+    connect(timer, &QTimer::timeout, this, [this, id] { fired(id); });
+    timers_.emplace(id, Timer{timer, std::move(action), repeating});
+    timer->start();
+    return id;
+}
+
+void SchedulerQt::cancel(TimerId id) {
+    const auto found = timers_.find(id);
+    if (found == timers_.end())
+        return;
+    found->second.timer->stop();
+    found->second.timer->deleteLater(); // it may be the timer whose timeout is running now
+    timers_.erase(found);
+}
+
+void SchedulerQt::fired(TimerId id) {
+    const auto found = timers_.find(id);
+    if (found == timers_.end())
+        return;
+    if (paused()) {
+        if (found->second.cameDue == 0) // a repeating timer due again while waiting still runs once
+            found->second.cameDue = ++dueCounter_;
+        return;
+    }
+    run(id);
+}
+
+void SchedulerQt::run(TimerId id) {
+    const auto found = timers_.find(id);
+    if (found == timers_.end())
+        return;
+    // A copy: the action may cancel its own timer, which destroys the stored one.
+    const std::function<void()> action = found->second.action;
+    found->second.cameDue = 0;
+    if (!found->second.repeating)
+        cancel(id);
+    guarded(action, "a timer");
+}
+
+void SchedulerQt::runWaiting() {
+    std::vector<std::pair<std::uint64_t, TimerId>> waiting;
+    for (const auto& [id, timer] : timers_)
+        if (timer.cameDue != 0)
+            waiting.emplace_back(timer.cameDue, id);
+    std::sort(waiting.begin(), waiting.end());
+    for (const auto& [order, id] : waiting) {
+        if (paused()) // an action asked a new question: the rest wait for its end
+            return;
+        const auto found = timers_.find(id);
+        if (found != timers_.end() && found->second.cameDue == order)
+            run(id);
+    }
+}
+
+void SchedulerQt::setPaused(bool paused) {
+    if (paused) {
+        ++pauseDepth_;
+        return;
+    }
+    if (pauseDepth_ == 0)
+        return;
+    if (--pauseDepth_ == 0) // later, from the event loop, so the code that ended the pause goes on first
+        QMetaObject::invokeMethod(
+            this, [this] { runWaiting(); }, Qt::QueuedConnection);
+}
+
+void SchedulerQt::runOnMain(const std::function<void()>& work) {
+    if (onOwnThread())
+        return work();
+    std::exception_ptr failure;
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        this,
+        [&work, &failure, &ran] {
+            ran = true;
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+    // The scheduler went away with the work still queued (the application is quitting).
+    if (!ran)
+        throw std::runtime_error("The main thread ended before it ran the work");
+}
+
+void SchedulerQt::post(std::function<void()> work) {
+    QMetaObject::invokeMethod(
+        this, [this, work = std::move(work)] { guarded(work, "work handed to the main thread"); },
+        Qt::QueuedConnection);
+}
+
+void SchedulerQt::guarded(const std::function<void()>& work, const char* what) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        log_.line(std::string("Exception in ") + what + ": " + e.what());
+    } catch (...) {
+        log_.line(std::string("Unknown exception in ") + what);
+    }
+}
+
+} // namespace platform

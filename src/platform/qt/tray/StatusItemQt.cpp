@@ -1,0 +1,170 @@
+#include "platform/qt/tray/StatusItemQt.h"
+
+#include "platform/qt/tray/NoTrayWindow.h"
+#include "platform/qt/tray/StatusNotifierItem.h"
+#include "platform/services/Log.h"
+
+#include <QCursor>
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QMenu>
+
+namespace platform {
+
+StatusItemQt::StatusItemQt(services::Clock& clock, services::Scheduler& scheduler, services::Log& log,
+                           TrayProbe probe)
+    : clock_(clock), scheduler_(scheduler), log_(log), probe_(std::move(probe)), icons_(log), menu_(true),
+      startedAt_(clock.now()) {
+    menu_.setChoiceHandler([this](const Choice& choice) {
+        if (handler_)
+            handler_(choice);
+    });
+    menu_.setOpenHandlers([this] { noteMenuActivity(); }, [this] { menuOpen_ = false; });
+    refreshIcon();
+    lookForHost();
+    if (path_ == TrayPath::wait) {
+        hostTimer_ = scheduler_.scheduleRepeating(1.0, [this] { lookForHost(); });
+        hostWatch_ = std::make_unique<SniHostWatch>([this] { lookForHost(); });
+    }
+}
+
+StatusItemQt::~StatusItemQt() {
+    if (hostTimer_)
+        scheduler_.cancel(*hostTimer_);
+}
+
+void StatusItemQt::lookForHost() {
+    if (path_ != TrayPath::wait)
+        return;
+    TrayState state;
+    state.sniHostRegistered = probe_.sniHostRegistered && probe_.sniHostRegistered();
+    state.xembedAvailable = probe_.xembedAvailable && probe_.xembedAvailable();
+    state.waitedLongEnough = clock_.now().secondsSince2001 - startedAt_.secondsSince2001 >= kHostWaitSeconds;
+    TrayPath chosen = chooseTrayPath(state);
+    if (chosen != TrayPath::wait)
+        settle(chosen);
+}
+
+void StatusItemQt::settle(TrayPath path) {
+    path_ = path;
+    if (hostTimer_) {
+        scheduler_.cancel(*hostTimer_);
+        hostTimer_.reset();
+    }
+    hostWatch_.reset();
+    if (path == TrayPath::window)
+        showWindow();
+    else
+        showTrayIcon(path);
+}
+
+void StatusItemQt::showTrayIcon(TrayPath path) {
+    if (path == TrayPath::statusNotifier && showStatusNotifier())
+        return;
+    // Over StatusNotifierItem the desktop draws the menu from its exported form, which has no styles.
+    menu_.setPlainTitles(path == TrayPath::statusNotifier);
+    tray_ = std::make_unique<QSystemTrayIcon>(icon_);
+    tray_->setToolTip(toolTip());
+    tray_->setContextMenu(menu_.menu());
+    QObject::connect(tray_.get(), &QSystemTrayIcon::activated, &context_,
+                     [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(reason); });
+    tray_->show();
+}
+
+// Our own exporter rather than Qt's: Qt sends one D-Bus signal per changed row, ours one per tick.
+bool StatusItemQt::showStatusNotifier() {
+    auto sni = std::make_unique<StatusNotifierItem>(QDBusConnection::sessionBus());
+    sni->menu().setChoiceHandler([this](const Choice& choice) {
+        if (handler_)
+            handler_(choice);
+    });
+    sni->menu().setOpenHandlers([this] { noteMenuActivity(); }, [this] { menuOpen_ = false; });
+    sni->setIcon(icon_);
+    sni->setToolTip(toolTip());
+    sni->menu().setMenu(lastMenu_);
+    if (!sni->start()) {
+        // Without a session bus no host could have been seen there: only a refusal is news.
+        if (QDBusConnection::sessionBus().isConnected())
+            log_.line(
+                "StatusItem: cannot export the StatusNotifierItem on the session bus, using Qt's tray icon");
+        return false;
+    }
+    sni_ = std::move(sni);
+    lastMenu_ = {};
+    return true;
+}
+
+void StatusItemQt::showWindow() {
+    log_.line("StatusItem: no system tray (no StatusNotifierItem host and no XEmbed tray on " +
+              QGuiApplication::platformName().toStdString() + " after 30 s), showing the Dorvane window");
+    menu_.setPlainTitles(false);
+    window_ = std::make_unique<NoTrayWindow>(menu_.menu());
+    window_->setTrayIcon(icon_);
+    window_->setCountText(toolTip());
+    window_->show();
+}
+
+// A left click opens the same menu as a right click: the menu is the whole interface.
+void StatusItemQt::trayActivated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger && path_ == TrayPath::xembed)
+        menu_.menu()->popup(QCursor::pos());
+}
+
+void StatusItemQt::setIcon(const std::string& name) {
+    iconName_ = name;
+    refreshIcon();
+}
+
+void StatusItemQt::setTitle(const std::string& title) {
+    if (title == title_)
+        return;
+    title_ = title;
+    if (tray_)
+        tray_->setToolTip(toolTip());
+    if (sni_)
+        sni_->setToolTip(toolTip());
+    if (window_)
+        window_->setCountText(toolTip());
+    refreshIcon();
+}
+
+void StatusItemQt::refreshIcon() {
+    auto wanted = std::make_pair(iconName_, title_);
+    if (shown_ == wanted)
+        return;
+    shown_ = wanted;
+    icon_ = icons_.make(iconName_, title_);
+    ++iconReplacements_;
+    if (tray_)
+        tray_->setIcon(icon_);
+    if (sni_)
+        sni_->setIcon(icon_);
+    if (window_)
+        window_->setTrayIcon(icon_);
+}
+
+void StatusItemQt::setMenu(const menu::Item& root) {
+    if (sni_) {
+        sni_->menu().setMenu(root);
+        return;
+    }
+    menu_.apply(root);
+    if (path_ == TrayPath::wait)
+        lastMenu_ = root;
+}
+
+void StatusItemQt::noteMenuActivity() {
+    menuOpen_ = true;
+    lastMenuSign_ = clock_.now();
+}
+
+bool StatusItemQt::isMenuOpen() const {
+    return menuOpen_ &&
+           clock_.now().secondsSince2001 - lastMenuSign_.secondsSince2001 < kMenuOpenExpirySeconds;
+}
+
+void StatusItemQt::setChoiceHandler(std::function<void(const Choice&)> handler) {
+    handler_ = std::move(handler);
+}
+
+} // namespace platform

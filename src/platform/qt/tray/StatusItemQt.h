@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/qt/tray/TrayHost.h"
+#include "platform/qt/tray/TrayIcons.h"
+#include "platform/qt/tray/TrayMenu.h"
+#include "platform/services/Clock.h"
+#include "platform/services/Scheduler.h"
+#include "platform/services/StatusItem.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace services {
+class Log;
+}
+
+namespace platform {
+
+class NoTrayWindow;
+class StatusNotifierItem;
+
+// Not a Q_OBJECT (moc cannot read the C++20 core headers); Qt signals go to lambdas with context_ as
+// their receiver. The status item as a tray icon. The icon is made only once the desktop can show it (a
+// StatusNotifierItem host or an XEmbed tray); until then, and for good when none came within the wait,
+// the menu is kept up to date all the same, and after the wait a window offers it instead.
+class StatusItemQt : public services::StatusItem {
+public:
+    static constexpr double kHostWaitSeconds = 30;
+    // Some desktops never report that the menu closed: after this long without a sign of it, it is
+    // taken for closed.
+    static constexpr double kMenuOpenExpirySeconds = 60;
+
+    StatusItemQt(services::Clock& clock, services::Scheduler& scheduler, services::Log& log,
+                 TrayProbe probe = desktopTrayProbe());
+    ~StatusItemQt() override;
+
+    void setIcon(const std::string& name) override;
+    void setTitle(const std::string& title) override;
+    void setMenu(const menu::Item& root) override;
+    bool isMenuOpen() const override;
+    void setChoiceHandler(std::function<void(const Choice&)> handler) override;
+
+    // What the item shows and did, for tests and benchmarks.
+    TrayPath path() const { return path_; }
+    const TrayMenuStats& lastMenuStats() const { return menu_.lastStats(); }
+    TrayMenu& trayMenu() { return menu_; }
+    const QIcon& icon() const { return icon_; }
+    QString toolTip() const { return trayToolTip(title_); }
+    std::size_t iconReplacements() const { return iconReplacements_; }
+    NoTrayWindow* window() const { return window_.get(); }
+
+private:
+    void lookForHost();
+    void settle(TrayPath path);
+    void showTrayIcon(TrayPath path);
+    bool showStatusNotifier();
+    void showWindow();
+    void refreshIcon();
+    void noteMenuActivity();
+    void trayActivated(QSystemTrayIcon::ActivationReason reason);
+
+    QObject context_;
+    services::Clock& clock_;
+    services::Scheduler& scheduler_;
+    services::Log& log_;
+    TrayProbe probe_;
+    TrayIcons icons_;
+    TrayMenu menu_;
+    plist::Date startedAt_;
+    std::optional<services::Scheduler::TimerId> hostTimer_;
+    std::unique_ptr<SniHostWatch> hostWatch_;
+    TrayPath path_ = TrayPath::wait;
+
+    std::string iconName_ = "clock";
+    std::string title_;
+    std::optional<std::pair<std::string, std::string>> shown_; // icon name and count of icon_
+    QIcon icon_;
+    std::size_t iconReplacements_ = 0;
+
+    bool menuOpen_ = false;
+    plist::Date lastMenuSign_;
+    std::function<void(const Choice&)> handler_;
+
+    // Kept while waiting for a host, for the StatusNotifierItem that may come.
+    menu::Item lastMenu_;
+    std::unique_ptr<StatusNotifierItem> sni_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<NoTrayWindow> window_;
+};
+
+} // namespace platform

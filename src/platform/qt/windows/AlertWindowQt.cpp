@@ -1,0 +1,108 @@
+#include "platform/qt/windows/AlertWindowQt.h"
+
+#include "alerts/AlertWindowController.h"
+#include "platform/qt/windows/RichTextDocument.h"
+#include "ui_AlertWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace platform {
+
+AlertWindowQt::AlertWindowQt(alerts::AlertWindowController& controller)
+    : QDialog(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), controller_(controller),
+      ui_(std::make_unique<Ui::AlertWindow>()) {
+    ui_->setupUi(this);
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    ui_->deleteButton->hide();
+    QFont dateFont = ui_->dateField->font(); // the system's font, emphasised: when it was due
+    dateFont.setBold(true);
+    ui_->dateField->setFont(dateFont);
+    connect(ui_->okButton, &QPushButton::clicked, this, [this] { controller_.OK(); });
+    connect(ui_->remindAgainButton, &QPushButton::clicked, this, [this] { controller_.remindAgain(); });
+    connect(ui_->deleteButton, &QPushButton::clicked, this, [this] { controller_.deleteReminder(); });
+}
+
+AlertWindowQt::~AlertWindowQt() = default;
+
+void AlertWindowQt::fill(const alerts::AlertWindowContent& content) {
+    ui_->reminderView->setPlainText(QString::fromStdString(content.reminderText));
+    if (content.richText)
+        setDocumentText(*ui_->reminderView->document(), *content.richText);
+    ui_->dateField->setText(QString::fromStdString(content.dateText));
+    ui_->emailBox->setChecked(content.emailBox);
+    ui_->smsBox->setChecked(content.smsBox);
+    ui_->remindAgainButton->setVisible(!content.rescheduled);
+    ui_->deleteButton->setVisible(content.rescheduled);
+    ui_->resecheduledField->setVisible(content.rescheduled);
+    const QString firstLine = QString::fromStdString(content.reminderText).section(QLatin1Char('\n'), 0, 0);
+    setWindowTitle(firstLine.isEmpty() ? QStringLiteral("Reminder") : firstLine.left(80));
+}
+
+void AlertWindowQt::open() {
+    centreOnScreen();
+    show();
+    raise();
+    askForAttention();
+    ui_->okButton->setFocus();
+}
+
+void AlertWindowQt::orderOut() {
+    hide();
+}
+
+void AlertWindowQt::showAndMakeKey() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void AlertWindowQt::orderFront() {
+    show();
+    raise();
+}
+
+void AlertWindowQt::close() {
+    closing_ = true;
+    hide();
+}
+
+bool AlertWindowQt::emailBoxState() const {
+    return ui_->emailBox->isChecked();
+}
+
+bool AlertWindowQt::smsBoxState() const {
+    return ui_->smsBox->isChecked();
+}
+
+void AlertWindowQt::closeEvent(QCloseEvent* event) {
+    event->ignore(); // the controller decides: the window goes away through OK, as its button would
+    if (!closing_)
+        controller_.OK();
+}
+
+void AlertWindowQt::reject() {
+    if (!closing_)
+        controller_.OK();
+}
+
+void AlertWindowQt::centreOnScreen() {
+    adjustSize();
+    resize(size().expandedTo(QSize(480, 300)));
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void AlertWindowQt::askForAttention() {
+    // Wayland lets no window put itself in front: ask the compositor to draw the user's eye instead.
+    activateWindow();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        QApplication::alert(this);
+}
+
+} // namespace platform

@@ -1,0 +1,140 @@
+#include "platform/qt/windows/DialogsQt.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+namespace platform {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Keeps the scheduler paused for as long as a question is up, whatever way the question ends.
+class PauseWhileAsking {
+public:
+    explicit PauseWhileAsking(services::Scheduler& scheduler) : scheduler_(scheduler) {
+        scheduler_.setPaused(true);
+    }
+    ~PauseWhileAsking() { scheduler_.setPaused(false); }
+    PauseWhileAsking(const PauseWhileAsking&) = delete;
+    PauseWhileAsking& operator=(const PauseWhileAsking&) = delete;
+
+private:
+    services::Scheduler& scheduler_;
+};
+
+QString bareExtension(const std::string& extension) {
+    QString bare = qs(extension);
+    while (bare.startsWith('.'))
+        bare.remove(0, 1);
+    return bare;
+}
+
+} // namespace
+
+DialogsQt::DialogsQt(services::Scheduler& scheduler) : scheduler_(scheduler) {}
+
+std::unique_ptr<QMessageBox> DialogsQt::questionBox(const services::Question& question) {
+    auto box = std::make_unique<QMessageBox>();
+    box->setWindowTitle(QStringLiteral("Dorvane"));
+    box->setTextFormat(Qt::PlainText);
+    if (question.title.empty()) {
+        box->setText(qs(question.message));
+    } else {
+        box->setText(qs(question.title));
+        box->setInformativeText(qs(question.message));
+    }
+    // The informative label does not follow setTextFormat; a message must never be read as markup.
+    for (auto* label : box->findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+
+    auto* defaultButton = box->addButton(qs(question.defaultButton), QMessageBox::AcceptRole);
+    defaultButton->setObjectName(QStringLiteral("defaultButton"));
+    if (!question.alternateButton.empty()) {
+        // ActionRole, not RejectRole: no escape button is found, so Escape and close are ignored.
+        auto* alternate = box->addButton(qs(question.alternateButton), QMessageBox::ActionRole);
+        alternate->setObjectName(QStringLiteral("alternateButton"));
+    }
+    box->setDefaultButton(defaultButton);
+    return box;
+}
+
+services::Button DialogsQt::answerOf(const QMessageBox& box) {
+    const auto* clicked = box.clickedButton();
+    if (clicked && clicked->objectName() == QLatin1String("alternateButton"))
+        return services::Button::Alternate;
+    return services::Button::Default;
+}
+
+services::Button DialogsQt::ask(const services::Question& question) {
+    const PauseWhileAsking pause(scheduler_);
+    const auto box = questionBox(question);
+    // A tray application has no window of its own in front: ask the desktop to bring the box there.
+    box->show();
+    box->raise();
+    box->activateWindow();
+    box->exec();
+    return answerOf(*box);
+}
+
+void DialogsQt::beep() {
+    QApplication::beep();
+}
+
+QString DialogsQt::withRequiredExtension(const QString& path, const QString& extension) {
+    if (extension.isEmpty() || path.endsWith('.' + extension, Qt::CaseInsensitive))
+        return path;
+    return path + '.' + extension;
+}
+
+std::unique_ptr<QFileDialog> DialogsQt::saveDialog(const services::SavePanel& panel) {
+    auto dialog = std::make_unique<QFileDialog>();
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    const QString extension = bareExtension(panel.requiredExtension);
+    if (!extension.isEmpty()) {
+        dialog->setNameFilter(QStringLiteral("*.") + extension);
+        dialog->setDefaultSuffix(extension); // so the overwrite question names the real file
+    }
+    if (!panel.proposedName.empty())
+        dialog->selectFile(qs(panel.proposedName));
+    return dialog;
+}
+
+std::unique_ptr<QFileDialog> DialogsQt::openDialog(const services::OpenPanel& panel) {
+    auto dialog = std::make_unique<QFileDialog>();
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // One path comes back, so one file is chosen even when several were allowed.
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (!panel.title.empty())
+        dialog->setWindowTitle(qs(panel.title));
+    if (!panel.prompt.empty())
+        dialog->setLabelText(QFileDialog::Accept, qs(panel.prompt));
+    QStringList patterns;
+    for (const auto& extension : panel.allowedExtensions)
+        if (const QString bare = bareExtension(extension); !bare.isEmpty())
+            patterns << QStringLiteral("*.") + bare;
+    if (!patterns.isEmpty())
+        dialog->setNameFilter(patterns.join(' '));
+    return dialog;
+}
+
+std::optional<std::string> DialogsQt::choosePathToSave(const services::SavePanel& panel) {
+    const auto dialog = saveDialog(panel);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString chosen = dialog->selectedFiles().constFirst();
+    return withRequiredExtension(chosen, bareExtension(panel.requiredExtension)).toStdString();
+}
+
+std::optional<std::string> DialogsQt::choosePathToOpen(const services::OpenPanel& panel) {
+    const auto dialog = openDialog(panel);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog->selectedFiles().constFirst().toStdString();
+}
+
+} // namespace platform

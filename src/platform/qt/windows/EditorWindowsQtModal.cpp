@@ -1,0 +1,65 @@
+#include "platform/qt/windows/EditorWindowsQtModal.h"
+
+#include "platform/services/Log.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QWindow>
+#include <cmath>
+#include <exception>
+
+namespace platform {
+
+void EditorWindowsQtModal::run() {
+    // The window that was modal before this one is the one this belongs to (the editor for its
+    // options and task windows), so the desktop keeps them together.
+    if (QWidget* owner = QApplication::activeModalWidget(); owner && owner != this && !parentWidget()) {
+        winId();
+        if (windowHandle() && owner->windowHandle())
+            windowHandle()->setTransientParent(owner->windowHandle());
+    }
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    loop_ = &loop;
+    show();
+    raise();
+    activateWindow();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        QApplication::alert(this);
+    loop.exec();
+    loop_ = nullptr;
+}
+
+void EditorWindowsQtModal::endRun() {
+    hide();
+    if (loop_)
+        loop_->quit();
+}
+
+void EditorWindowsQtModal::placeAt(double x, double y, double width, double height) {
+    const QSize wanted(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+    resize(wanted.expandedTo(minimumSizeHint()));
+    move(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+}
+
+void EditorWindowsQtModal::guarded(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        log_.line(e.what());
+    }
+}
+
+void EditorWindowsQtModal::reject() {
+    guarded([this] { userClosed(); });
+}
+
+void EditorWindowsQtModal::closeEvent(QCloseEvent* event) {
+    event->ignore(); // the window goes away when its controller says so
+    if (isVisible())
+        guarded([this] { userClosed(); });
+}
+
+} // namespace platform

@@ -1,0 +1,64 @@
+#include "platform/qt/windows/PrintWindowQt.h"
+
+#include "platform/qt/windows/RichTextDocument.h"
+#include "ui_PrintWindow.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+
+namespace platform {
+
+PrintWindowQt::PrintWindowQt(print::PrintWindowController& controller)
+    : QDialog(nullptr), controller_(controller), ui_(std::make_unique<Ui::PrintWindow>()) {
+    ui_->setupUi(this);
+    setWindowModality(Qt::ApplicationModal);
+    connect(ui_->printButton, &QPushButton::clicked, this, [this] { controller_.print(); });
+    connect(ui_->cancelButton, &QPushButton::clicked, this, [this] { controller_.cancel(); });
+    connect(ui_->pageSetupButton, &QPushButton::clicked, this, [this] { controller_.pageSetup(); });
+    connect(ui_->previewButton, &QPushButton::clicked, this, [this] { controller_.preview(); });
+}
+
+PrintWindowQt::~PrintWindowQt() {
+    if (loop_)
+        loop_->quit();
+}
+
+void PrintWindowQt::showPlainText(const std::string& text) {
+    ui_->printView->setPlainText(QString::fromStdString(text));
+}
+
+void PrintWindowQt::showRichText(const richtext::AttributedString& text) {
+    setDocumentText(*ui_->printView->document(), text);
+}
+
+void PrintWindowQt::runModal() {
+    QEventLoop loop;
+    loop_ = &loop;
+    closing_ = false;
+    show();
+    raise();
+    activateWindow();
+    ui_->printButton->setFocus();
+    loop.exec();
+    loop_ = nullptr;
+}
+
+void PrintWindowQt::close() {
+    closing_ = true;
+    hide();
+    if (loop_)
+        loop_->quit();
+}
+
+void PrintWindowQt::closeEvent(QCloseEvent* event) {
+    event->ignore(); // the controller decides; it closes the window through close()
+    if (!closing_)
+        controller_.cancel();
+}
+
+void PrintWindowQt::reject() {
+    if (!closing_)
+        controller_.cancel();
+}
+
+} // namespace platform

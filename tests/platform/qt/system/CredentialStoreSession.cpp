@@ -1,0 +1,187 @@
+// Runs under run-with-secret-service: SecretService.* with a real, unlocked keyring on a private bus,
+// NoSecretService.* with no session bus at all. Each run has a throw-away HOME.
+#include "RecordingLog.h"
+#include "platform/qt/system/CredentialStoreQt.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::CredentialStoreQt;
+using platform::EncryptedPasswordFile;
+
+// Runs the event loop until the answer comes (or 15 s pass: a hung service fails the test, it does not
+// hang it). The answer must not come from inside the call.
+template <class T, class Start> std::optional<T> await(Start start) {
+    std::optional<T> answer;
+    bool answeredOnMainThread = false;
+    QEventLoop loop;
+    start([&](T value) {
+        answer = std::move(value);
+        answeredOnMainThread = QThread::currentThread() == qApp->thread();
+        loop.quit();
+    });
+    EXPECT_FALSE(answer) << "answered from inside the call";
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+    if (!answer)
+        loop.exec();
+    EXPECT_TRUE(answeredOnMainThread);
+    return answer;
+}
+
+std::optional<bool> store(CredentialStoreQt& credentials, const std::string& password) {
+    return await<bool>([&](auto done) { credentials.storePassword(password, done); });
+}
+
+std::optional<std::string> read(CredentialStoreQt& credentials) {
+    return await<std::string>([&](auto done) { credentials.readPassword(done); });
+}
+
+fs::path home() {
+    return fs::path(qEnvironmentVariable("HOME").toStdString());
+}
+
+// Every file under HOME (the keyring's own files included) that holds the bytes in clear.
+std::vector<fs::path> filesHolding(const std::string& secret) {
+    std::vector<fs::path> hits;
+    for (const auto& entry : fs::recursive_directory_iterator(home())) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string content{std::istreambuf_iterator<char>(in), {}};
+        if (content.find(secret) != std::string::npos)
+            hits.push_back(entry.path());
+    }
+    return hits;
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 0777;
+}
+
+class CredentialStoreTest : public ::testing::Test {
+protected:
+    // A service name per test, so tests sharing one keyring do not see each other's passwords.
+    QString service() const {
+        return QString("Dorvane test ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    void TearDown() override {
+        if (HasFailure() || qEnvironmentVariableIsSet("DORVANE_SHOW_LOG"))
+            for (const std::string& line : log.lines)
+                std::cerr << "log: " << line << "\n";
+    }
+
+    testing_support::RecordingLog log;
+    EncryptedPasswordFile file{EncryptedPasswordFile::defaultFolder()};
+};
+
+class SecretService : public CredentialStoreTest {};
+class NoSecretService : public CredentialStoreTest {};
+
+TEST_F(SecretService, StoresReplacesAndReadsThePassword) {
+    CredentialStoreQt credentials(log, file, service());
+    EXPECT_EQ(read(credentials), "") << "nothing stored yet";
+    EXPECT_EQ(store(credentials, "first-Pässword-1"), true);
+    EXPECT_EQ(read(credentials), "first-Pässword-1");
+    EXPECT_EQ(store(credentials, "second-Pässword-2"), true);
+    EXPECT_EQ(read(credentials), "second-Pässword-2");
+    EXPECT_EQ(store(credentials, ""), false) << "an empty password is never stored";
+    EXPECT_EQ(read(credentials), "second-Pässword-2");
+
+    CredentialStoreQt again(log, file, service());
+    EXPECT_EQ(read(again), "second-Pässword-2");
+    EXPECT_FALSE(file.exists()) << "the secret service held it; no fallback file";
+    for (const char* secret : {"first-Pässword-1", "second-Pässword-2"}) {
+        EXPECT_EQ(filesHolding(secret), std::vector<fs::path>{});
+        EXPECT_FALSE(log.anyContains(secret));
+    }
+}
+
+TEST_F(SecretService, TakesOverAPasswordLeftInTheFallbackFile) {
+    ASSERT_EQ(file.store("kept-while-offline").status, EncryptedPasswordFile::Result::Status::Done);
+    CredentialStoreQt credentials(log, file, service());
+    EXPECT_EQ(read(credentials), "kept-while-offline");
+    EXPECT_EQ(store(credentials, "typed-later"), true);
+    EXPECT_FALSE(fs::exists(file.passwordFile()));
+    EXPECT_FALSE(fs::exists(file.keyFile()));
+    EXPECT_EQ(read(credentials), "typed-later");
+}
+
+TEST_F(SecretService, UsesTheFixedServiceByDefault) {
+    CredentialStoreQt credentials(log, file);
+    EXPECT_EQ(store(credentials, "fixed-name-password"), true);
+    CredentialStoreQt other(log, file, "Some other service");
+    EXPECT_EQ(read(other), "");
+    EXPECT_EQ(read(credentials), "fixed-name-password");
+}
+
+TEST_F(SecretService, ALockedKeyringRefusesAndKeepsThePreviousPassword) {
+    CredentialStoreQt credentials(log, file, service());
+    ASSERT_EQ(store(credentials, "before-the-lock"), true);
+    // Nobody can answer the unlock prompt here, so the service refuses; that is not a missing service.
+    ASSERT_EQ(
+        std::system(
+            "dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
+            "org.freedesktop.Secret.Service.Lock array:objpath:/org/freedesktop/secrets/collection/login "
+            ">/dev/null"),
+        0);
+    EXPECT_EQ(store(credentials, "while-locked"), false);
+    EXPECT_EQ(read(credentials), "");
+    EXPECT_FALSE(file.exists()) << "a refusal is not a reason to write the fallback file";
+    EXPECT_TRUE(log.anyContains("did not store the SMTP password"));
+    EXPECT_FALSE(log.anyContains("while-locked"));
+}
+
+TEST_F(NoSecretService, KeepsThePasswordInTheEncryptedFile) {
+    CredentialStoreQt credentials(log, file, service());
+    EXPECT_EQ(read(credentials), "");
+    EXPECT_EQ(store(credentials, "offline-Secret-1"), true);
+    EXPECT_TRUE(log.anyContains("No secret service answered"));
+    EXPECT_EQ(read(credentials), "offline-Secret-1");
+    EXPECT_EQ(store(credentials, "offline-Secret-2"), true);
+
+    CredentialStoreQt again(log, file, service());
+    EXPECT_EQ(read(again), "offline-Secret-2");
+    EXPECT_EQ(modeOf(file.passwordFile()), 0600u);
+    EXPECT_EQ(modeOf(file.keyFile()), 0600u);
+    EXPECT_EQ(modeOf(file.passwordFile().parent_path()), 0700u);
+    for (const char* secret : {"offline-Secret-1", "offline-Secret-2"}) {
+        EXPECT_EQ(filesHolding(secret), std::vector<fs::path>{});
+        EXPECT_FALSE(log.anyContains(secret));
+    }
+}
+
+TEST_F(NoSecretService, ADamagedFileReadsAsNoPasswordAndKeepsNothingSecretInTheLog) {
+    CredentialStoreQt credentials(log, file, service());
+    ASSERT_EQ(store(credentials, "soon-damaged"), true);
+    std::fstream sealed(file.passwordFile(), std::ios::in | std::ios::out | std::ios::binary);
+    sealed.seekp(-1, std::ios::end);
+    sealed.put('\x55');
+    sealed.close();
+    EXPECT_EQ(read(credentials), "");
+    EXPECT_TRUE(log.anyContains("could not be read"));
+    EXPECT_EQ(store(credentials, "fresh"), true) << "storing again repairs it";
+    EXPECT_EQ(read(credentials), "fresh");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,180 @@
+#include "platform/qt/tray/StatusItemQt.h"
+
+#include "ManualClock.h"
+#include "ManualScheduler.h"
+#include "QtTestApplication.h"
+#include "RecordingLog.h"
+#include "platform/qt/tray/NoTrayWindow.h"
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::chooseTrayPath;
+using platform::StatusItemQt;
+using platform::TrayPath;
+using platform::TrayState;
+
+TEST(TrayPathTest, TheIconWaitsForAHostAndAWindowStandsInWhenNoneCame) {
+    struct Case {
+        TrayState state;
+        TrayPath path;
+    } cases[] = {
+        {{false, false, false}, TrayPath::wait},          {{false, false, true}, TrayPath::window},
+        {{true, false, false}, TrayPath::statusNotifier}, {{true, true, true}, TrayPath::statusNotifier},
+        {{false, true, false}, TrayPath::xembed},         {{false, true, true}, TrayPath::xembed},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chooseTrayPath(c.state), c.path)
+            << c.state.sniHostRegistered << c.state.xembedAvailable << c.state.waitedLongEnough;
+}
+
+class StatusItemQtTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing_support::qtApplication(); }
+
+    std::unique_ptr<StatusItemQt> make() {
+        platform::TrayProbe probe{[this] { return sniHost; }, [this] { return xembed; }};
+        return std::make_unique<StatusItemQt>(clock, scheduler, log, probe);
+    }
+
+    static menu::Item oneRow(std::string title) {
+        menu::Item root;
+        menu::Item row;
+        row.id = "entry/U1";
+        row.title = std::move(title);
+        row.action = menu::Action::showReminder;
+        row.tag = 4;
+        row.reminderUUID = "U1";
+        root.submenu.push_back(row);
+        return root;
+    }
+
+    testing_support::ManualClock clock{plist::Date{1000}};
+    testing_support::ManualScheduler scheduler{clock};
+    testing_support::RecordingLog log;
+    bool sniHost = false;
+    bool xembed = false;
+};
+
+TEST_F(StatusItemQtTest, WithoutAnyTrayAWindowOffersTheMenuAfterTheWaitAndSaysWhyOnce) {
+    auto item = make();
+    item->setMenu(oneRow("Call Ann"));
+    scheduler.advance(29);
+    EXPECT_EQ(item->path(), TrayPath::wait);
+    EXPECT_FALSE(item->window());
+
+    scheduler.advance(1);
+    ASSERT_EQ(item->path(), TrayPath::window);
+    ASSERT_TRUE(item->window());
+    EXPECT_EQ(item->window()->menuButton()->menu(), item->trayMenu().menu());
+    EXPECT_EQ(item->trayMenu().menu()->actions()[0]->text(), "Call Ann");
+    scheduler.advance(60);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.anyContains("no system tray"));
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+}
+
+TEST_F(StatusItemQtTest, AHostArrivingDuringTheWaitGetsTheIcon) {
+    auto item = make();
+    scheduler.advance(5);
+    EXPECT_EQ(item->path(), TrayPath::wait);
+    sniHost = true;
+    scheduler.advance(1);
+    EXPECT_EQ(item->path(), TrayPath::statusNotifier);
+    EXPECT_FALSE(item->window());
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(StatusItemQtTest, AnXEmbedTrayIsUsedAtOnce) {
+    xembed = true;
+    auto item = make();
+    EXPECT_EQ(item->path(), TrayPath::xembed);
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+}
+
+QImage at32(const QIcon& icon) {
+    return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(StatusItemQtTest, TheIconIsReplacedOnlyWhenItsNameOrCountChanges) {
+    for (const char* name : {":/clock", ":/clock2", ":/clock3", ":/clock4"})
+        EXPECT_TRUE(QFile::exists(name)) << name;
+    auto item = make();
+    std::size_t first = item->iconReplacements();
+    QImage plain = at32(item->icon());
+    item->setIcon("clock");
+    item->setTitle("");
+    EXPECT_EQ(item->iconReplacements(), first);
+
+    item->setTitle("2");
+    EXPECT_EQ(item->iconReplacements(), first + 1);
+    EXPECT_EQ(item->toolTip(), "Dorvane (2)");
+    QImage badged = at32(item->icon());
+    EXPECT_NE(badged, plain);
+    // The badge sits at the lower right and leaves the upper left alone.
+    EXPECT_NE(badged.pixel(28, 28), plain.pixel(28, 28));
+    EXPECT_EQ(badged.pixel(6, 6), plain.pixel(6, 6));
+
+    item->setTitle("2");
+    item->setIcon("clock");
+    EXPECT_EQ(item->iconReplacements(), first + 1);
+    item->setIcon("clock3");
+    EXPECT_EQ(item->iconReplacements(), first + 2);
+    item->setTitle("");
+    EXPECT_EQ(item->toolTip(), "Dorvane");
+}
+
+TEST_F(StatusItemQtTest, NoIconIsTransparentAndAnUnknownOneIsTheClockLoggedOnce) {
+    auto item = make();
+    QImage clock = at32(item->icon());
+    item->setIcon("");
+    QImage none = at32(item->icon());
+    EXPECT_EQ(qAlpha(none.pixel(16, 16)), 0);
+    item->setIcon("menu_item_icon_nowhere.tif");
+    EXPECT_EQ(at32(item->icon()), clock);
+    item->setIcon("clock");
+    item->setIcon("menu_item_icon_nowhere.tif");
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST_F(StatusItemQtTest, AnOpenMenuCountsAsClosedSixtySecondsAfterItsLastSign) {
+    auto item = make();
+    item->setMenu(oneRow("Call Ann"));
+    QMenu* menu = item->trayMenu().menu();
+    EXPECT_FALSE(item->isMenuOpen());
+    emit menu->aboutToShow();
+    EXPECT_TRUE(item->isMenuOpen());
+    clock.advance(59);
+    EXPECT_TRUE(item->isMenuOpen());
+    emit menu->hovered(menu->actions()[0]);
+    clock.advance(59);
+    EXPECT_TRUE(item->isMenuOpen());
+    clock.advance(1);
+    EXPECT_FALSE(item->isMenuOpen());
+
+    emit menu->aboutToShow();
+    EXPECT_TRUE(item->isMenuOpen());
+    emit menu->aboutToHide();
+    EXPECT_FALSE(item->isMenuOpen());
+}
+
+TEST_F(StatusItemQtTest, ChoosingAnEntryReachesTheHandlerWithTagAndReminder) {
+    auto item = make();
+    std::vector<services::StatusItem::Choice> chosen;
+    item->setChoiceHandler([&](const services::StatusItem::Choice& c) { chosen.push_back(c); });
+    item->setMenu(oneRow("Call Ann"));
+    item->trayMenu().menu()->actions()[0]->trigger();
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].action, menu::Action::showReminder);
+    EXPECT_EQ(chosen[0].tag, 4);
+    EXPECT_EQ(chosen[0].reminderUUID, "U1");
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+#include "platform/qt/windows/AlertWindowQt.h"
+
+#include "ManualScheduler.h"
+#include "MemoryPreferencesStore.h"
+#include "QtTestApplication.h"
+#include "RecordingLog.h"
+#include "RecordingSound.h"
+#include "RecordingWorkspace.h"
+#include "ScriptedDialogs.h"
+#include "alerts/AlertManager.h"
+#include "platform/qt/windows/AlertPanelQt.h"
+#include "platform/qt/windows/AlertWindowQtFactory.h"
+#include "platform/qt/windows/RichTextDocument.h"
+#include "richtext/AttributedStringArchive.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace testing_support;
+
+plist::Data pngBytes(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return plist::Data(bytes.begin(), bytes.end());
+}
+
+// "Hello " in bold red Helvetica 18, then a picture.
+richtext::AttributedString styledWithPicture() {
+    richtext::Attributes bold;
+    bold[richtext::kFontAttribute] = richtext::Font{{"Helvetica-Bold", 18, 16}, {}};
+    bold[richtext::kColorAttribute] = richtext::Color{{1, 0, 0, 1}, {}};
+    richtext::Attributes picture;
+    picture[richtext::kAttachmentAttribute] = richtext::Attachment{{"dot.png", pngBytes(40, 30)}, {}};
+    richtext::AttributedString text(u"Hello ", bold);
+    text.append(std::u16string(1, richtext::kAttachmentCharacter), picture);
+    return text;
+}
+
+struct Found {
+    bool boldRed = false;
+    QString imageName;
+};
+
+Found inspect(const QTextDocument& document) {
+    Found found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat())
+                found.imageName = f.toImageFormat().name();
+            else if (it.fragment().text() == QLatin1String("Hello ") && f.fontWeight() == QFont::Bold &&
+                     f.foreground().color() == QColor(Qt::red) && f.fontPointSize() == 18)
+                found.boldRed = true;
+        }
+    return found;
+}
+
+TEST(AlertWindowQt, TheStyledTextShowsItsStylesAndPictures) {
+    qtApplication();
+    QTextDocument document;
+    platform::setDocumentText(document, styledWithPicture());
+    const Found found = inspect(document);
+    EXPECT_TRUE(found.boldRed);
+    ASSERT_FALSE(found.imageName.isEmpty());
+    const QImage shown =
+        document.resource(QTextDocument::ImageResource, QUrl(found.imageName)).value<QImage>();
+    EXPECT_EQ(shown.size(), QSize(40, 30));
+}
+
+class AlertWindowQtTest : public ::testing::Test {
+protected:
+    AlertWindowQtTest() {
+        qtApplication();
+        sound.addResource("round_pop_click.wav");
+    }
+    ~AlertWindowQtTest() override { scheduler.runPosted(); }
+
+    platform::AlertWindowQt& open(alerts::AlertRequest request) {
+        manager.openAlert(request);
+        return dynamic_cast<platform::AlertWindowQt&>(*manager.alertWindows().back()->view());
+    }
+    template <class T> static T& child(QWidget& window, const char* name) {
+        T* found = window.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return *found;
+    }
+
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    ScriptedDialogs dialogs;
+    RecordingLog log;
+    RecordingWorkspace workspace;
+    MemoryPreferencesStore prefs;
+    RecordingSound sound;
+    platform::AlertWindowQtFactory views;
+    alerts::AlertManager manager{
+        {scheduler, dialogs, log, workspace, prefs, sound, views, {"America/New_York", "en_US"}}};
+};
+
+TEST_F(AlertWindowQtTest, OneTimeAlertShowsItsFieldsAboveOtherWindows) {
+    auto& window = open({"Call the dentist", {}, plist::Date{352433100.0}, false, true, false, "", "u1"});
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(child<QLabel>(window, "dateField").text(), QStringLiteral("Friday, March 02, 2012 09:05 PM"));
+    EXPECT_EQ(child<QTextBrowser>(window, "reminderView").toPlainText(), QStringLiteral("Call the dentist"));
+    EXPECT_FALSE(child<QCheckBox>(window, "emailBox").isChecked());
+    EXPECT_TRUE(child<QCheckBox>(window, "smsBox").isChecked());
+    EXPECT_TRUE(child<QPushButton>(window, "remindAgainButton").isVisible());
+    EXPECT_FALSE(child<QPushButton>(window, "deleteButton").isVisible());
+    EXPECT_FALSE(child<QLabel>(window, "resecheduledField").isVisible());
+    child<QPushButton>(window, "okButton").click();
+    EXPECT_EQ(manager.openAlertCount(), 0);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(AlertWindowQtTest, RepeatingAlertOffersDeleteAndSaysItWasRescheduled) {
+    auto& window = open({"Water the plants", {}, plist::Date{0}, false, false, true, "", "u2"});
+    EXPECT_FALSE(child<QPushButton>(window, "remindAgainButton").isVisible());
+    EXPECT_TRUE(child<QPushButton>(window, "deleteButton").isVisible());
+    EXPECT_TRUE(child<QLabel>(window, "resecheduledField").isVisible());
+}
+
+TEST_F(AlertWindowQtTest, ClosingFromTheTitleBarActsAsOk) {
+    auto& window = open({"a", {}, plist::Date{0}, false, false, false, "", "u3"});
+    static_cast<QWidget&>(window).close();
+    EXPECT_EQ(manager.openAlertCount(), 0);
+    EXPECT_TRUE(manager.alertWindows().empty());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(AlertWindowQtTest, StyledTextWithItsPictureIsShown) {
+    auto& window = open({"Hello", richtext::encodeAttributedString(styledWithPicture()), plist::Date{0},
+                         false, false, false, "", "u4"});
+    const Found found = inspect(*child<QTextBrowser>(window, "reminderView").document());
+    EXPECT_TRUE(found.boldRed);
+    EXPECT_FALSE(found.imageName.isEmpty());
+}
+
+TEST_F(AlertWindowQtTest, ErrorPanelShowsTheMessageAsPlainText) {
+    manager.openErrorPanel("<b>Could not send</b>");
+    auto& panel = dynamic_cast<platform::AlertPanelQt&>(*manager.alertPanelWindows().back()->view());
+    EXPECT_EQ(child<QLabel>(panel, "errorField").text(), QStringLiteral("<b>Could not send</b>"));
+    EXPECT_EQ(child<QLabel>(panel, "errorField").textFormat(), Qt::PlainText);
+    child<QPushButton>(panel, "closeButton").click();
+    EXPECT_TRUE(manager.alertPanelWindows().empty());
+}
+
+} // namespace

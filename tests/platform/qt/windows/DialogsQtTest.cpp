@@ -1,0 +1,163 @@
+#include "platform/qt/windows/DialogsQt.h"
+
+#include "ManualScheduler.h"
+#include "QtTestApplication.h"
+#include "TemporaryFolder.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::DialogsQt;
+using services::Button;
+using services::Question;
+
+class DialogsQtTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!qobject_cast<QApplication*>(&testing_support::qtApplication()))
+            GTEST_SKIP() << "needs a widget application";
+    }
+
+    // Once the modal run has started: checks the pause, then acts on the widget that is up.
+    template <class Widget> void whenShown(std::function<void(Widget&)> act) {
+        QTimer::singleShot(0, [this, act] {
+            auto* widget = qobject_cast<Widget*>(QApplication::activeModalWidget());
+            pausedWhileShown = scheduler.paused();
+            if (widget)
+                return act(*widget);
+            ADD_FAILURE() << "not the expected panel";
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+    }
+
+    testing_support::ManualClock clock;
+    testing_support::ManualScheduler scheduler{clock};
+    DialogsQt dialogs{scheduler};
+    bool pausedWhileShown = false;
+};
+
+QAbstractButton* buttonNamed(QMessageBox& box, const char* name) {
+    return box.findChild<QAbstractButton*>(QString::fromLatin1(name));
+}
+
+TEST_F(DialogsQtTest, AQuestionShowsItsTextsLiterallyWithItsButtons) {
+    const Question question{"Delete <b>this</b>?", "Text with %@ and %s and <i>markup</i>\nand a line", "Yes",
+                            "No"};
+    const auto box = DialogsQt::questionBox(question);
+    EXPECT_EQ(box->text().toStdString(), question.title);
+    EXPECT_EQ(box->informativeText().toStdString(), question.message);
+    for (const auto* label : box->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    ASSERT_EQ(box->buttons().size(), 2);
+    ASSERT_NE(box->defaultButton(), nullptr);
+    EXPECT_EQ(box->defaultButton()->text(), "Yes");
+    ASSERT_NE(buttonNamed(*box, "alternateButton"), nullptr);
+    EXPECT_EQ(buttonNamed(*box, "alternateButton")->text(), "No");
+}
+
+TEST_F(DialogsQtTest, ANoticeWithoutTitleHasOneButton) {
+    const auto box = DialogsQt::questionBox({"", "Just so you know.", "OK", ""});
+    EXPECT_EQ(box->text(), "Just so you know.");
+    ASSERT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->defaultButton()->text(), "OK");
+}
+
+TEST_F(DialogsQtTest, EscapeAndClosingDoNotAnswerAQuestionWithTwoButtons) {
+    const auto box = DialogsQt::questionBox({"Clear Queue?", "Are you sure?", "Yes", "No"});
+    box->show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(box.get(), &escape);
+    box->close();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->clickedButton(), nullptr);
+    box->hide();
+}
+
+TEST_F(DialogsQtTest, AskAnswersWithTheButtonPressedAndPausesTheSchedulerMeanwhile) {
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox&)> press;
+        Button expected;
+    };
+    const Case cases[] = {
+        {"default", [](QMessageBox& box) { buttonNamed(box, "defaultButton")->click(); }, Button::Default},
+        {"alternate", [](QMessageBox& box) { buttonNamed(box, "alternateButton")->click(); },
+         Button::Alternate},
+        {"return key",
+         [](QMessageBox& box) {
+             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QCoreApplication::sendEvent(&box, &enter);
+         },
+         Button::Default},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pausedWhileShown = false;
+        whenShown<QMessageBox>(c.press);
+        EXPECT_EQ(dialogs.ask({"Are you sure you want to quit Dorvane?", "You have 2 alert windows open.",
+                               "No", "Yes"}),
+                  c.expected);
+        EXPECT_TRUE(pausedWhileShown);
+        EXPECT_FALSE(scheduler.paused());
+    }
+}
+
+TEST_F(DialogsQtTest, TheRequiredExtensionIsAddedOnlyWhenMissing) {
+    struct Case {
+        const char* chosen;
+        const char* extension;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/home/u/Reminders", "dorvane", "/home/u/Reminders.dorvane"},
+        {"/home/u/Reminders.dorvane", "dorvane", "/home/u/Reminders.dorvane"},
+        {"/home/u/Reminders.DORVANE", "dorvane", "/home/u/Reminders.DORVANE"},
+        {"/home/u/Reminders.txt", "dorvane", "/home/u/Reminders.txt.dorvane"},
+        {"/home/u/x.dorvane/Reminders", "dorvane", "/home/u/x.dorvane/Reminders.dorvane"},
+        {"/home/u/Reminders", "", "/home/u/Reminders"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DialogsQt::withRequiredExtension(c.chosen, c.extension), c.expected) << c.chosen;
+}
+
+TEST_F(DialogsQtTest, TheSavePanelProposesTheNameAndFiltersByTheExtension) {
+    const auto dialog = DialogsQt::saveDialog({".dorvane", "My Reminders.dorvane", false});
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->defaultSuffix(), "dorvane");
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"*.dorvane"});
+    ASSERT_EQ(dialog->selectedFiles().size(), 1);
+    EXPECT_TRUE(dialog->selectedFiles().first().endsWith("/My Reminders.dorvane"));
+}
+
+TEST_F(DialogsQtTest, TheOpenPanelHasItsTitlePromptAndExtensionsAndPicksFilesOnly) {
+    const auto dialog = DialogsQt::openDialog({"Choose a Sound", "Choose", {"wav", ".aiff"}, true});
+    EXPECT_EQ(dialog->windowTitle(), "Choose a Sound");
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Choose");
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"*.wav *.aiff"});
+}
+
+TEST_F(DialogsQtTest, SavingAnswersTheChosenPathWithItsExtensionAndNothingWhenCancelled) {
+    testing_support::TemporaryFolder folder;
+    const QString where = QString::fromStdString(folder.path().string());
+    whenShown<QFileDialog>([&](QFileDialog& dialog) {
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.selectFile(where + "/Mine");
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    EXPECT_EQ(dialogs.choosePathToSave({"dorvane", "Reminders", false}),
+              (where + "/Mine.dorvane").toStdString());
+    EXPECT_FALSE(pausedWhileShown) << "only questions pause the timers";
+
+    whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(dialogs.choosePathToSave({"dorvane", "Reminders", false}), std::nullopt);
+}
+
+} // namespace
