@@ -6,25 +6,26 @@
 #include "app/MenuCommands.h"
 #include "app/ReminderEditing.h"
 #include "app/TrayStatusMenu.h"
+#include "app/UserNotices.h"
 #include "mail/Notifier.h"
-#include "print/Printing.h"
-#include "platform/qt/windows/AlertWindowQtFactory.h"
 #include "platform/qt/system/ClipboardQt.h"
 #include "platform/qt/system/ClockQt.h"
 #include "platform/qt/system/CredentialStoreQt.h"
-#include "platform/qt/windows/DialogsQt.h"
-#include "platform/qt/windows/EditorWindowsQt.h"
 #include "platform/qt/system/HotKeysQt.h"
-#include "platform/qt/windows/ImageCodecQt.h"
 #include "platform/qt/system/PowerQt.h"
-#include "platform/qt/windows/PrintWindowQt.h"
 #include "platform/qt/system/PrinterQt.h"
 #include "platform/qt/system/SchedulerQt.h"
 #include "platform/qt/system/SingleInstance.h"
 #include "platform/qt/system/SoundQt.h"
-#include "platform/qt/tray/StatusItemQt.h"
 #include "platform/qt/system/SyslogLog.h"
 #include "platform/qt/system/WorkspaceQt.h"
+#include "platform/qt/tray/StatusItemQt.h"
+#include "platform/qt/windows/AlertWindowQtFactory.h"
+#include "platform/qt/windows/DialogsQt.h"
+#include "platform/qt/windows/EditorWindowsQt.h"
+#include "platform/qt/windows/ImageCodecQt.h"
+#include "platform/qt/windows/PrintWindowQt.h"
+#include "print/Printing.h"
 #include "richtext/AttachmentScaling.h"
 #include "store/PreferencesFile.h"
 #include "sync/SyncNotices.h"
@@ -54,19 +55,15 @@ public:
     }
 };
 
-// Windows that come in later versions: their menu commands reach them and say so in the log.
+// Windows that come in later versions: their menu commands reach them and say so.
 class LaterPreferencesWindow : public app::PreferencesWindow {
 public:
-    explicit LaterPreferencesWindow(services::Log& log) : log_(log) {}
-    void showTheWindow() override {
-        log_.line("Preferences: the preferences window is not available in this version");
-    }
-    void importCalendarEvents() override {
-        log_.line("Import Calendar Events: not available in this version");
-    }
+    explicit LaterPreferencesWindow(app::UserNotices& notices) : notices_(notices) {}
+    void showTheWindow() override { notices_.notAvailable("Preferences"); }
+    void importCalendarEvents() override { notices_.notAvailable("Import Calendar Events"); }
 
 private:
-    services::Log& log_;
+    app::UserNotices& notices_;
 };
 
 QStringList filesToOpen(const QApplication& application) {
@@ -114,7 +111,8 @@ int main(int argc, char** argv) {
     alerts::AlertManager alerts({scheduler, dialogs, log, workspace, prefs, sound, alertViews});
     mail::NullNotifier mail;
     cloudsync::NullSyncNotices sync;
-    LaterPreferencesWindow prefsWindow(log);
+    app::UserNotices notices(dialogs, log);
+    LaterPreferencesWindow prefsWindow(notices);
     app::NullCalendarSide calendar;
     platform::ImageCodecQt imageCodec;
     platform::EditorWindowsQt editorWindows(imageCodec, log);
@@ -124,9 +122,24 @@ int main(int argc, char** argv) {
     richtext::CodecAttachmentScaler oldRichTextScaler(imageCodec, log);
 
     app::TrayStatusMenu trayMenu({statusItem, hotKeys, prefs, clock, log, alerts, mail});
-    app::AppController controller({clock, scheduler, log, dialogs, prefs, credentials, power, workspace,
-                                   alerts, mail, sync, trayMenu, prefsWindow, calendar, applicationObject,
-                                   editor, {}, &oldRichTextScaler});
+    app::AppController controller({clock,
+                                   scheduler,
+                                   log,
+                                   dialogs,
+                                   prefs,
+                                   credentials,
+                                   power,
+                                   workspace,
+                                   alerts,
+                                   mail,
+                                   sync,
+                                   trayMenu,
+                                   prefsWindow,
+                                   calendar,
+                                   applicationObject,
+                                   editor,
+                                   {},
+                                   &oldRichTextScaler});
     trayMenu.setController(controller);
     editor.bind(controller);
     alerts.setReminderRemoval({[&](const std::string& uuid) -> std::optional<std::int64_t> {
@@ -142,8 +155,8 @@ int main(int argc, char** argv) {
     platform::PrintWindowQtFactory printViews;
     print::Printing printing({log, workspace, printer, printViews, controller.queue(),
                               [&] { return controller.showRichText(); }, alerts});
-    app::MenuCommands commands({controller, editor, alerts, workspace, clipboard, log, DORVANE_PRODUCT_PAGE,
-                                DORVANE_STORE_PAGE, &printing});
+    app::MenuCommands commands({controller, editor, alerts, workspace, clipboard, log, notices,
+                                DORVANE_PRODUCT_PAGE, DORVANE_STORE_PAGE, &printing});
     statusItem.setChoiceHandler(
         [&](const services::StatusItem::Choice& choice) { commands.perform(choice); });
     hotKeys.setHandler([&](int id) { commands.hotKey(id); });

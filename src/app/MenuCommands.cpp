@@ -3,6 +3,7 @@
 #include "alerts/AlertWindows.h"
 #include "app/AppController.h"
 #include "app/AppFeatures.h"
+#include "app/UserNotices.h"
 #include "platform/services/Clipboard.h"
 #include "platform/services/Log.h"
 #include "platform/services/Workspace.h"
@@ -16,8 +17,9 @@ namespace app {
 
 using menu::Action;
 
-void MenuCommands::notYetAvailable(const char* command, const char* feature) {
-    t_.log.line(std::string(command) + ": " + feature + " is not available in this version");
+void MenuCommands::openPage(const std::string& url) {
+    if (!t_.workspace.openURL(url))
+        t_.notices.couldNotOpen(url);
 }
 
 bool MenuCommands::sortChoice(Action action) {
@@ -69,10 +71,10 @@ void MenuCommands::perform(const services::StatusItem::Choice& choice) {
         c.quit();
         return;
     case Action::goToWebsite:
-        t_.workspace.openURL(t_.productPage);
+        openPage(t_.productPage);
         return;
     case Action::goToMAS:
-        t_.workspace.openURL(t_.storePage);
+        openPage(t_.storePage);
         return;
     case Action::selItemSaveReminders:
         c.selItemSaveReminders();
@@ -99,7 +101,7 @@ void MenuCommands::perform(const services::StatusItem::Choice& choice) {
         if (t_.printing)
             t_.printing->printAllCurrentAlerts();
         else
-            notYetAvailable("Print All Current Alerts", "printing");
+            t_.notices.notAvailable("Print All Current Alerts");
         return;
     case Action::closeAllCurrentAlerts:
         t_.alerts.closeAllCurrentAlerts();
@@ -108,7 +110,7 @@ void MenuCommands::perform(const services::StatusItem::Choice& choice) {
         if (t_.printing)
             t_.printing->print();
         else
-            notYetAvailable("Print", "printing");
+            t_.notices.notAvailable("Print");
         return;
     case Action::recentReminder:
         c.recentReminder(choice.tag);
@@ -187,6 +189,19 @@ void MenuCommands::showReminder(const std::string& reminderUUID) {
         t_.log.line("Show Reminder: the reminder is no longer in the queue");
 }
 
+namespace {
+
+// An image's place holder (U+FFFC) means nothing in plain text.
+std::string plainTextWithoutAttachments(const richtext::AttributedString& text) {
+    std::string plain = text.plainText();
+    static constexpr std::string_view placeholder = "\xEF\xBF\xBC";
+    for (auto at = plain.find(placeholder); at != std::string::npos; at = plain.find(placeholder, at))
+        plain.erase(at, placeholder.size());
+    return plain;
+}
+
+} // namespace
+
 void MenuCommands::copyMenuItem(const std::string& reminderUUID) {
     const store::ReminderQueue& queue = t_.controller.queue();
     auto index = queue.indexOfUUID(reminderUUID);
@@ -196,7 +211,8 @@ void MenuCommands::copyMenuItem(const std::string& reminderUUID) {
     if (!rtf.isData() || rtf.asData().empty())
         return; // nothing styled to copy: the clipboard keeps what it holds
     try {
-        t_.clipboard.setHtml(richtext::toHtml(richtext::decodeAttributedString(rtf.asData())));
+        const richtext::AttributedString text = richtext::decodeAttributedString(rtf.asData());
+        t_.clipboard.setStyledText(richtext::toHtml(text), plainTextWithoutAttachments(text));
     } catch (const std::exception& e) {
         t_.log.line(std::string("Error: ") + e.what());
     }

@@ -20,6 +20,7 @@ namespace app {
 
 class AppController;
 class ReminderEditing;
+class UserNotices;
 
 // Carries out what the user chose in the status menu or pressed as a hot key.
 class MenuCommands {
@@ -31,6 +32,7 @@ public:
         services::Workspace& workspace;
         services::Clipboard& clipboard;
         services::Log& log;
+        UserNotices& notices;
         std::string productPage; // build values: the maker's page and the store page
         std::string storePage;
         print::Printing* printing = nullptr; // "Print..." and "Print All Current Alerts"; none: not offered
@@ -42,14 +44,14 @@ public:
     // Hot keys 1 to 4: new reminder, show, hide and print all current alerts; others do nothing.
     void hotKey(int id);
 
-    // Copy: the entry's styled text with its images as the clipboard's only content.
+    // Copy: the entry's styled text with its images, and its plain text for programs that take only that.
     void copyMenuItem(const std::string& reminderUUID);
     void deleteMenuItem(const std::string& reminderUUID);
     void showReminder(const std::string& reminderUUID);
 
 private:
     bool sortChoice(menu::Action action);
-    void notYetAvailable(const char* command, const char* feature);
+    void openPage(const std::string& url);
 
     Targets t_;
 };

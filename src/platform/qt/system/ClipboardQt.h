@@ -10,7 +10,7 @@ class ClipboardQt : public services::Clipboard {
 public:
     // The document goes up as text/html only: no plain-text copy rides along, so an application that
     // pastes only plain text gets nothing.
-    void setHtml(const std::string& html) override;
+    void setStyledText(const std::string& html, const std::string& plainText) override;
 };
 
 } // namespace platform

@@ -18,15 +18,15 @@ protected:
     platform::ClipboardQt service;
 };
 
-TEST_F(ClipboardQtTest, PutsTheDocumentAsItsOnlyFormat) {
+TEST_F(ClipboardQtTest, PutsTheDocumentWithItsPlainTextBeside) {
     const std::string html = "<!DOCTYPE html>\n<html><body><span style=\"font-weight: bold\">Caf\xC3\xA9 "
                              "\xF0\x9F\x99\x82</span></body></html>";
-    service.setHtml(html);
+    service.setStyledText(html, "Caf\xC3\xA9 \xF0\x9F\x99\x82");
     const QMimeData* data = clipboard().mimeData(QClipboard::Clipboard);
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->formats(), QStringList{"text/html"});
+    EXPECT_TRUE(data->formats().contains("text/html"));
     EXPECT_EQ(data->html().toStdString(), html);
-    EXPECT_FALSE(data->hasText()); // no plain-text copy
+    EXPECT_EQ(data->text().toStdString(), "Caf\xC3\xA9 \xF0\x9F\x99\x82"); // what a terminal pastes
 }
 
 TEST_F(ClipboardQtTest, ReplacesWhatTheClipboardHeld) {
@@ -35,13 +35,14 @@ TEST_F(ClipboardQtTest, ReplacesWhatTheClipboardHeld) {
     before->setData("application/x-other", "bytes");
     clipboard().setMimeData(before, QClipboard::Clipboard);
 
-    service.setHtml("<p>new</p>");
+    service.setStyledText("<p>new</p>", "new");
     const QMimeData* data = clipboard().mimeData(QClipboard::Clipboard);
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->formats(), QStringList{"text/html"});
+    EXPECT_FALSE(data->hasFormat("application/x-other"));
     EXPECT_EQ(data->html(), "<p>new</p>");
+    EXPECT_EQ(data->text(), "new");
 
-    service.setHtml("<p>newer</p>"); // a second copy replaces the first
+    service.setStyledText("<p>newer</p>", "newer"); // a second copy replaces the first
     EXPECT_EQ(clipboard().mimeData(QClipboard::Clipboard)->html(), "<p>newer</p>");
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+namespace services {
+class Dialogs;
+class Log;
+} // namespace services
+
+namespace app {
+
+// Tells the user that something they asked for cannot be done here: a window this version lacks, a
+// program the desktop could not start. Always logged; shown once per cause, so a command chosen again
+// does not nag.
+class UserNotices {
+public:
+    UserNotices(services::Dialogs& dialogs, services::Log& log) : dialogs_(dialogs), log_(log) {}
+
+    void tellOnce(const std::string& cause, const std::string& title, const std::string& message);
+
+    // "<command> is not available in this version of Dorvane."
+    void notAvailable(const std::string& command);
+    // The desktop found no program for the address.
+    void couldNotOpen(const std::string& url);
+
+private:
+    services::Dialogs& dialogs_;
+    services::Log& log_;
+    std::set<std::string> told_;
+};
+
+} // namespace app
