@@ -152,7 +152,7 @@ void ReminderWindowController::finish() {
 
 Rect ReminderWindowController::childFrame(double width, double height) const {
     const Rect f = view_ ? view_->frame() : Rect{};
-    return Rect{f.x + f.width / 2, f.y + f.height / 2, width, height};
+    return Rect{f.x + (f.width - width) / 2, f.y + (f.height - height) / 2, width, height};
 }
 
 } // namespace editor

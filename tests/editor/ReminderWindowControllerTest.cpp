@@ -189,8 +189,9 @@ TEST_F(ReminderWindowTest, TaskChooserResultBecomesTheTask) {
 
 TEST_F(ReminderWindowTest, OptionsWindowOpensAtTheCentreWithTheValuesAndCopiesBack) {
     windows.onOptions([](editor::OptionWindowController& o, testing_support::FakeOptionWindow& v) {
-        EXPECT_EQ(v.frameRect.x, 350);
-        EXPECT_EQ(v.frameRect.y, 400);
+        // centred on the editor (its centre is at 350, 400), so it covers none of its buttons' corner
+        EXPECT_EQ(v.frameRect.x, 350 - 269 / 2.0);
+        EXPECT_EQ(v.frameRect.y, 400 - 290 / 2.0);
         EXPECT_EQ(v.frameRect.width, 269);
         EXPECT_EQ(v.frameRect.height, 290);
         v.selected[editor::OptionPop::repeatInterval] = 3;

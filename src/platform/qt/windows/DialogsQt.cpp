@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 namespace platform {
 
@@ -25,6 +27,23 @@ public:
 private:
     services::Scheduler& scheduler_;
 };
+
+// QMessageBox wraps the message at the width of its title, so a short title leaves a sentence on three or
+// four lines of a narrow box. Each text gets the width of its longest line instead, up to a comfortable
+// reading width, as the desktop's own dialogs do.
+void widenToText(QMessageBox& box) {
+    const QRect screen = box.screen() ? box.screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    for (auto* label : box.findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue; // the icon
+        const QFontMetrics metrics(label->font());
+        const int readable = std::min(metrics.averageCharWidth() * 70, screen.width() * 3 / 5);
+        int widest = 0;
+        for (const QString& line : label->text().split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        label->setMinimumWidth(std::min(widest + metrics.averageCharWidth(), readable));
+    }
+}
 
 QString bareExtension(const std::string& extension) {
     QString bare = qs(extension);
@@ -50,6 +69,7 @@ std::unique_ptr<QMessageBox> DialogsQt::questionBox(const services::Question& qu
     // The informative label does not follow setTextFormat; a message must never be read as markup.
     for (auto* label : box->findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
+    widenToText(*box);
 
     auto* defaultButton = box->addButton(qs(question.defaultButton), QMessageBox::AcceptRole);
     defaultButton->setObjectName(QStringLiteral("defaultButton"));

@@ -40,8 +40,12 @@ void EditorWindowsQtModal::endRun() {
 
 void EditorWindowsQtModal::placeAt(double x, double y, double width, double height) {
     const QSize wanted(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
-    resize(wanted.expandedTo(minimumSizeHint()));
-    move(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    const QSize size = wanted.expandedTo(minimumSizeHint());
+    resize(size);
+    // A window that needs more room than asked grows around the same centre.
+    const QSize grown = size - wanted;
+    move(static_cast<int>(std::lround(x)) - grown.width() / 2,
+         static_cast<int>(std::lround(y)) - grown.height() / 2);
 }
 
 void EditorWindowsQtModal::guarded(const std::function<void()>& action) {

@@ -23,7 +23,7 @@ public:
     void endRun();
     bool running() const { return loop_ != nullptr; }
 
-    // Sets the frame's corner and size; the layout may ask for more room than the size.
+    // Sets the frame's corner and size; where the layout asks for more room, it keeps the frame's centre.
     void placeAt(double x, double y, double width, double height);
 
 protected:

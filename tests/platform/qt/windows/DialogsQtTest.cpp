@@ -62,6 +62,29 @@ TEST_F(DialogsQtTest, AQuestionShowsItsTextsLiterallyWithItsButtons) {
     EXPECT_EQ(buttonNamed(*box, "alternateButton")->text(), "No");
 }
 
+bool onOneLine(const QLabel& label) {
+    return label.height() == label.heightForWidth(QWIDGETSIZE_MAX);
+}
+
+TEST_F(DialogsQtTest, AShortSentenceStaysOnOneLineAndALongTextWrapsAtAReadableWidth) {
+    const auto shortBox = DialogsQt::questionBox(
+        {"Delete?", "Are you sure you want to delete this reminder from the queue?", "Yes", "No"});
+    shortBox->show();
+    const auto* message = shortBox->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(onOneLine(*message)) << message->width();
+
+    std::string paragraph;
+    for (int i = 0; i < 12; ++i)
+        paragraph += "Every sentence of this long message makes the box no wider than a page. ";
+    const auto longBox = DialogsQt::questionBox({"Notice", paragraph, "OK", ""});
+    longBox->show();
+    const auto* wrapped = longBox->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_GT(wrapped->height(), 4 * QFontMetrics(wrapped->font()).lineSpacing());
+    EXPECT_LE(wrapped->width(), QFontMetrics(wrapped->font()).averageCharWidth() * 75);
+}
+
 TEST_F(DialogsQtTest, ANoticeWithoutTitleHasOneButton) {
     const auto box = DialogsQt::questionBox({"", "Just so you know.", "OK", ""});
     EXPECT_EQ(box->text(), "Just so you know.");

@@ -21,10 +21,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimeEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -333,6 +335,12 @@ TEST_F(EditorWindowsQt, Screenshots) {
             if (picker && !doubled) {
                 whenShown<OptionWindowQt>([&](OptionWindowQt& options) {
                     save(options, "repeat-options.png");
+                    // where it opens over the editor (on an X server; offscreen draws no desktop)
+                    QEventLoop painted;
+                    QTimer::singleShot(300, &painted, &QEventLoop::quit);
+                    painted.exec();
+                    if (QScreen* screen = QGuiApplication::primaryScreen())
+                        screen->grabWindow(0).save(folder + QLatin1String("/repeat-options-placed.png"));
                     click(options.okButton());
                 });
                 click(window.widgets().optionsButton);
