@@ -73,6 +73,8 @@ TEST_F(DialogsQtTest, AShortSentenceStaysOnOneLineAndALongTextWrapsAtAReadableWi
     const auto* message = shortBox->findChild<QLabel*>("qt_msgbox_informativelabel");
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(onOneLine(*message)) << message->width();
+    if (const QString folder = qEnvironmentVariable("DORVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        shortBox->grab().save(folder + QLatin1String("/question.png"));
 
     std::string paragraph;
     for (int i = 0; i < 12; ++i)
