@@ -35,6 +35,8 @@
 #include <QDBusConnection>
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -59,11 +61,16 @@ public:
 class LaterPreferencesWindow : public app::PreferencesWindow {
 public:
     explicit LaterPreferencesWindow(app::UserNotices& notices) : notices_(notices) {}
-    void showTheWindow() override { notices_.notAvailable("Preferences"); }
+    void showTheWindow() override {
+        // The first opening is the one every start makes by itself, not the user's asking.
+        if (std::exchange(startedUp_, true))
+            notices_.notAvailable("Preferences");
+    }
     void importCalendarEvents() override { notices_.notAvailable("Import Calendar Events"); }
 
 private:
     app::UserNotices& notices_;
+    bool startedUp_ = false;
 };
 
 QStringList filesToOpen(const QApplication& application) {
@@ -88,9 +95,18 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false); // a tray program lives without windows
 
     const QStringList files = filesToOpen(application);
-    platform::SingleInstance instance(platform::SingleInstance::defaultSocketPath());
-    if (instance.handOver(files))
+    // Before anything reads or writes the settings: one Dorvane per user, or two would save over each
+    // other and fire the same reminders twice.
+    platform::SingleInstance instance(platform::SingleInstance::defaultFolder());
+    switch (instance.claim(files)) {
+    case platform::SingleInstance::Claim::instance:
+        break;
+    case platform::SingleInstance::Claim::handedOver:
         return 0;
+    case platform::SingleInstance::Claim::noAnswer:
+        std::fprintf(stderr, "dorvane: %s; not starting a second copy\n", qPrintable(instance.errorString()));
+        return 1;
+    }
 
     platform::SyslogLog log;
     platform::ClockQt clock;
@@ -172,7 +188,8 @@ int main(int argc, char** argv) {
             workspace.bringToFront();
             openFiles(paths);
         }))
-        log.line("Could not listen for other instances; a second start will run a second Dorvane");
+        log.line("Could not listen for other instances (" + instance.errorString().toStdString() +
+                 "); a later start will not reach this one");
 
     controller.init();
 

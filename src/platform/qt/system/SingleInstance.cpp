@@ -1,72 +1,288 @@
 #include "platform/qt/system/SingleInstance.h"
 
-#include <QDir>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform {
 
+// A request is a series of frames, each a 4-byte big-endian length and its bytes: "activate", one
+// "open:<path>" per file (the path's bytes as the file system has them, newlines and all), then "end".
+// The instance answers "ok" once it has taken the whole request.
 namespace {
-// A request is a few lines: "activate", then one "open <absolute path>" per file.
-constexpr qint64 kMaxRequestBytes = 64 * 1024;
+
+constexpr char kActivate[] = "activate";
+constexpr char kOpen[] = "open:";
+constexpr char kEnd[] = "end";
+constexpr char kOk[] = "ok";
+
+QByteArray frame(const QByteArray& payload) {
+    const auto n = static_cast<quint32>(payload.size());
+    QByteArray out;
+    out.reserve(payload.size() + 4);
+    out.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
+    return out + payload;
+}
+
+// Takes one whole frame off the front of buffer; false while it is incomplete.
+bool takeFrame(QByteArray& buffer, QByteArray& payload) {
+    if (buffer.size() < 4)
+        return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(buffer.constData());
+    const qint64 n = (qint64(b[0]) << 24) | (qint64(b[1]) << 16) | (qint64(b[2]) << 8) | qint64(b[3]);
+    if (buffer.size() - 4 < n)
+        return false;
+    payload = buffer.mid(4, n);
+    buffer.remove(0, 4 + n);
+    return true;
+}
+
+bool sameUser(int fd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
+}
+
+QString systemError(const char* what) {
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
 } // namespace
 
-SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), socketPath_(std::move(socketPath)) {}
+struct SingleInstance::Client {
+    QLocalSocket* socket = nullptr; // deleted later, never under its own signal
+    QByteArray buffer;
+    bool activated = false;
+    QStringList files;
+};
 
-QString SingleInstance::defaultSocketPath() {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty())
-        return runtime + QStringLiteral("/dorvane.socket");
-    return QDir::tempPath() + QStringLiteral("/dorvane-%1.socket").arg(getuid());
+SingleInstance::SingleInstance(QString folder, Limits limits, QObject* parent)
+    : QObject(parent), folder_(std::move(folder)), limits_(limits) {}
+
+SingleInstance::~SingleInstance() {
+    for (auto& client : clients_)
+        client->socket->deleteLater();
+    notifier_.reset();
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        QFile::remove(socketPath()); // still ours: we hold the lock
+    }
+    if (spareFd_ >= 0)
+        ::close(spareFd_);
+    if (lockFd_ >= 0)
+        ::close(lockFd_); // releases the lock
+}
+
+QString SingleInstance::defaultFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+QString SingleInstance::lockPath() const {
+    return folder_ + QStringLiteral("/dorvane.lock");
+}
+
+QString SingleInstance::socketPath() const {
+    return folder_ + QStringLiteral("/dorvane.socket");
+}
+
+bool SingleInstance::takeLock() {
+    if (lockFd_ < 0) {
+        lockFd_ = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                         0600);
+        if (lockFd_ < 0) {
+            error_ = systemError("cannot open the instance lock");
+            return false;
+        }
+    }
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    if (errno != EWOULDBLOCK)
+        error_ = systemError("cannot take the instance lock");
+    return false;
+}
+
+SingleInstance::Claim SingleInstance::claim(const QStringList& filesToOpen, int waitMs) {
+    if (folder_.isEmpty()) {
+        error_ = QStringLiteral("no runtime folder for the instance lock");
+        return Claim::noAnswer;
+    }
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        if (takeLock())
+            return Claim::instance;
+        if (lockFd_ < 0)
+            return Claim::noAnswer; // the lock file itself is out of reach
+        if (handOver(filesToOpen, 1000))
+            return Claim::handedOver;
+        if (deadline.hasExpired()) {
+            error_ = QStringLiteral("Dorvane is running but did not answer");
+            return Claim::noAnswer;
+        }
+        QThread::msleep(100); // the holder is starting, or has just ended
+    }
 }
 
 bool SingleInstance::handOver(const QStringList& filesToOpen, int timeoutMs) {
     QLocalSocket socket;
-    socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(timeoutMs))
+    socket.connectToServer(socketPath());
+    if (!socket.waitForConnected(timeoutMs) || !sameUser(int(socket.socketDescriptor())))
         return false;
-    QByteArray request = "activate\n";
+    QByteArray request = frame(kActivate);
     for (const QString& file : filesToOpen)
-        request += "open " + QFileInfo(file).absoluteFilePath().toUtf8() + '\n';
-    socket.write(request);
-    socket.flush();
-    socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    return true;
+        request += frame(QByteArray(kOpen) + QFile::encodeName(QFileInfo(file).absoluteFilePath()));
+    request += frame(kEnd);
+    if (socket.write(request) != request.size())
+        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return false;
+    QByteArray answer;
+    QByteArray payload;
+    while (!takeFrame(answer, payload)) {
+        if (!socket.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+        answer += socket.readAll();
+    }
+    return payload == kOk;
 }
 
 bool SingleInstance::listen(Handler handler) {
     handler_ = std::move(handler);
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(socketPath_)) {
-        // A socket left by an instance that died: nobody answered handOver(), so it is safe to replace.
-        QLocalServer::removeServer(socketPath_);
-        if (!server_.listen(socketPath_))
-            return false;
+    const QByteArray path = QFile::encodeName(socketPath());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof address.sun_path)) {
+        error_ = QStringLiteral("the socket path is too long");
+        return false;
     }
-    connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-                readRequest(socket);
-                socket->deleteLater();
-            });
-        }
-    });
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    // Only the lock's holder gets here, so whatever lies at the path is a dead instance's.
+    ::unlink(path.constData());
+    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listenFd_ < 0) {
+        error_ = systemError("cannot make the instance socket");
+        return false;
+    }
+    const mode_t mask = ::umask(0077);
+    const int bound = ::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::umask(mask);
+    if (bound != 0 || ::listen(listenFd_, 16) != 0) {
+        error_ = systemError("cannot listen on the instance socket");
+        ::close(listenFd_);
+        listenFd_ = -1;
+        return false;
+    }
+    spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    notifier_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { acceptAll(); });
     return true;
 }
 
-void SingleInstance::readRequest(QLocalSocket* socket) {
-    const QByteArray request = socket->read(kMaxRequestBytes);
-    QStringList files;
-    for (const QByteArray& line : request.split('\n')) {
-        if (line.startsWith("open /"))
-            files << QString::fromUtf8(line.mid(5));
+void SingleInstance::acceptAll() {
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            acceptOne(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if ((errno == EMFILE || errno == ENFILE) && spareFd_ >= 0) {
+            // Out of descriptors: turn the waiting client away instead of spinning on it (or, as a
+            // QLocalServer would, closing the listener and deleting the socket).
+            ::close(spareFd_);
+            if (const int refused = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC); refused >= 0)
+                ::close(refused);
+            spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            continue;
+        }
+        if (errno == EMFILE || errno == ENFILE) {
+            notifier_->setEnabled(false); // no spare either: look again in a moment
+            QTimer::singleShot(100, this, [this] {
+                if (notifier_)
+                    notifier_->setEnabled(true);
+            });
+        }
+        return; // EAGAIN: nobody else waiting
     }
-    if (handler_)
-        handler_(files);
+}
+
+void SingleInstance::acceptOne(int fd) {
+    if (!sameUser(fd) || int(clients_.size()) >= limits_.clients) {
+        ::close(fd);
+        return;
+    }
+    auto client = std::make_unique<Client>();
+    client->socket = new QLocalSocket(this);
+    if (!client->socket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        client->socket->deleteLater();
+        return;
+    }
+    QLocalSocket* socket = client->socket;
+    Client* raw = client.get();
+    clients_.push_back(std::move(client));
+    connect(socket, &QLocalSocket::readyRead, this, [this, raw] { readFrom(*raw); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
+    QTimer::singleShot(limits_.requestTimeoutMs, socket, [this, socket] { drop(socket); });
+    if (socket->bytesAvailable() > 0)
+        readFrom(*raw);
+}
+
+void SingleInstance::readFrom(Client& client) {
+    QLocalSocket* socket = client.socket;
+    client.buffer += socket->readAll();
+    if (client.buffer.size() > limits_.requestBytes)
+        return drop(socket);
+    QByteArray payload;
+    while (takeFrame(client.buffer, payload)) {
+        if (!client.activated) {
+            if (payload != kActivate)
+                return drop(socket);
+            client.activated = true;
+        } else if (payload.startsWith(kOpen)) {
+            const QString path = QFile::decodeName(payload.mid(int(std::strlen(kOpen))));
+            if (path.startsWith(QLatin1Char('/')))
+                client.files << path;
+        } else if (payload == kEnd) {
+            socket->write(frame(kOk));
+            socket->flush();
+            const QStringList files = client.files;
+            drop(socket);
+            // After this call has returned: the handler may ask the user a question in a loop of its own.
+            QTimer::singleShot(0, this, [this, files] {
+                if (handler_)
+                    handler_(files);
+            });
+            return;
+        } else {
+            return drop(socket);
+        }
+    }
+}
+
+void SingleInstance::drop(QLocalSocket* socket) {
+    const auto it = std::find_if(clients_.begin(), clients_.end(),
+                                 [socket](const auto& client) { return client->socket == socket; });
+    if (it == clients_.end())
+        return;
+    clients_.erase(it);
+    socket->disconnect(this);
+    socket->disconnectFromServer();
+    socket->deleteLater();
 }
 
 } // namespace platform
