@@ -113,6 +113,23 @@ int main(int argc, char** argv) {
     platform::SchedulerQt scheduler(log);
     platform::DialogsQt dialogs(scheduler);
     store::PreferencesFile prefs(store::defaultPreferencesPath(), log);
+    // Saving that starts failing (a full disk, a folder made read-only) is told once, without a box
+    // that would hold up the tick; the changes wait in memory meanwhile.
+    prefs.setSaveNotice([](const std::optional<store::PreferencesFile::SaveTrouble>& trouble) {
+        const QString text =
+            trouble
+                ? QStringLiteral("Dorvane cannot save its settings in %1: %2. Your reminders and settings "
+                                 "are kept while Dorvane runs and saved as soon as that folder can be "
+                                 "written again.")
+                      .arg(QString::fromStdString(trouble->folder.string()),
+                           QString::fromStdString(trouble->reason))
+                : QStringLiteral("Dorvane can save its settings again; nothing was lost.");
+        auto* box = new QMessageBox(trouble ? QMessageBox::Warning : QMessageBox::Information,
+                                    QStringLiteral("Dorvane"), text);
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    });
     platform::CredentialStoreQt credentials(
         log, platform::EncryptedPasswordFile(platform::EncryptedPasswordFile::defaultFolder()));
     platform::PowerQt power(QDBusConnection::systemBus(), log);

@@ -115,19 +115,33 @@ bool PreferencesFile::flush() {
     if (!changed_)
         return true;
     if (keepExistingFile_)
-        return false;
+        return saveFailed("the unreadable settings file could not be set aside, so it is not replaced");
     try {
         plist::Data bytes = plist::writeBinaryPropertyList(plist::Value(stored_));
-        if (IoResult written = writeFileAtomically(file_, bytes, 0600); !written.ok) {
-            log_.line("Preferences not saved: " + written.error);
-            return false;
-        }
+        if (IoResult written = writeFileAtomically(file_, bytes, 0600); !written.ok)
+            return saveFailed(written.error);
     } catch (const std::exception& error) {
-        log_.line(std::string("Preferences not saved: ") + error.what());
-        return false;
+        return saveFailed(error.what());
     }
     changed_ = false;
+    if (saveTrouble_) {
+        saveTrouble_.reset();
+        log_.line("Preferences saved again to " + file_.string());
+        if (saveNotice_)
+            saveNotice_(std::nullopt);
+    }
     return true;
+}
+
+bool PreferencesFile::saveFailed(std::string reason) {
+    if (saveTrouble_)
+        return false; // told already; the changes wait in memory
+    saveTrouble_ = SaveTrouble{std::move(reason), file_.parent_path()};
+    log_.line("Preferences not saved: " + saveTrouble_->reason +
+              "; the changes are kept until they can be written");
+    if (saveNotice_)
+        saveNotice_(saveTrouble_);
+    return false;
 }
 
 } // namespace store

@@ -4,7 +4,9 @@
 #include "platform/services/PreferencesStore.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace store {
@@ -20,6 +22,14 @@ std::filesystem::path defaultPreferencesPath();
 // the stored values changed, so an idle program leaves the disk alone.
 class PreferencesFile : public services::PreferencesStore {
 public:
+    // Why saving fails, and where.
+    struct SaveTrouble {
+        std::string reason;
+        std::filesystem::path folder;
+    };
+    // Called when saving starts failing, and with nothing when it works again: once each way, so the
+    // user hears of it without a message (or a log line) per second.
+
     // Loads the file. A missing file is a first launch; an unreadable one is moved aside, logged, and
     // the store starts empty (see movedAsideTo()).
     PreferencesFile(std::filesystem::path file, services::Log& log);
@@ -36,10 +46,14 @@ public:
     const std::optional<std::filesystem::path>& movedAsideTo() const { return movedAside_; }
     // True when an unreadable file could not be moved aside either: flush() then refuses to replace it.
     bool writeRefused() const { return keepExistingFile_; }
+    using SaveNotice = std::function<void(const std::optional<SaveTrouble>&)>;
+    void setSaveNotice(SaveNotice notice) { saveNotice_ = std::move(notice); }
+    bool saving() const { return !saveTrouble_; }
 
 private:
     void load();
     void setAside(std::string_view reason);
+    bool saveFailed(std::string reason);
 
     std::filesystem::path file_;
     services::Log& log_;
@@ -48,6 +62,8 @@ private:
     std::optional<std::filesystem::path> movedAside_;
     bool changed_ = false;
     bool keepExistingFile_ = false;
+    std::optional<SaveTrouble> saveTrouble_;
+    SaveNotice saveNotice_;
 };
 
 } // namespace store

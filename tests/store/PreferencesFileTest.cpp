@@ -7,6 +7,7 @@
 #include "store/RegisteredDefaults.h"
 #include "store/ValueIdentity.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -290,18 +291,33 @@ TEST_F(PreferencesFileTest, AFailedFlushKeepsTheChangesPending) {
         fs::remove_all(home / "config");
         log.lines.clear();
         auto prefs = open();
+        std::vector<std::optional<store::PreferencesFile::SaveTrouble>> notices;
+        prefs->setSaveNotice([&](const auto& trouble) { notices.push_back(trouble); });
         prefs->set("email", "someone@example.org");
         if (!blocker.block()) {
             blocker.unblock();
             continue;
         }
         EXPECT_FALSE(prefs->flush());
+        prefs->set("email", "someone@example.net");
+        EXPECT_FALSE(prefs->flush()); // every tick tries again, but says nothing new
         EXPECT_TRUE(prefs->hasPendingChanges());
-        EXPECT_TRUE(log.anyContains("Preferences not saved"));
-        EXPECT_FALSE(log.anyContains("someone@example.org"));
+        EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                                [](const std::string& l) { return l.starts_with("Preferences not saved"); }),
+                  1);
+        EXPECT_FALSE(log.anyContains("someone@example"));
+        ASSERT_EQ(notices.size(), 1u);
+        ASSERT_TRUE(notices[0]);
+        EXPECT_EQ(notices[0]->folder, folder);
+        EXPECT_FALSE(notices[0]->reason.empty());
+        EXPECT_FALSE(prefs->saving());
+
         blocker.unblock();
         ASSERT_TRUE(prefs->flush());
-        EXPECT_EQ(open()->stringValue("email"), "someone@example.org");
+        ASSERT_EQ(notices.size(), 2u);
+        EXPECT_FALSE(notices[1]); // working again
+        EXPECT_TRUE(prefs->saving());
+        EXPECT_EQ(open()->stringValue("email"), "someone@example.net");
     }
 }
 
