@@ -13,6 +13,7 @@
 
 #include <array>
 #include <exception>
+#include <optional>
 #include <string_view>
 
 namespace scheduling {
@@ -103,7 +104,11 @@ void ClockTick::dueCheck() {
                 report(seen, {id, cause}, "dueCheck - skipping " + entryName(id, i) + ": " + detail);
             };
             try {
-                auto problem = store::entryProblem(q, i, kReadForDueTest);
+                std::optional<store::ElementProblem> problem;
+                // The common case is decided without describing anything.
+                if (!q.reminderQueue.at(i).isDate() ||
+                    !store::isArrayOfNumbers(q.reminderOffsets.at(i), store::kOffsetLength))
+                    problem = store::entryProblem(q, i, kReadForDueTest);
                 if (!problem) {
                     const plist::Date fireAt =
                         firingTime(q.reminderQueue.at(i).asDate(), q.reminderOffsets.at(i), firing_.locality);

@@ -32,6 +32,8 @@ std::string kindOf(const plist::Value& v) {
 
 // What is wrong with a value that should be an array of exactly `count` numbers.
 std::optional<std::string> numbersProblem(const plist::Value& v, std::size_t count) {
+    if (isArrayOfNumbers(v, count))
+        return std::nullopt;
     if (!v.isArray())
         return kindOf(v);
     const plist::Array& a = v.asArray();
@@ -122,11 +124,11 @@ std::optional<ElementProblem> elementProblem(Field field, const plist::Value& va
         expected = "data";
         break;
     case Field::reminderIntervals:
-        found = numbersProblem(value, 4);
+        found = numbersProblem(value, kIntervalLength);
         expected = "an array of four numbers";
         break;
     case Field::reminderOffsets:
-        found = numbersProblem(value, 3);
+        found = numbersProblem(value, kOffsetLength);
         expected = "an array of three numbers";
         break;
     case Field::reminderExtras:

@@ -13,6 +13,21 @@
 
 namespace store {
 
+// The lengths of the fixed arrays: [days, hours, minutes] and [months, days, hours, minutes].
+inline constexpr std::size_t kOffsetLength = 3;
+inline constexpr std::size_t kIntervalLength = 4;
+
+// True for an array of exactly `count` numbers of any kind. Inline and describing nothing, for the
+// checks that run for every entry at every tick.
+inline bool isArrayOfNumbers(const plist::Value& v, std::size_t count) {
+    if (!v.isArray() || v.asArray().size() != count)
+        return false;
+    for (const plist::Value& e : v.asArray())
+        if (!e.isNumber())
+            return false;
+    return true;
+}
+
 // Why a value cannot stand as an element of its array.
 struct ElementProblem {
     Field field;
