@@ -23,8 +23,8 @@ void fillMissing(store::ReminderQueue& queue, Field field, const plist::Value& f
 void AppController::loadQueue() {
     iCalCalendars_ = s_.prefs.arrayValue("iCalCalendars");
     queue_.loadArray(Field::importedUIDs, s_.prefs.arrayValue("importedUIDs"));
-    // Due dates keep their instants; anything that is not a date stays as found, and the due check
-    // stops at it until it is repaired.
+    // Due dates keep their instants; anything that is not a date stays as found (it has no blank value),
+    // and the due check steps over that entry until it is repaired.
     queue_.loadArray(Field::reminderQueue, s_.prefs.arrayValue("reminderQueue"));
 
     sorter_.sortType = static_cast<std::int32_t>(s_.prefs.integerValue("sortType"));

@@ -6,11 +6,15 @@
 #include "platform/services/Scheduler.h"
 #include "scheduling/Recurrence.h"
 #include "scheduling/StatusMenu.h"
+#include "store/ElementCheck.h"
 #include "store/QueueHost.h"
 #include "store/QueueSort.h"
 #include "store/ReminderQueue.h"
 
+#include <array>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 namespace scheduling {
 
@@ -38,25 +42,104 @@ void ClockTick::tick() {
     }
 }
 
+namespace {
+
+// What the due test reads, and what the firing reads of a due entry.
+constexpr std::array kReadForDueTest = {store::Field::reminderQueue, store::Field::reminderOffsets};
+constexpr std::array kReadForFiring = {store::Field::reminderDescriptions, store::Field::reminderRTFs,
+                                       store::Field::reminderSendEmail,    store::Field::reminderSendSMS,
+                                       store::Field::reminderTasks,        store::Field::reminderIntervals,
+                                       store::Field::reminderExtras,       store::Field::reminderRecent,
+                                       store::Field::reminderTypes,        store::Field::reminderUUID};
+
+std::string identityOf(const store::ReminderQueue& q, std::size_t i) {
+    const plist::Value& uuid = q.reminderUUID.at(i);
+    if (uuid.isString() && !uuid.asString().empty())
+        return uuid.asString();
+    return "#" + std::to_string(i);
+}
+
+std::string entryName(const std::string& identity, std::size_t i) {
+    const std::string index = "entry " + std::to_string(i);
+    return identity.starts_with('#') ? index : index + " (" + identity + ")";
+}
+
+// Hands the firing's log lines to the due check, which drops those it wrote a tick ago.
+template <class Forward> class ForwardingLog final : public services::Log {
+public:
+    explicit ForwardingLog(Forward to) : to_(std::move(to)) {}
+    void line(std::string_view text) override { to_(text); }
+
+private:
+    Forward to_;
+};
+
+} // namespace
+
+void ClockTick::report(std::set<Report>& seen, Report fault, const std::string& line) {
+    const bool fresh = !reported_.contains(fault) && !seen.contains(fault);
+    seen.insert(std::move(fault));
+    if (fresh)
+        firing_.log.line(line);
+}
+
 void ClockTick::dueCheck() {
+    std::set<Report> seen;
     try {
         store::ReminderQueue& queue = firing_.queue;
         queue.syncImportedUIDs();
         bool changed = false;
+        // The firing logs its own faults; one that repeats at every tick is written once.
+        std::size_t firing = 0;
+        ForwardingLog firingLog([&](std::string_view text) {
+            report(seen, {identityOf(queue, firing), std::string(text)}, std::string(text));
+        });
+        FiringContext ctx{firing_.queue,     firing_.prefs, firing_.clock,  firingLog,
+                          firing_.workspace, firing_.mail,  firing_.alerts, firing_.locality};
         for (std::size_t i = 0; i < queue.size(); ++i) {
             const store::ReminderQueue& q = queue;
-            const plist::Date fireAt =
-                firingTime(q.reminderQueue.at(i).asDate(), q.reminderOffsets.at(i), firing_.locality);
-            if (fireAt <= firing_.clock.now() && doReminder(firing_, static_cast<std::int64_t>(i))) {
+            // One entry that cannot be read must not keep the entries after it from firing.
+            auto stepOver = [&](const std::string& cause, const std::string& detail) {
+                const std::string id = identityOf(q, i);
+                report(seen, {id, cause}, "dueCheck - skipping " + entryName(id, i) + ": " + detail);
+            };
+            try {
+                std::optional<store::ElementProblem> problem;
+                // The common case is decided without describing anything.
+                if (!q.reminderQueue.at(i).isDate() ||
+                    !store::isArrayOfNumbers(q.reminderOffsets.at(i), store::kOffsetLength))
+                    problem = store::entryProblem(q, i, kReadForDueTest);
+                if (!problem) {
+                    const plist::Date fireAt =
+                        firingTime(q.reminderQueue.at(i).asDate(), q.reminderOffsets.at(i), firing_.locality);
+                    if (fireAt > firing_.clock.now())
+                        continue;
+                    problem = store::entryProblem(q, i, kReadForFiring);
+                }
+                if (problem) {
+                    stepOver(std::string(store::fieldName(problem->field)) + ": " + problem->found,
+                             problem->describe(i));
+                    continue;
+                }
+            } catch (const std::exception& e) {
+                stepOver(e.what(), e.what());
+                continue;
+            }
+            firing = i;
+            if (doReminder(ctx, static_cast<std::int64_t>(i))) {
                 changed = true;
                 host_.saveDefaults();
             }
         }
         if (changed)
             host_.setDataModificationDate();
-    } catch (const std::exception&) {
-        // A damaged entry ends this tick's due check without a word; it fails again next tick.
+    } catch (const std::exception& e) {
+        // Saving failed, or the queue could not be walked: the entries not reached keep their reports.
+        report(seen, {"", e.what()}, std::string("dueCheck - ") + e.what());
+        reported_.merge(seen);
+        return;
     }
+    reported_ = std::move(seen);
 }
 
 } // namespace scheduling

@@ -2,6 +2,10 @@
 
 #include "scheduling/Firing.h"
 
+#include <set>
+#include <string>
+#include <utility>
+
 namespace services {
 class Scheduler;
 }
@@ -25,20 +29,28 @@ public:
     // The clock's action; runs on the main thread.
     void updateMenu();
     // Hands every entry whose firing time is not later than now to doReminder, saving after each change
-    // and telling the sync side once. A fault ends it silently (later entries wait for the next tick).
+    // and telling the sync side once. An entry that cannot be read is stepped over and the check goes on
+    // with the next; each such fault is logged once per entry and cause, not at every tick.
     void dueCheck();
 
     // While set (the 20 s after a wake) the tick does everything but the due check.
     bool wait = false;
 
 private:
+    // A fault already logged: the entry's identity (its UUID, or "#index" without one) and the cause.
+    using Report = std::pair<std::string, std::string>;
+
     void tick();
+    // Logs the line unless the same entry had the same fault at the previous check.
+    void report(std::set<Report>& seen, Report fault, const std::string& line);
 
     FiringContext& firing_;
     store::QueueHost& host_;
     store::QueueSorter& sorter_;
     StatusMenu& menu_;
     services::Scheduler& scheduler_;
+    // The faults of the last check; an entry repaired or gone drops out, so a new fault logs again.
+    std::set<Report> reported_;
 };
 
 } // namespace scheduling

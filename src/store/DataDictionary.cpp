@@ -1,6 +1,7 @@
 #include "store/DataDictionary.h"
 
 #include "platform/services/Log.h"
+#include "store/ElementCheck.h"
 #include "store/ReminderQueue.h"
 
 #include <exception>
@@ -67,10 +68,12 @@ std::optional<std::string> findDataDictionaryProblem(const plist::Value& root) {
             return "data dictionary: \"" + std::string(fieldName(f)) + "\" has " + std::to_string(length) +
                    " elements, fewer than the " + std::to_string(due.size()) + " due dates";
     }
-    for (std::size_t i = 0; i < due.size(); ++i) {
-        if (!due[i].isDate())
-            return "data dictionary: due date " + std::to_string(i) + " is a " +
-                   std::string(plist::typeName(due[i].type())) + ", not a date";
+    // Only the elements that are read; those beyond the number of due dates are ignored.
+    for (Field f : kAllFields) {
+        const plist::Array& values = dict.at(fieldName(f)).asArray();
+        for (std::size_t i = 0; i < due.size(); ++i)
+            if (auto problem = elementProblem(f, values[i]))
+                return "data dictionary: " + problem->describe(i);
     }
     return std::nullopt;
 }

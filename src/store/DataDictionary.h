@@ -21,7 +21,9 @@ plist::Dictionary buildDataDictionary(const ReminderQueue& queue, services::Log&
 std::optional<plist::Dictionary> getDataDictionary(const ReminderQueue& queue, services::Log& log);
 
 // The complete check of a decoded data dictionary: the text of the first problem found, or nothing.
-// Passing it guarantees that replacing the queue from the dictionary cannot fail halfway.
+// Every element that is read must be of the kind its array holds (the message names the array and the
+// position, "reminderOffsets[0]"). Passing it guarantees that replacing the queue from the dictionary
+// cannot fail halfway, and that it brings in no entry the due check or the menu cannot read.
 std::optional<std::string> findDataDictionaryProblem(const plist::Value& root);
 
 // Replaces the whole queue from a data dictionary when it passes the check; otherwise the queue stays

@@ -2,6 +2,7 @@
 #include "platform/services/Clock.h"
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
+#include "store/ElementCheck.h"
 #include "store/ReminderQueue.h"
 
 #include <cstdio>
@@ -80,6 +81,22 @@ void ReminderQueue::syncArrays(const services::Clock& clock, const services::Pre
 
         resizeTo(reminderSendEmail, n, prefs.boolValue("sendEmail"));
         resizeTo(reminderSendSMS, n, prefs.boolValue("sendSMS"));
+
+        // A damaged element becomes the blank value of its array, so the reminder is kept and every
+        // reader can use it. A due date has no blank value: the due check steps over such an entry.
+        for (Field f : kAllFields) {
+            const EntryArray& values = array(f);
+            for (std::size_t i = 0; i < n; ++i) {
+                auto problem = elementProblem(f, values[i]);
+                if (!problem)
+                    continue;
+                auto blank = blankElement(f, clock.now());
+                if (!blank)
+                    continue;
+                array(f)[i] = std::move(*blank);
+                log.line("syncArrays - " + problem->describe(i) + "; replaced by the blank value");
+            }
+        }
     } catch (const std::exception& e) {
         log.line(e.what());
     }

@@ -169,8 +169,9 @@ public:
     std::optional<std::size_t> indexOfUUID(std::string_view uuid) const;
     bool isRepeatingReminder(std::int64_t index) const;
 
-    // Brings every array to the number of due dates, replaces values of older versions and fills the
-    // email and SMS flags from the settings. Faults are logged and end the repair.
+    // Brings every array to the number of due dates, replaces values of older versions, fills the
+    // email and SMS flags from the settings, and replaces each damaged element (not of its array's
+    // kind) by its blank value with a log line. Faults are logged and end the repair.
     void syncArrays(const services::Clock& clock, const services::PreferencesStore& prefs,
                     services::Log& log);
     // Makes importedUIDs exactly as long as the queue ("" for the new elements).

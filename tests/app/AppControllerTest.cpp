@@ -8,6 +8,7 @@
 #include "dates/CalendarDate.h"
 #include "sync/SyncNotices.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,16 +180,55 @@ TEST_F(AppTest, ClockJumpsFireWhatBecameDueOnceAndNothingTwice) {
     EXPECT_EQ(alerts.opened.size(), 2u);
 }
 
-TEST_F(AppTest, ADamagedEntryEndsTheDueCheckButNotTheTick) {
+TEST_F(AppTest, ADamagedStoredElementIsRepairedAtStartAndItsReminderKept) {
     storeEntries(
         {{"fine", at(2024, 1, 1, 7, 0)}, {"damaged", at(2024, 1, 1, 7, 1)}, {"after", at(2024, 1, 1, 7, 2)}});
     prefs.set("reminderOffsets",
               plist::Array{plist::Array{0, 0, 0}, plist::Array{0, 0}, plist::Array{0, 0, 0}});
     start();
-    EXPECT_EQ(alertTexts(), std::vector<std::string>{"fine"});
-    EXPECT_EQ(sync.modified, 0); // the check ended before telling the sync side
-    EXPECT_EQ(menu.steps.back(), "attach");
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(alertTexts(), (std::vector<std::string>{"fine", "damaged", "after"}));
+    EXPECT_TRUE(log.contains("syncArrays - reminderOffsets[1] is an array of 2 elements, not an array of "
+                             "three numbers; replaced by the blank value"));
+    EXPECT_EQ(prefs.stored.at("reminderOffsets").asArray()[1], plist::Value(plist::Array{0, 0, 0}));
+    EXPECT_EQ(sync.modified, 1);
+}
+
+// Damage that reaches the running queue (nothing on the way repairs it) is stepped over: the entries
+// after it fire, and the fault is logged once, not at every tick, until the entry is repaired.
+TEST_F(AppTest, TheDueCheckStepsOverADamagedEntryAndLogsItOnce) {
+    storeEntries({{"damaged", at(2024, 1, 1, 8, 0, 2)},
+                  {"good", at(2024, 1, 1, 8, 0, 5)},
+                  {"no text", at(2024, 1, 1, 8, 0, 6)},
+                  {"backwards", at(2024, 1, 1, 8, 0, 7)}});
+    prefs.set("reminderIntervals", plist::Array{store::blankInterval(), store::blankInterval(),
+                                                store::blankInterval(), plist::Array{0, 0, 0, -5}});
+    start();
+    auto& q = app->queue();
+    const std::string uuid = q.reminderUUID.values()[0].asString();
+    q.reminderOffsets[0] = plist::Array{0, 0};
+    q.reminderDescriptions[2] = 42;
+    const auto logged = [&](const std::string& fragment) {
+        return std::count_if(log.lines.begin(), log.lines.end(),
+                             [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
+    };
+
+    scheduler.advance(30);
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{"good"});
+    EXPECT_EQ(logged("reminderOffsets"), 1);
+    EXPECT_TRUE(
+        log.contains("dueCheck - skipping entry 0 (" + uuid +
+                     "): reminderOffsets[0] is an array of 2 elements, not an array of three numbers"));
+    EXPECT_EQ(logged("reminderDescriptions[2] is an integer, not a string"), 1);
+    EXPECT_EQ(logged("negative part"), 1) << "the firing's own fault, too, is written once";
+    EXPECT_EQ(sync.modified, 1);
+
+    q.reminderOffsets[0] = plist::Array{0, 0, 0}; // repaired: it fires at the next tick
+    scheduler.advance(1);
+    EXPECT_EQ(alertTexts(), (std::vector<std::string>{"good", "damaged"}));
+    q.reminderOffsets[0] = ""; // damaged anew: logged anew, once
+    scheduler.advance(10);
+    EXPECT_EQ(logged("reminderOffsets"), 2);
+    EXPECT_EQ(logged("reminderDescriptions"), 1);
 }
 
 TEST_F(AppTest, QuitQuestions) {

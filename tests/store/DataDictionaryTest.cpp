@@ -130,7 +130,7 @@ TEST_F(DataDictionaryTest, AMalformedDictionaryLeavesTheQueueExactlyAsItWas) {
              d.at("reminderQueue").asArray()[1] = 754321098.0;
              return plist::Value(d);
          },
-         "due date 1"},
+         "reminderQueue[1] is a real number, not a date"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

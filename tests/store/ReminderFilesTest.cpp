@@ -4,6 +4,7 @@
 #include "TemporaryFolder.h"
 #include "plist/KeyedArchive.h"
 #include "store/AtomicFile.h"
+#include "store/DataDictionary.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -152,6 +153,81 @@ TEST_F(ReminderFilesTest, FilesThatAreNotReminderFilesChangeNothingAndShowNothin
         EXPECT_FALSE(log.lines.empty()) << "the reason is logged";
     }
     EXPECT_EQ(dialogs.asked.size(), 6u) << "only the confirmations were shown";
+}
+
+// A reminder file whose one element is not of its array's kind is refused whole, naming the array and
+// the position; a file as the Mac writes it, numbers of every kind included, still opens.
+TEST_F(ReminderFilesTest, AFileWithADamagedElementIsRefusedNamingTheArrayAndPosition) {
+    const plist::Dictionary good = buildDataDictionary(queue, log);
+    struct Case {
+        const char* key;
+        std::size_t index;
+        plist::Value damaged;
+        const char* logged;
+    } cases[] = {
+        {"reminderOffsets", 0, "", "reminderOffsets[0] is a string, not an array of three numbers"},
+        {"reminderOffsets", 1, plist::Array{0, 0},
+         "reminderOffsets[1] is an array of 2 elements, not an array of three numbers"},
+        {"reminderOffsets", 0, plist::Array{0, "5", 0},
+         "reminderOffsets[0] is an array whose element 1 is a string, not an array of three numbers"},
+        {"reminderDescriptions", 1, 42, "reminderDescriptions[1] is an integer, not a string"},
+        {"reminderQueue", 0, "tomorrow", "reminderQueue[0] is a string, not a date"},
+        {"reminderExtras", 0,
+         plist::Dictionary{{"days", plist::Array(6, plist::Value(true))},
+                           {"times", plist::Array{0, 0, 0, 0}}},
+         "reminderExtras[0] is a dictionary whose \"days\" is an array of 6 elements"},
+        {"reminderExtras", 1, plist::Dictionary{{"days", plist::Array(7, plist::Value(true))}},
+         "reminderExtras[1] is a dictionary without \"times\""},
+        {"reminderIntervals", 0, "", "reminderIntervals[0] is a string, not an array of four numbers"},
+        {"reminderTasks", 1, plist::Dictionary{{"type", 2}},
+         "reminderTasks[1] is a dictionary without \"path\""},
+        {"reminderTasks", 0, plist::Dictionary{{"type", "web"}, {"path", "x"}},
+         "reminderTasks[0] is a dictionary whose \"type\" is a string"},
+        {"reminderRTFs", 1, "", "reminderRTFs[1] is a string, not data"},
+        {"reminderSendEmail", 0, "yes", "reminderSendEmail[0] is a string, not a number"},
+        {"reminderDateTimeFired", 1, 0, "reminderDateTimeFired[1] is an integer, not a date"},
+        {"reminderUUID", 0, plist::Data{1}, "reminderUUID[0] is data, not a string"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        plist::Dictionary dict = good;
+        dict.at(c.key).asArray().at(c.index) = c.damaged;
+        const auto file = folder / "damaged.dorvane";
+        writeBytes(file, plist::keyedArchive(dict));
+        const ReminderQueue before = queue;
+        log.lines.clear();
+        dialogs.answerNext(services::Button::Default);
+
+        askOpenFile(ctx, file.string());
+
+        for (Field f : kAllFields)
+            EXPECT_EQ(queue.array(f).values(), before.array(f).values()) << fieldName(f);
+        EXPECT_TRUE(host.calls.empty());
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(c.logged), std::string::npos) << log.lines[0];
+    }
+
+    // Numbers stored as booleans, integers or reals, a task beside "nil" and elements beyond the due
+    // dates are all as a Mac may write them.
+    plist::Dictionary mixed = good;
+    mixed.at("reminderRecent").asArray()[0] = 2.0;
+    mixed.at("reminderSendEmail").asArray()[0] = 1;
+    mixed.at("reminderSendSMS").asArray()[1] = true;
+    mixed.at("reminderIntervals").asArray()[0] = plist::Array{0, 1.0, false, 30};
+    mixed.at("reminderOffsets").asArray()[1] = plist::Array{true, 0.0, 15};
+    mixed.at("reminderExtras").asArray()[0] = plist::Dictionary{{"days", plist::Array{0, 1, 1, 1, 1, 1, 0}},
+                                                                {"times", plist::Array{9.0, 0, 17, 30}}};
+    mixed.at("reminderTasks").asArray()[1] = plist::Dictionary{{"type", 4.0}, {"path", "/home/u/a.sh"}};
+    mixed.at("reminderOffsets").asArray().push_back("ignored");
+    const auto file = folder / "mixed.dorvane";
+    writeBytes(file, plist::keyedArchive(mixed));
+    log.lines.clear();
+    dialogs.answerNext(services::Button::Default);
+    askOpenFile(ctx, file.string());
+    EXPECT_TRUE(log.contains("setDataWithDataDictionary - 2 items"))
+        << (log.lines.empty() ? "" : log.lines[0]);
+    EXPECT_EQ(queue.reminderOffsets[1], (plist::Value(plist::Array{1, 0, 15})));
+    EXPECT_EQ(host.calls, std::vector<std::string>{"modified"});
 }
 
 } // namespace

@@ -72,6 +72,81 @@ TEST_F(ReminderQueueTest, SyncArraysGivesMissingEntriesFreshDistinctIdentitiesAn
     EXPECT_EQ(queue.reminderTasks[0], blankTask());
     EXPECT_EQ(queue.reminderTasks[1].asDictionary().at("path"), plist::Value("http://x"));
     EXPECT_EQ(queue.reminderTasks[2], blankTask());
+    EXPECT_TRUE(log.lines.empty()) << "values of older versions are no damage";
+}
+
+// A damaged element is replaced by its array's blank value so the reminder is kept; the good elements
+// around it, numbers of every kind included, stay as they are.
+TEST_F(ReminderQueueTest, SyncArraysRepairsDamagedElementsToTheirBlankValues) {
+    const plist::Value goodOffset = plist::Array{0.0, true, 15};
+    const plist::Value goodExtra = plist::Dictionary{{"days", plist::Array{0, 1, 1, 1, 1, 1, 0}},
+                                                     {"times", plist::Array{9, 0, 17.0, 30}}};
+    struct Case {
+        Field field;
+        plist::Value damaged;
+        plist::Value blank; // Null: a fresh identity
+        const char* logged;
+    } cases[] = {
+        {Field::reminderOffsets, plist::Array{0, 0}, blankOffset(),
+         "syncArrays - reminderOffsets[1] is an array of 2 elements, not an array of three numbers"},
+        {Field::reminderOffsets, "", blankOffset(), "reminderOffsets[1] is a string"},
+        {Field::reminderIntervals, plist::Array{0, 0, "1", 0}, blankInterval(),
+         "reminderIntervals[1] is an array whose element 2 is a string"},
+        {Field::reminderExtras, plist::Dictionary{{"days", plist::Array(7, plist::Value(true))}},
+         blankExtra(), "reminderExtras[1] is a dictionary without \"times\""},
+        {Field::reminderTasks, plist::Dictionary{{"type", 0}}, blankTask(),
+         "reminderTasks[1] is a dictionary without \"path\""},
+        {Field::reminderDescriptions, 42, "", "reminderDescriptions[1] is an integer, not a string"},
+        {Field::reminderRTFs, "", plist::Data{}, "reminderRTFs[1] is a string, not data"},
+        {Field::reminderTypes, plist::Array{}, "regular", "reminderTypes[1] is an array"},
+        {Field::importedUIDs, 7, "", "importedUIDs[1] is an integer"},
+        {Field::reminderSendEmail, "yes", false, "reminderSendEmail[1] is a string, not a number"},
+        {Field::reminderRecent, plist::Date{3}, false, "reminderRecent[1] is a date"},
+        {Field::reminderDateTimeFired, 0, kDistantPast, "reminderDateTimeFired[1] is an integer, not a date"},
+        {Field::reminderDateTimeCreated, "", clock.now(), "reminderDateTimeCreated[1] is a string"},
+        {Field::reminderUUID, plist::Data{1}, plist::Value(), "reminderUUID[1] is data, not a string"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        queue.clear();
+        log.lines.clear();
+        for (int k = 0; k < 3; ++k) {
+            ReminderEntry e = newReminderEntry(clock.now());
+            e.description = "entry " + std::to_string(k);
+            e.offset = goodOffset;
+            e.extra = goodExtra;
+            e.recent = 2.0;
+            queue.append(e);
+        }
+        const ReminderQueue before = queue;
+        queue.array(c.field)[1] = c.damaged;
+
+        queue.syncArrays(clock, prefs, log);
+
+        ASSERT_EQ(queue.size(), 3u) << "the reminder is kept";
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(c.logged), std::string::npos) << log.lines[0];
+        if (c.blank.isNull()) {
+            EXPECT_EQ(queue.reminderUUID[1].asString().size(), 36u);
+        } else {
+            EXPECT_EQ(queue.array(c.field)[1], c.blank);
+        }
+        for (Field f : kAllFields) {
+            EXPECT_EQ(queue.array(f)[0], before.array(f)[0]) << fieldName(f);
+            EXPECT_EQ(queue.array(f)[2], before.array(f)[2]) << fieldName(f);
+            if (f != c.field) {
+                EXPECT_EQ(queue.array(f)[1], before.array(f)[1]) << fieldName(f);
+            }
+        }
+    }
+}
+
+TEST_F(ReminderQueueTest, SyncArraysKeepsADueDateThatIsNotADate) {
+    queue.append(newReminderEntry(clock.now()));
+    queue.reminderQueue[0] = "tomorrow";
+    queue.syncArrays(clock, prefs, log);
+    EXPECT_EQ(queue.reminderQueue[0], plist::Value("tomorrow")) << "a due date has no blank value";
+    EXPECT_TRUE(queue.inStep());
 }
 
 TEST(UUIDStringTest, IsCanonicalUpperCaseVersion4AndFresh) {

@@ -159,6 +159,18 @@ TEST(DorvaneArchive, ChecksReminderFilesAndCountsTheirReminders) {
     }
 }
 
+TEST(DorvaneArchive, RefusesAReminderFileWithADamagedElementNamingItsPlace) {
+    plist::Dictionary dict = dataDictionary(2);
+    dict.at("reminderOffsets").asArray()[1] = "";
+    std::string path = writeTemp("damaged.dorvane", plist::keyedArchive(dict));
+    Result result = run("check '" + path + "'");
+    std::remove(path.c_str());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_EQ(result.err, "dorvane-archive: not a reminder file: data dictionary: reminderOffsets[1] is a "
+                          "string, not an array of three numbers\n");
+}
+
 TEST(DorvaneArchive, UsageErrorsExitWithTwo) {
     for (const char* arguments : {"", "show", "frobnicate x", "show a b"}) {
         Result result = run(arguments);
