@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDBusConnection>
+#include <QFile>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -198,8 +199,10 @@ int main(int argc, char** argv) {
     };
 
     const auto openFiles = [&](const QStringList& paths) {
+        std::vector<std::string> files;
         for (const QString& path : paths)
-            controller.applicationOpenFile(path.toStdString());
+            files.push_back(QFile::encodeName(path).toStdString());
+        controller.applicationOpenFiles(files);
     };
     if (!instance.listen([&](const QStringList& paths) {
             workspace.bringToFront();

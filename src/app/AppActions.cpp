@@ -73,6 +73,10 @@ bool AppController::applicationOpenFile(const std::string& path) {
     return store::applicationOpenFile(storeContext_, path);
 }
 
+void AppController::applicationOpenFiles(const std::vector<std::string>& paths) {
+    store::applicationOpenFiles(storeContext_, paths);
+}
+
 void AppController::prefs() {
     s_.prefsWindow.showTheWindow();
 }

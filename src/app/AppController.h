@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -71,6 +72,8 @@ public:
     void selItemOpenReminders();
     // The desktop's open-document request (a .dorvane file opened from the file manager); always true.
     bool applicationOpenFile(const std::string& path);
+    // Files handed over together: one question, for the last readable one.
+    void applicationOpenFiles(const std::vector<std::string>& paths);
 
     store::ReminderQueue& queue() { return queue_; }
     const store::ReminderQueue& queue() const { return queue_; }

@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -88,21 +89,76 @@ void selItemOpenReminders(StoreContext& ctx) {
     }
 }
 
+namespace {
+
+// The file's decoded archive; nothing (and a log line) when it cannot be read or is no keyed archive.
+std::optional<plist::Value> readReminderFile(StoreContext& ctx, const std::string& path) {
+    try {
+        FileContents contents = readWholeFile(path, kMaxFileBytes);
+        if (contents.status != FileContents::Status::Read) {
+            ctx.log.line("askOpenFile - " + contents.error);
+            return std::nullopt;
+        }
+        return plist::keyedUnarchive(contents.bytes); // ParseError for anything else
+    } catch (const std::exception& e) {
+        ctx.log.line("askOpenFile - " + path + ": " + e.what());
+        return std::nullopt;
+    }
+}
+
+void replaceQueue(StoreContext& ctx, const plist::Value& root) {
+    if (setDataWithDataDictionary(ctx.queue, root, ctx.log))
+        ctx.host.setDataModificationDate();
+}
+
+} // namespace
+
 void askOpenFile(StoreContext& ctx, const std::string& path) {
     try {
         if (!confirmReplace(ctx, path))
             return;
-        FileContents contents = readWholeFile(path, kMaxFileBytes);
-        if (contents.status != FileContents::Status::Read) {
-            ctx.log.line("askOpenFile - " + contents.error);
-            return;
-        }
-        plist::Value root = plist::keyedUnarchive(contents.bytes); // ParseError for anything else
-        if (!setDataWithDataDictionary(ctx.queue, root, ctx.log))
-            return;
-        ctx.host.setDataModificationDate();
+        if (auto root = readReminderFile(ctx, path))
+            replaceQueue(ctx, *root);
     } catch (const std::exception& e) {
         ctx.log.line("askOpenFile - " + path + ": " + e.what());
+    }
+}
+
+void applicationOpenFiles(StoreContext& ctx, const std::vector<std::string>& paths) {
+    if (paths.size() <= 1) {
+        for (const std::string& path : paths)
+            askOpenFile(ctx, path);
+        return;
+    }
+    // Several files at once (a selection in the file manager) still make one set: one question, for
+    // the last file that can be read.
+    try {
+        for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+            auto root = readReminderFile(ctx, *it);
+            if (!root)
+                continue;
+            if (auto problem = findDataDictionaryProblem(*root)) {
+                ctx.log.line("askOpenFile - " + *it + ": " + *problem);
+                continue;
+            }
+            services::Question q;
+            q.title = "Are you sure you want to replace the current set of reminders with the contents of "
+                      "the file \"" +
+                      lastPathComponent(*it) + "\"?";
+            q.message = std::to_string(paths.size()) +
+                        " reminder files were opened at once; only one set can be kept, and \"" +
+                        lastPathComponent(*it) +
+                        "\" is the last of them that can be read. This operation can not be undone unless "
+                        "you save the current set of reminders first.";
+            q.defaultButton = "OK";
+            q.alternateButton = "Cancel";
+            if (ctx.dialogs.ask(q) == services::Button::Default)
+                replaceQueue(ctx, *root);
+            return;
+        }
+        ctx.log.line("askOpenFile - none of the " + std::to_string(paths.size()) + " files could be read");
+    } catch (const std::exception& e) {
+        ctx.log.line(std::string("askOpenFile - ") + e.what());
     }
 }
 

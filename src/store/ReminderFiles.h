@@ -4,6 +4,7 @@
 #include "store/QueueHost.h"
 
 #include <string>
+#include <vector>
 
 namespace store {
 
@@ -18,6 +19,10 @@ void selItemOpenReminders(StoreContext& ctx);
 // that cannot be read, is not a keyed archive or fails the data dictionary check changes nothing and
 // shows nothing; the log says why.
 void askOpenFile(StoreContext& ctx, const std::string& path);
+
+// Files handed over together (one start of the program with several files): one question, naming the
+// last file that can be read, which replaces the queue; the others are only logged.
+void applicationOpenFiles(StoreContext& ctx, const std::vector<std::string>& paths);
 
 // The desktop's request to open a reminder file: always answers that it was opened.
 bool applicationOpenFile(StoreContext& ctx, const std::string& path);

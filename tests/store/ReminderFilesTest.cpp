@@ -130,6 +130,32 @@ TEST_F(ReminderFilesTest, CancelChangesNothingButTheDesktopStillHearsSuccess) {
     EXPECT_TRUE(host.calls.empty());
 }
 
+TEST_F(ReminderFilesTest, SeveralFilesHandedOverTogetherAskOnceForTheLastReadableOne) {
+    const std::string both = saveAs("both.dorvane");
+    queue.remove(0);
+    const std::string one = saveAs("one.dorvane");
+    writeBytes(folder / "broken.dorvane", {'b', 'p', 'l', 'i', 's', 't'});
+    queue.clear();
+
+    dialogs.answerNext(services::Button::Default);
+    applicationOpenFiles(
+        ctx, {one, both, (folder / "broken.dorvane").string(), (folder / "gone.dorvane").string()});
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_NE(dialogs.asked[0].title.find("\"both.dorvane\""), std::string::npos);
+    EXPECT_NE(dialogs.asked[0].message.find("4 reminder files"), std::string::npos);
+    EXPECT_EQ(queue.size(), 2u);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"modified"});
+
+    dialogs.answerNext(services::Button::Alternate); // cancelled: nothing changes
+    applicationOpenFiles(ctx, {both, one});
+    EXPECT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(queue.size(), 2u);
+
+    applicationOpenFiles(ctx, {(folder / "broken.dorvane").string(), (folder / "gone.dorvane").string()});
+    EXPECT_EQ(dialogs.asked.size(), 2u) << "nothing readable: nothing to ask";
+    EXPECT_TRUE(log.anyContains("none of the 2 files could be read"));
+}
+
 TEST_F(ReminderFilesTest, FilesThatAreNotReminderFilesChangeNothingAndShowNothing) {
     plist::Data garbage = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, 3};
     writeBytes(folder / "garbage.dorvane", garbage);
