@@ -146,6 +146,14 @@ int main(int argc, char** argv) {
     mail::NullNotifier mail;
     cloudsync::NullSyncNotices sync;
     app::UserNotices notices(dialogs, log);
+    workspace.setRefusalHandler([&notices](const QString& path, const QString& reason) {
+        // Refused while a reminder fires: told after the tick, never in a loop of its own inside it.
+        QTimer::singleShot(0, [&notices, path, reason] {
+            notices.tellOnce("task " + path.toStdString(), "Task not run",
+                             "Dorvane did not run the task \"" + path.toStdString() +
+                                 "\": " + reason.toStdString() + ".");
+        });
+    });
     LaterPreferencesWindow prefsWindow(notices);
     app::NullCalendarSide calendar;
     platform::ImageCodecQt imageCodec;

@@ -106,7 +106,58 @@ std::optional<plist::Value> readReminderFile(StoreContext& ctx, const std::strin
     }
 }
 
-void replaceQueue(StoreContext& ctx, const plist::Value& root) {
+// Tasks that start a program or a script when their reminder fires (launch an application, run a
+// script), as "Run Script: /path", in the file's order. Only called on a dictionary that passed the check.
+std::vector<std::pair<std::size_t, std::string>> tasksThatStartPrograms(const plist::Value& root) {
+    const plist::Dictionary& dict = root.asDictionary();
+    const std::size_t n = dict.at(fieldName(Field::reminderQueue)).asArray().size();
+    const plist::Array& tasks = dict.at(fieldName(Field::reminderTasks)).asArray();
+    std::vector<std::pair<std::size_t, std::string>> found;
+    for (std::size_t i = 0; i < n && i < tasks.size(); ++i) {
+        const plist::Dictionary& task = tasks[i].asDictionary();
+        const plist::Value* type = task.find("type");
+        const plist::Value* path = task.find("path");
+        if (!type || !path || !type->isNumber())
+            continue;
+        if (const double kind = type->asReal(); kind == 3 || kind == 4)
+            found.emplace_back(i, (kind == 3 ? "Launch Application: " : "Run Script: ") + path->asString());
+    }
+    return found;
+}
+
+// A file from outside may carry tasks that run code: they are listed, and kept only at the user's word.
+// Dropped tasks become the blank task; their reminders stay.
+void askAboutTasks(StoreContext& ctx, plist::Value& root, const std::string& path) {
+    const auto risky = tasksThatStartPrograms(root);
+    if (risky.empty())
+        return;
+    constexpr std::size_t kListed = 10;
+    std::string list;
+    for (std::size_t k = 0; k < risky.size() && k < kListed; ++k)
+        list += "\n" + risky[k].second;
+    if (risky.size() > kListed)
+        list += "\nand " + std::to_string(risky.size() - kListed) + " more";
+    services::Question q;
+    q.title = "The file \"" + lastPathComponent(path) + "\" holds tasks that start programs";
+    q.message =
+        "When their reminders fire, these tasks would start programs on this computer:\n" + list +
+        "\n\nKeep them only if you trust where the file came from. Removing them keeps the reminders.";
+    q.defaultButton = "Remove Tasks";
+    q.alternateButton = "Keep Tasks";
+    if (ctx.dialogs.ask(q) == services::Button::Alternate) {
+        ctx.log.line("askOpenFile - kept " + std::to_string(risky.size()) + " tasks that start programs");
+        return;
+    }
+    plist::Array& tasks = root.asDictionary().find(fieldName(Field::reminderTasks))->asArray();
+    for (const auto& [index, text] : risky)
+        tasks[index] = blankTask();
+    ctx.log.line("askOpenFile - removed " + std::to_string(risky.size()) + " tasks that start programs");
+}
+
+void replaceQueue(StoreContext& ctx, plist::Value& root, const std::string& path) {
+    // A file that fails the check is refused below, with the reason; only a sound one is asked about.
+    if (!findDataDictionaryProblem(root))
+        askAboutTasks(ctx, root, path);
     if (setDataWithDataDictionary(ctx.queue, root, ctx.log))
         ctx.host.setDataModificationDate();
 }
@@ -118,7 +169,7 @@ void askOpenFile(StoreContext& ctx, const std::string& path) {
         if (!confirmReplace(ctx, path))
             return;
         if (auto root = readReminderFile(ctx, path))
-            replaceQueue(ctx, *root);
+            replaceQueue(ctx, *root, path);
     } catch (const std::exception& e) {
         ctx.log.line("askOpenFile - " + path + ": " + e.what());
     }
@@ -153,7 +204,7 @@ void applicationOpenFiles(StoreContext& ctx, const std::vector<std::string>& pat
             q.defaultButton = "OK";
             q.alternateButton = "Cancel";
             if (ctx.dialogs.ask(q) == services::Button::Default)
-                replaceQueue(ctx, *root);
+                replaceQueue(ctx, *root, *it);
             return;
         }
         ctx.log.line("askOpenFile - none of the " + std::to_string(paths.size()) + " files could be read");

@@ -130,6 +130,54 @@ TEST_F(ReminderFilesTest, CancelChangesNothingButTheDesktopStillHearsSuccess) {
     EXPECT_TRUE(host.calls.empty());
 }
 
+TEST_F(ReminderFilesTest, TasksThatStartProgramsAreListedAndKeptOnlyAtTheUsersWord) {
+    const auto task = [](int type, const char* path) {
+        return plist::Dictionary{{"type", type}, {"path", path}};
+    };
+    queue.clear();
+    const std::pair<plist::Value, const char*> tasks[] = {
+        {task(4, "/home/u/Downloads/tidy.sh"), "script"},
+        {task(3, "/usr/sbin/poweroff"), "program"},
+        {task(0, "example.org/agenda"), "web page"},
+        {blankTask(), "none"},
+    };
+    for (const auto& [t, name] : tasks) {
+        ReminderEntry e = entryNamed(name, 754000000.0);
+        e.task = t;
+        queue.append(e);
+    }
+    const std::string file = saveAs("tasks.dorvane");
+
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "removed");
+        queue.clear();
+        dialogs.asked.clear();
+        dialogs.answerNext(services::Button::Default);                                      // replace
+        dialogs.answerNext(keep ? services::Button::Alternate : services::Button::Default); // the tasks
+        askOpenFile(ctx, file);
+        ASSERT_EQ(dialogs.asked.size(), 2u);
+        const services::Question& asked = dialogs.asked[1];
+        EXPECT_EQ(asked.defaultButton, "Remove Tasks");
+        EXPECT_NE(asked.message.find(
+                      "Run Script: /home/u/Downloads/tidy.sh\nLaunch Application: /usr/sbin/poweroff"),
+                  std::string::npos);
+        EXPECT_EQ(asked.message.find("example.org"), std::string::npos) << "a web page starts no program";
+        ASSERT_EQ(queue.size(), 4u) << "the reminders stay either way";
+        for (std::size_t i = 0; i < 4; ++i) {
+            const bool runsCode = i < 2;
+            EXPECT_EQ(queue.reminderTasks[i], runsCode && !keep ? blankTask() : tasks[i].first) << i;
+        }
+    }
+
+    queue.clear();
+    queue.append(entryNamed("harmless", 754000000.0));
+    const std::string harmless = saveAs("harmless.dorvane");
+    dialogs.asked.clear();
+    dialogs.answerNext(services::Button::Default);
+    askOpenFile(ctx, harmless);
+    EXPECT_EQ(dialogs.asked.size(), 1u) << "no tasks that start programs: no second question";
+}
+
 TEST_F(ReminderFilesTest, SeveralFilesHandedOverTogetherAskOnceForTheLastReadableOne) {
     const std::string both = saveAs("both.dorvane");
     queue.remove(0);
@@ -249,6 +297,7 @@ TEST_F(ReminderFilesTest, AFileWithADamagedElementIsRefusedNamingTheArrayAndPosi
     writeBytes(file, plist::keyedArchive(mixed));
     log.lines.clear();
     dialogs.answerNext(services::Button::Default);
+    dialogs.answerNext(services::Button::Alternate); // keep its script task
     askOpenFile(ctx, file.string());
     EXPECT_TRUE(log.contains("setDataWithDataDictionary - 2 items"))
         << (log.lines.empty() ? "" : log.lines[0]);

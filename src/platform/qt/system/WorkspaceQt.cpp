@@ -9,10 +9,8 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QWidget>
-#include <optional>
 #include <unistd.h>
 
 namespace platform {
@@ -27,28 +25,15 @@ bool isExecutableFile(const QFileInfo& info) {
     return info.isFile() && ::access(QFile::encodeName(info.absoluteFilePath()).constData(), X_OK) == 0;
 }
 
-// The interpreter and its optional single argument from a "#!" first line, split as the kernel does:
-// the first word is the interpreter, the rest of the line (trimmed) one argument.
-std::optional<QStringList> interpreterOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray line = file.read(512);
-    if (!line.startsWith("#!"))
-        return std::nullopt;
-    line = line.mid(2);
-    if (const auto end = line.indexOf('\n'); end >= 0)
-        line.truncate(end);
-    const QString text = QString::fromUtf8(line).trimmed();
-    const auto space = text.indexOf(QRegularExpression(QStringLiteral("[ \\t]")));
-    const QString interpreter = space < 0 ? text : text.left(space);
-    // A relative interpreter would depend on our working folder.
-    if (!QDir::isAbsolutePath(interpreter) || !isExecutableFile(QFileInfo(interpreter)))
-        return std::nullopt;
-    QStringList command{interpreter};
-    if (const QString argument = space < 0 ? QString() : text.mid(space).trimmed(); !argument.isEmpty())
-        command << argument;
-    return command;
+// The desktop's own application folders: a launcher there was put there by the user or the system.
+bool inApplicationFolder(const QFileInfo& entry) {
+    const QString canonical = entry.canonicalFilePath();
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && canonical.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -121,8 +106,16 @@ bool WorkspaceQt::launchApplication(const std::string& application) {
         return false;
     if (name.contains('/')) {
         const QFileInfo info(name);
-        if (name.endsWith(QLatin1String(".desktop")))
-            return info.isFile() && launchEntry(info.absoluteFilePath(), {});
+        if (name.endsWith(QLatin1String(".desktop"))) {
+            if (!info.isFile())
+                return false;
+            // As GNOME and KDE do: a launcher from elsewhere (a download, a mail) runs only once trusted.
+            if (!inApplicationFolder(info) && !isExecutableFile(info))
+                return refuse(info.absoluteFilePath(),
+                              QStringLiteral("it is a launcher outside the application folders that is not "
+                                             "marked as trusted (executable)"));
+            return launchEntry(info.absoluteFilePath(), {});
+        }
         return isExecutableFile(info) && launcher_.startDetached(info.absoluteFilePath(), {});
     }
     if (const auto file = desktop::findEntryFile(name))
@@ -136,13 +129,17 @@ bool WorkspaceQt::runScript(const std::string& path) {
     const QFileInfo info(qs(path));
     if (path.empty() || !info.isFile())
         return false;
-    const QString script = info.absoluteFilePath();
-    if (isExecutableFile(info))
-        return launcher_.startDetached(script, {});
-    const auto interpreter = interpreterOf(script);
-    if (!interpreter)
-        return false;
-    return launcher_.startDetached(interpreter->first(), interpreter->mid(1) << script);
+    // As file managers require: a script runs only when it may be run as a program, so a text file
+    // that came with a reminder file does not run just because it starts with "#!".
+    if (!isExecutableFile(info))
+        return refuse(info.absoluteFilePath(), QStringLiteral("the script is not marked as executable"));
+    return launcher_.startDetached(info.absoluteFilePath(), {});
+}
+
+bool WorkspaceQt::refuse(const QString& path, const QString& reason) {
+    if (refused_)
+        refused_(path, reason);
+    return false;
 }
 
 void WorkspaceQt::bringToFront() {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -39,14 +40,21 @@ public:
     bool openFileWithMusicPlayer(const std::string& path) override;
     bool openFile(const std::string& path) override;
     bool launchApplication(const std::string& application) override;
+    // Only a file the user may execute, started directly (the kernel reads its "#!" line).
     bool runScript(const std::string& path) override;
     void bringToFront() override;
 
+    // Told when a task is not run for the user's safety (not when its file is simply missing).
+    using Refusal = std::function<void(const QString& path, const QString& reason)>;
+    void setRefusalHandler(Refusal handler) { refused_ = std::move(handler); }
+
 private:
     bool launchEntry(const QString& file, const QStringList& files);
+    bool refuse(const QString& path, const QString& reason);
 
     std::unique_ptr<Launcher> owned_;
     Launcher& launcher_;
+    Refusal refused_;
 };
 
 } // namespace platform

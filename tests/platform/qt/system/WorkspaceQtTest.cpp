@@ -175,57 +175,65 @@ TEST_F(WorkspaceQtTest, LaunchesAnApplicationByEntryIdEntryFileProgramPathOrProg
     }
 }
 
-TEST_F(WorkspaceQtTest, RunsExecutablesDirectlyAndHashBangTextThroughItsInterpreterAndNothingElse) {
+TEST_F(WorkspaceQtTest, RunsOnlyScriptsTheUserMayExecuteAndSaysWhyOthersAreRefused) {
     using Start = RecordingLauncher::Start;
     const auto readWrite = fs::perms::owner_read | fs::perms::owner_write;
+    std::vector<QString> refused;
+    workspace.setRefusalHandler([&](const QString& path, const QString&) { refused.push_back(path); });
     struct Case {
         const char* name;
         std::string text;
         fs::perms perms;
-        std::optional<QStringList> command; // the script's path is added last
+        bool runs;
     };
     const Case cases[] = {
-        {"executable", "#!/bin/sh\necho hi\n", fs::perms::owner_all, QStringList{}},
-        {"text.sh", "#!/bin/sh\necho hi\n", readWrite, QStringList{"/bin/sh"}},
-        {"with-argument", "#!/bin/sh -e\n", readWrite, QStringList{"/bin/sh", "-e"}},
-        {"spaces", "#!  /usr/bin/env   python3 -u  \nprint()\n", readWrite,
-         QStringList{"/usr/bin/env", "python3 -u"}},
-        {"crlf", "#!/bin/sh\r\necho hi\r\n", readWrite, QStringList{"/bin/sh"}},
-        {"no-newline", "#!/bin/sh", readWrite, QStringList{"/bin/sh"}},
-        {"plain.txt", "echo hi\n", readWrite, std::nullopt},
-        {"empty", "", readWrite, std::nullopt},
-        {"bare-hash-bang", "#!\n", readWrite, std::nullopt},
-        {"relative-interpreter", "#!bin/sh\n", readWrite, std::nullopt},
-        {"missing-interpreter", "#!/nonexistent/interpreter\n", readWrite, std::nullopt},
-        {"unreadable", "#!/bin/sh\n", fs::perms::none, std::nullopt},
+        {"executable", "#!/bin/sh\necho hi\n", fs::perms::owner_all, true},
+        {"binary-like",
+         "\x7f"
+         "ELF",
+         fs::perms::owner_all, true},
+        {"text.sh", "#!/bin/sh\necho hi\n", readWrite, false}, // came with a file: not without the x bit
+        {"plain.txt", "echo hi\n", readWrite, false},
+        {"empty", "", readWrite, false},
     };
     for (const auto& c : cases) {
         const QString path = file(c.name, c.text, c.perms);
         launcher.started.clear();
-        std::vector<Start> expected;
-        if (c.command) {
-            const QString program = c.command->isEmpty() ? path : c.command->first();
-            const QStringList arguments = c.command->isEmpty() ? QStringList{} : c.command->mid(1) << path;
-            expected.push_back({program, arguments});
-        }
-        if (c.perms == fs::perms::none && ::geteuid() == 0)
-            continue; // root reads everything
-        EXPECT_EQ(workspace.runScript(s(path)), c.command.has_value()) << c.name;
+        refused.clear();
+        EXPECT_EQ(workspace.runScript(s(path)), c.runs) << c.name;
+        const std::vector<Start> expected = c.runs ? std::vector<Start>{{path, {}}} : std::vector<Start>{};
         EXPECT_EQ(launcher.started, expected) << c.name;
+        EXPECT_EQ(refused, c.runs ? std::vector<QString>{} : std::vector<QString>{path}) << c.name;
     }
+    refused.clear();
     EXPECT_FALSE(workspace.runScript(xdg.root().string() + "/files/missing"));
     EXPECT_FALSE(workspace.runScript(xdg.root().string())) << "a folder";
     EXPECT_FALSE(workspace.runScript(""));
     EXPECT_TRUE(launcher.started.empty());
+    EXPECT_TRUE(refused.empty()) << "nothing there is no refusal";
+}
+
+TEST_F(WorkspaceQtTest, ALauncherFromOutsideTheApplicationFoldersRunsOnlyWhenTrusted) {
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=Tool\nExec=/opt/tool --go\n";
+    const QString installed = xdg.application("org.example.Tool.desktop", "/opt/tool --go");
+    const QString downloaded = file("Downloads/tool.desktop", entry);
+    const QString trusted = file("Downloads/trusted.desktop", entry, fs::perms::owner_all);
+    std::vector<QString> refused;
+    workspace.setRefusalHandler([&](const QString& path, const QString&) { refused.push_back(path); });
+
+    EXPECT_TRUE(workspace.launchApplication(s(installed)));
+    EXPECT_FALSE(workspace.launchApplication(s(downloaded)));
+    EXPECT_TRUE(workspace.launchApplication(s(trusted)));
+    EXPECT_EQ(launcher.started.size(), 2u);
+    EXPECT_EQ(refused, std::vector<QString>{downloaded});
 }
 
 TEST_F(WorkspaceQtTest, AScriptReallyRunsWithoutOurStandardInput) {
     WorkspaceQt real;
     const std::string body =
         "#!/bin/sh\nreadlink /proc/self/fd/0 > \"$0.tmp\" && mv \"$0.tmp\" \"$0.marker\"\n";
-    const QString text = file("through-interpreter", body);
     const QString executable = file("executable", body, fs::perms::owner_all);
-    for (const QString& script : {text, executable}) {
+    for (const QString& script : {executable}) {
         ASSERT_TRUE(real.runScript(s(script))) << s(script);
         const std::string marker = s(script) + ".marker";
         ASSERT_TRUE(testing_support::runUntil([&] { return fs::exists(marker); })) << s(script);
