@@ -59,8 +59,15 @@ void PreferencesFile::load() {
     FileContents contents = readWholeFile(file_, maxFileBytes);
     if (contents.status == FileContents::Status::Missing)
         return;
-    if (contents.status == FileContents::Status::Failed)
-        return setAside(contents.error);
+    if (contents.status == FileContents::Status::Failed) {
+        // Not read is not broken: the file may be whole (a passing I/O error, a permission), so it is
+        // neither set aside nor saved over; the first save tells the user why nothing is written.
+        keepExistingFile_ = true;
+        unreadBecause_ = contents.error;
+        log_.line("Preferences file " + file_.string() + " could not be read (" + contents.error +
+                  "); starting from the defaults and leaving the file untouched");
+        return;
+    }
     try {
         plist::Value root = plist::readPropertyList(contents.bytes);
         if (!root.isDictionary())
@@ -115,10 +122,17 @@ bool PreferencesFile::flush() {
     if (!changed_)
         return true;
     if (keepExistingFile_)
-        return saveFailed("the unreadable settings file could not be set aside, so it is not replaced");
+        return saveFailed(unreadBecause_.empty()
+                              ? "the unreadable settings file could not be set aside, so it is not replaced"
+                              : "the settings file could not be read (" + unreadBecause_ +
+                                    "), so it is not replaced");
     try {
+        std::string why;
+        const fs::path target = writeTarget(why);
+        if (target.empty())
+            return saveFailed(why);
         plist::Data bytes = plist::writeBinaryPropertyList(plist::Value(stored_));
-        if (IoResult written = writeFileAtomically(file_, bytes, 0600); !written.ok)
+        if (IoResult written = writeFileAtomically(target, bytes, 0600); !written.ok)
             return saveFailed(written.error);
     } catch (const std::exception& error) {
         return saveFailed(error.what());
@@ -131,6 +145,29 @@ bool PreferencesFile::flush() {
             saveNotice_(std::nullopt);
     }
     return true;
+}
+
+// The file itself, or where its link leads, so a settings file kept by a dotfile manager stays a link.
+// Empty, with the reason, when the link leads nowhere: that is the user's to mend, not ours.
+fs::path PreferencesFile::writeTarget(std::string& why) const {
+    fs::path target = file_;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(target, error)))
+            return target;
+        const fs::path next = fs::read_symlink(target, error);
+        if (error) {
+            why = "its link cannot be read: " + error.message();
+            return {};
+        }
+        target = next.is_absolute() ? next : target.parent_path() / next;
+        if (!fs::exists(fs::symlink_status(target, error))) {
+            why = file_.string() + " is a link to " + target.string() + ", which does not exist";
+            return {};
+        }
+    }
+    why = "its links go round in a circle";
+    return {};
 }
 
 bool PreferencesFile::saveFailed(std::string reason) {

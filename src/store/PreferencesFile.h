@@ -54,6 +54,7 @@ private:
     void load();
     void setAside(std::string_view reason);
     bool saveFailed(std::string reason);
+    std::filesystem::path writeTarget(std::string& why) const;
 
     std::filesystem::path file_;
     services::Log& log_;
@@ -62,6 +63,7 @@ private:
     std::optional<std::filesystem::path> movedAside_;
     bool changed_ = false;
     bool keepExistingFile_ = false;
+    std::string unreadBecause_; // why the file found at load could not be read
     std::optional<SaveTrouble> saveTrouble_;
     SaveNotice saveNotice_;
 };

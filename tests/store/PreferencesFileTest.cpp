@@ -249,6 +249,68 @@ TEST_F(PreferencesFileTest, AnUnreadableFileIsMovedAsideAndTheDefaultsApply) {
     }
 }
 
+// What could not be read is not broken: it is neither set aside nor saved over, and saving says why.
+TEST_F(PreferencesFileTest, AFileThatCannotBeReadIsKeptAndNotSavedOver) {
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"a folder in its place", [&] { fs::create_directories(file); }},
+        {"larger than any settings file",
+         [&] {
+             fs::create_directories(folder);
+             writeText(file, "bplist00");
+             fs::resize_file(file, std::uintmax_t{600} << 20); // sparse: costs no disk
+         }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove_all(folder);
+        make();
+        const auto sizeBefore = fs::is_regular_file(file) ? fs::file_size(file) : 0;
+        auto prefs = open();
+        std::vector<std::optional<PreferencesFile::SaveTrouble>> notices;
+        prefs->setSaveNotice([&](const auto& trouble) { notices.push_back(trouble); });
+        EXPECT_FALSE(prefs->movedAsideTo());
+        EXPECT_EQ(prefs->integerValue("sortType"), 1) << "the defaults apply meanwhile";
+        prefs->set("sortType", 2);
+        EXPECT_FALSE(prefs->flush());
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0]->reason.find("could not be read"), std::string::npos) << notices[0]->reason;
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_EQ(fs::is_regular_file(file) ? fs::file_size(file) : 0, sizeBefore);
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"preferences.plist"}) << "nothing set aside";
+    }
+}
+
+TEST_F(PreferencesFileTest, ALinkedSettingsFileIsWrittenThroughItsLinkAndADanglingOneIsReported) {
+    const fs::path dotfiles = home / "dotfiles";
+    fs::create_directories(dotfiles);
+    fs::create_directories(folder);
+    {
+        auto first = std::make_unique<PreferencesFile>(dotfiles / "dorvane.plist", log);
+        first->set("sortType", 3);
+        ASSERT_TRUE(first->flush());
+    }
+    fs::create_symlink("../../dotfiles/dorvane.plist", file);
+
+    auto prefs = open();
+    EXPECT_EQ(prefs->integerValue("sortType"), 3);
+    prefs->set("sortType", 4);
+    ASSERT_TRUE(prefs->flush());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file))) << "still the dotfile manager's link";
+    EXPECT_EQ(PreferencesFile(dotfiles / "dorvane.plist", log).integerValue("sortType"), 4);
+    EXPECT_EQ(namesIn(dotfiles), std::vector<std::string>{"dorvane.plist"}) << "no temporary file left";
+
+    fs::remove(dotfiles / "dorvane.plist"); // now the link leads nowhere
+    auto dangling = open();
+    std::vector<std::optional<PreferencesFile::SaveTrouble>> notices;
+    dangling->setSaveNotice([&](const auto& trouble) { notices.push_back(trouble); });
+    dangling->set("sortType", 5);
+    EXPECT_FALSE(dangling->flush());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0]->reason.find("which does not exist"), std::string::npos) << notices[0]->reason;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file))) << "never replaced by a file of ours";
+    EXPECT_FALSE(fs::exists(dotfiles / "dorvane.plist"));
+}
+
 TEST_F(PreferencesFileTest, MovingAsideNeverReplacesAnExistingFile) {
     fs::create_directories(folder);
     writeText(folder / "preferences.plist.broken-1", "older");
