@@ -37,7 +37,7 @@ struct FixedClock : services::Clock {
 
 struct NoPrefs : services::PreferencesStore {
     void registerDefaults(const plist::Dictionary&) override {}
-    std::optional<plist::Value> value(std::string_view) const override { return std::nullopt; }
+    const plist::Value* find(std::string_view) const override { return nullptr; }
     void set(std::string_view, plist::Value) override {}
     void remove(std::string_view) override {}
     bool flush() override { return true; }

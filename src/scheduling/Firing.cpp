@@ -115,8 +115,12 @@ bool fire(FiringContext& ctx, std::size_t i, bool& result) {
 bool checkExtra(FiringContext& ctx, std::int64_t index) {
     if (index < 0)
         throw std::out_of_range("negative entry index");
-    const plist::Array stored = ctx.prefs.arrayValue("reminderExtras");
-    return extraAllows(stored.at(static_cast<std::size_t>(index)), ctx.clock.now(), ctx.locality);
+    // The stored copy, read where it lies: copying the whole array for each restricted entry at every
+    // tick cost more than the rule itself.
+    const plist::Value* stored = ctx.prefs.find("reminderExtras");
+    if (!stored || !stored->isArray())
+        throw std::out_of_range("no stored reminderExtras");
+    return extraAllows(stored->asArray().at(static_cast<std::size_t>(index)), ctx.clock.now(), ctx.locality);
 }
 
 bool doReminder(FiringContext& ctx, std::int64_t index) {

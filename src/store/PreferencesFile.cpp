@@ -96,12 +96,10 @@ void PreferencesFile::registerDefaults(const plist::Dictionary& defaults) {
     defaults_ = defaults;
 }
 
-std::optional<plist::Value> PreferencesFile::value(std::string_view key) const {
+const plist::Value* PreferencesFile::find(std::string_view key) const {
     if (const plist::Value* stored = stored_.find(key))
-        return *stored;
-    if (const plist::Value* fallback = defaults_.find(key))
-        return *fallback;
-    return std::nullopt;
+        return stored;
+    return defaults_.find(key);
 }
 
 void PreferencesFile::set(std::string_view key, plist::Value value) {

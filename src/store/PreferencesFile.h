@@ -35,7 +35,7 @@ public:
     PreferencesFile(std::filesystem::path file, services::Log& log);
 
     void registerDefaults(const plist::Dictionary& defaults) override;
-    std::optional<plist::Value> value(std::string_view key) const override;
+    const plist::Value* find(std::string_view key) const override;
     void set(std::string_view key, plist::Value value) override;
     void remove(std::string_view key) override;
     bool flush() override;

@@ -12,12 +12,10 @@ class MemoryPreferencesStore : public services::PreferencesStore {
 public:
     void registerDefaults(const plist::Dictionary& defaults) override { defaults_ = defaults; }
 
-    std::optional<plist::Value> value(std::string_view key) const override {
+    const plist::Value* find(std::string_view key) const override {
         if (const plist::Value* v = stored.find(key))
-            return *v;
-        if (const plist::Value* v = defaults_.find(key))
-            return *v;
-        return std::nullopt;
+            return v;
+        return defaults_.find(key);
     }
 
     void set(std::string_view key, plist::Value value) override {

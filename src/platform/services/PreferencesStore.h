@@ -16,8 +16,14 @@ public:
 
     // Defaults apply to keys that hold no stored value; registering again replaces them.
     virtual void registerDefaults(const plist::Dictionary& defaults) = 0;
-    // The stored value, else the registered default, else nothing.
-    virtual std::optional<plist::Value> value(std::string_view key) const = 0;
+    // The stored value, else the registered default, else null; valid until the store next changes. Lets
+    // the tick read a large array (the stored extras) without copying it.
+    virtual const plist::Value* find(std::string_view key) const = 0;
+    // The same, as a copy.
+    std::optional<plist::Value> value(std::string_view key) const {
+        const plist::Value* v = find(key);
+        return v ? std::optional<plist::Value>(*v) : std::nullopt;
+    }
     virtual void set(std::string_view key, plist::Value value) = 0;
     // After removal the registered default applies again.
     virtual void remove(std::string_view key) = 0;
@@ -32,7 +38,7 @@ public:
 };
 
 inline bool PreferencesStore::boolValue(std::string_view key) const {
-    auto v = value(key);
+    const plist::Value* v = find(key);
     if (v && v->isNumber())
         return v->asBool();
     if (v && v->isString()) // a hand-edited or imported file may hold "YES" or "1"
@@ -41,7 +47,7 @@ inline bool PreferencesStore::boolValue(std::string_view key) const {
 }
 
 inline std::int64_t PreferencesStore::integerValue(std::string_view key) const {
-    auto v = value(key);
+    const plist::Value* v = find(key);
     if (v && v->isNumber())
         return v->asInteger();
     if (v && v->isString()) {
@@ -55,12 +61,12 @@ inline std::int64_t PreferencesStore::integerValue(std::string_view key) const {
 }
 
 inline std::string PreferencesStore::stringValue(std::string_view key) const {
-    auto v = value(key);
+    const plist::Value* v = find(key);
     return v && v->isString() ? v->asString() : std::string();
 }
 
 inline plist::Array PreferencesStore::arrayValue(std::string_view key) const {
-    auto v = value(key);
+    const plist::Value* v = find(key);
     return v && v->isArray() ? v->asArray() : plist::Array();
 }
 
