@@ -1,5 +1,8 @@
 #include "platform/qt/system/CredentialStoreQt.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QMetaObject>
 #include <qt6keychain/keychain.h>
 
@@ -9,19 +12,25 @@ namespace {
 
 using Status = EncryptedPasswordFile::Result::Status;
 
+// Whether any secret service can answer: a bus, and org.freedesktop.secrets owned or activatable on
+// it. Asked of the bus itself, not read out of an error's wording.
+bool secretServiceOnTheBus() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    if (bus.interface()->isServiceRegistered(name).value())
+        return true;
+    const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    return activatable.isValid() && activatable.value().contains(name);
+}
+
 // No secret service to ask: nothing is installed, no session bus, or nobody owns the service name.
 // A service that answers with a refusal (a dismissed unlock prompt) is not "missing".
 bool noSecretService(const QKeychain::Job& job) {
     if (job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::NotImplemented)
         return true;
-    if (job.error() != QKeychain::OtherError)
-        return false;
-    const QString text = job.errorString();
-    return text.contains("org.freedesktop.DBus.Error.NoServer") ||
-           (text.contains("org.freedesktop.DBus.Error.ServiceUnknown") &&
-            text.contains("org.freedesktop.secrets")) ||
-           text.contains("Cannot autolaunch D-Bus", Qt::CaseInsensitive) ||
-           text.contains("Could not connect", Qt::CaseInsensitive);
+    return job.error() == QKeychain::OtherError && !secretServiceOnTheBus();
 }
 
 std::string describe(const QKeychain::Job& job) {

@@ -3,12 +3,14 @@
 #include "store/AtomicFile.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -113,6 +115,13 @@ fs::path EncryptedPasswordFile::defaultFolder() {
 }
 
 EncryptedPasswordFile::Result EncryptedPasswordFile::store(const std::string& password) const {
+    // The folder is the user's alone however it came to be (made by hand, or by another program
+    // with a wider umask), at every write and not only when we made it.
+    if (auto made = store::makeFolders(passwordFile_.parent_path()); !made.ok)
+        return failure(made.error);
+    if (::chmod(passwordFile_.parent_path().c_str(), 0700) != 0)
+        return failure("cannot make " + passwordFile_.parent_path().string() +
+                       " private: " + std::strerror(errno));
     SecretBytes key;
     std::string keyError;
     if (!readKey(keyFile_, key, keyError)) {

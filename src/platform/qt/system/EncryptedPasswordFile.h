@@ -6,9 +6,11 @@
 namespace platform {
 
 // The SMTP password where no secret service answers: AES-256-GCM under a random key that lives in a
-// file of its own. Both files, and their folder, are the user's alone. This keeps the password out of
-// plain sight (a grep, a shared settings file, a copied folder without the key) but not from someone
-// who can read all of the user's files.
+// file of its own beside it. Both files, and their folder, are the user's alone.
+// What it protects against: the password showing in plain text — in a grep, on screen, in a settings
+// file that is shared or attached to a bug report, in a backup or copy that takes the one file. What
+// it does not: anyone or anything that can read the user's files, since the key lies next to the
+// ciphertext. Only a secret service (unlocked at login) gives that.
 class EncryptedPasswordFile {
 public:
     // folder/smtp-password.enc and folder/smtp-password.key.

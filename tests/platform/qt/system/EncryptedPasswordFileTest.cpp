@@ -47,6 +47,15 @@ TEST_F(EncryptedPasswordFileTest, StoresAndReadsWithoutTheBytesInClear) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+TEST_F(EncryptedPasswordFileTest, AFolderOthersCouldReadIsMadePrivateAtEveryWrite) {
+    fs::create_directories(file.passwordFile().parent_path());
+    ASSERT_EQ(::chmod(file.passwordFile().parent_path().c_str(), 0755), 0); // made by someone else
+    ASSERT_EQ(file.store("secret").status, Status::Done);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.passwordFile().parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
 TEST_F(EncryptedPasswordFileTest, TheSameValueSealsDifferentlyEachTime) {
     ASSERT_EQ(file.store("same").status, Status::Done);
     const std::string first = contentOf(file.passwordFile());
