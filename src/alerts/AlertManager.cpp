@@ -30,10 +30,6 @@ template <class T> std::unique_ptr<T> takeOut(std::vector<std::unique_ptr<T>>& l
 AlertManager::AlertManager(AlertServices services)
     : s_(services), alertSoundPaths_(services.sound.soundResourcePaths()), draw_(uniformRandomIndex()) {}
 
-AlertManager::~AlertManager() {
-    *alive_ = false;
-}
-
 void AlertManager::openAlert(const AlertRequest& request) {
     bool counted = false;
     try {
@@ -122,38 +118,38 @@ void AlertManager::openErrorPanel(const std::string& message) {
     }
 }
 
-void AlertManager::removeAlertWindow(const AlertWindowController& controller) {
-    if (auto taken = takeOut(alertWindows_, controller)) {
-        retiredWindows_.push_back(std::move(taken));
-        retireLater();
-    }
-}
-
-void AlertManager::removeAlertPanel(const AlertPanelController& controller) {
-    if (auto taken = takeOut(alertPanelWindows_, controller)) {
-        retiredPanels_.push_back(std::move(taken));
-        retireLater();
-    }
-}
-
-void AlertManager::retireLater() {
+template <class T>
+void AlertManager::retireLater(std::unique_ptr<T> controller,
+                               std::vector<std::unique_ptr<T>> AlertManager::*retired) {
+    if (!controller)
+        return;
+    const T* item = controller.get();
+    (this->*retired).push_back(std::move(controller));
     std::weak_ptr<bool> alive = alive_;
-    s_.scheduler.post([this, alive] {
-        if (alive.expired())
-            return;
-        retiredWindows_.clear();
-        retiredPanels_.clear();
+    s_.scheduler.deleteLater([this, alive, item, retired] {
+        if (!alive.expired())
+            takeOut(this->*retired, *item); // destroyed here
     });
 }
 
+void AlertManager::removeAlertWindow(const AlertWindowController& controller) {
+    retireLater(takeOut(alertWindows_, controller), &AlertManager::retiredWindows_);
+}
+
+void AlertManager::removeAlertPanel(const AlertPanelController& controller) {
+    retireLater(takeOut(alertPanelWindows_, controller), &AlertManager::retiredPanels_);
+}
+
 void AlertManager::postRemindAgain(AlertWindowController& controller, const RemindAgainNotice& notice) {
+    // Out of the list before the editor opens: Close All or Show All from the tray, while the editor
+    // is up, must not reach an alert the user has already answered.
+    removeAlertWindow(controller);
     try {
         if (remindAgain_)
             remindAgain_(notice);
     } catch (const std::exception& e) {
         s_.log.line(e.what());
     }
-    removeAlertWindow(controller);
 }
 
 std::optional<std::int64_t> AlertManager::indexOfReminder(const std::string& reminderUUID) {

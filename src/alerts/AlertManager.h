@@ -44,7 +44,7 @@ struct ReminderRemoval {
 class AlertManager : public AlertWindows, private AlertWindowHost {
 public:
     explicit AlertManager(AlertServices services);
-    ~AlertManager() override;
+    ~AlertManager() override = default;
     AlertManager(const AlertManager&) = delete;
     AlertManager& operator=(const AlertManager&) = delete;
 
@@ -84,12 +84,15 @@ private:
 
     void closeAllNow();
     void removeAlertPanel(const AlertPanelController& controller);
-    // Controllers leave their lists from inside their own actions; they are destroyed afterwards.
-    void retireLater();
+    // Controllers leave their lists from inside their own actions; each is destroyed once control is
+    // back in the loop it left from, never in a window's loop opened meanwhile.
+    template <class T>
+    void retireLater(std::unique_ptr<T> controller, std::vector<std::unique_ptr<T>> AlertManager::*retired);
 
     AlertServices s_;
     std::vector<std::unique_ptr<AlertWindowController>> alertWindows_;
     std::vector<std::unique_ptr<AlertPanelController>> alertPanelWindows_;
+    // Out of their lists, waiting to be destroyed; the manager's own, so they never outlive it.
     std::vector<std::unique_ptr<AlertWindowController>> retiredWindows_;
     std::vector<std::unique_ptr<AlertPanelController>> retiredPanels_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

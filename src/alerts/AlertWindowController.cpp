@@ -5,6 +5,7 @@
 #include "richtext/AttributedStringArchive.h"
 
 #include <exception>
+#include <utility>
 
 namespace alerts {
 
@@ -65,15 +66,20 @@ void AlertWindowController::closeWindow() {
         view_->close();
 }
 
+void AlertWindowController::releaseCount() {
+    if (!std::exchange(countReleased_, true))
+        host_.decrementOpenAlertCount();
+}
+
 void AlertWindowController::OK() {
-    host_.decrementOpenAlertCount();
+    releaseCount();
     closeWindow();
     ok_ = true; // before leaving the list: the list is what keeps this controller
     host_.removeAlertWindow(*this);
 }
 
 void AlertWindowController::remindAgain() {
-    host_.decrementOpenAlertCount();
+    releaseCount();
     const bool sms = view_ ? view_->smsBoxState() : smsB_;
     const bool email = view_ ? view_->emailBoxState() : emailB_;
     closeWindow();
@@ -87,7 +93,7 @@ void AlertWindowController::deleteReminder() {
     rescheduledReminderIndex_ = index.value_or(-1);
     if (index)
         host_.removeReminder(*index);
-    host_.decrementOpenAlertCount();
+    releaseCount();
     closeWindow();
     ok_ = true;
     host_.removeAlertWindow(*this);

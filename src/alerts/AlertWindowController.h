@@ -80,6 +80,8 @@ public:
     AlertWindowContent content(const dates::Locality& locality) const;
 
 private:
+    // The open-alert count goes down once per alert, whichever of its buttons (or Close All) ends it.
+    void releaseCount();
     void closeWindow();
 
     AlertWindowHost& host_;
@@ -91,6 +93,7 @@ private:
     bool smsB_ = false;
     std::string reminderType_;
     bool ok_ = false;
+    bool countReleased_ = false;
     bool remindAgain_ = false;
     bool wasRescheduled_ = false;
     std::int64_t rescheduledReminderIndex_ = -1;

@@ -9,6 +9,7 @@
 #include "ScriptedDialogs.h"
 #include "richtext/AttributedStringArchive.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,6 +132,43 @@ TEST_F(AlertManagerTest, RemindAgainCarriesTheBoxesAsTheUserLeftThem) {
     EXPECT_EQ(countSeenByHandler, 0);
     EXPECT_EQ(manager.alertWindows().size(), 0u);
     EXPECT_TRUE(view(0).closed);
+}
+
+// Remind Again opens the editor, which runs a loop of its own; the tray's Close All can come in it.
+TEST_F(AlertManagerTest, CloseAllWhileRemindAgainsEditorIsUpLeavesThatAlertAloneAndCountsRight) {
+    manager.openAlert(request("answered"));
+    manager.openAlert(request("other"));
+    bool inEditor = false;
+    manager.setRemindAgainHandler([&](const alerts::RemindAgainNotice&) {
+        inEditor = true;
+        EXPECT_EQ(manager.openAlertCount(), 1);
+        EXPECT_EQ(manager.alertWindows().size(), 1u) << "the answered alert left the list first";
+        dialogs.answerNext(Button::Alternate); // "Yes", close them all
+        manager.closeAllCurrentAlerts();
+        manager.showAllAlerts(); // and Show All brings nothing answered back
+        scheduler.advance(0.2);
+        scheduler.runPostedInNestedLoop();
+        EXPECT_EQ(manager.openAlertCount(), 0);
+        EXPECT_TRUE(manager.alertWindows().empty());
+        // The editor's loop must not destroy the controller whose Remind Again is still running.
+        EXPECT_EQ(std::count(views.events.begin(), views.events.end(), "answered: destroyed"), 0);
+    });
+    manager.alertWindows().front()->remindAgain();
+    ASSERT_TRUE(inEditor);
+    EXPECT_EQ(manager.openAlertCount(), 0) << "never below zero";
+    EXPECT_EQ(std::count(views.events.begin(), views.events.end(), "answered: showAndMakeKey"), 0);
+    scheduler.runPosted(); // back in the main loop
+    EXPECT_EQ(std::count(views.events.begin(), views.events.end(), "answered: destroyed"), 1);
+    EXPECT_EQ(std::count(views.events.begin(), views.events.end(), "other: destroyed"), 1);
+}
+
+TEST_F(AlertManagerTest, AnAlertEndedTwiceCountsOnce) {
+    manager.openAlert(request("a"));
+    manager.openAlert(request("b"));
+    alerts::AlertWindowController& a = *manager.alertWindows().front();
+    a.OK();
+    a.OK(); // a late second click, or Close All reaching it
+    EXPECT_EQ(manager.openAlertCount(), 1);
 }
 
 struct DeleteCase {

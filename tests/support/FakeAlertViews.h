@@ -14,6 +14,7 @@ namespace testing_support {
 class FakeAlertWindowView : public alerts::AlertWindowView {
 public:
     explicit FakeAlertWindowView(std::vector<std::string>& events) : events_(events) {}
+    ~FakeAlertWindowView() override { record("destroyed"); }
 
     void fill(const alerts::AlertWindowContent& c) override {
         content = c;

@@ -49,11 +49,19 @@ void ManualScheduler::advance(double seconds) {
     clock_.set(plist::Date{end});
 }
 
-void ManualScheduler::runPosted() {
+void ManualScheduler::runPostedInNestedLoop() {
     auto work = std::move(posted_);
     posted_.clear();
     for (auto& w : work)
         w();
+}
+
+void ManualScheduler::runPosted() {
+    runPostedInNestedLoop();
+    auto destroy = std::move(deferred_);
+    deferred_.clear();
+    for (auto& d : destroy)
+        d();
 }
 
 } // namespace testing_support

@@ -19,11 +19,14 @@ public:
     void cancel(TimerId id) override;
     void runOnMain(const std::function<void()>& work) override { work(); }
     void post(std::function<void()> work) override { posted_.push_back(std::move(work)); }
+    void deleteLater(std::function<void()> destroy) override { deferred_.push_back(std::move(destroy)); }
     void setPaused(bool paused) override { paused_ = paused; }
 
     void advance(double seconds);
-    // Runs the work handed over with post().
+    // Back in the main loop: runs the work handed over with post(), then the deferred deletions.
     void runPosted();
+    // What a window's own loop does: the posted work only, deletions wait for the main loop.
+    void runPostedInNestedLoop();
 
     bool paused() const { return paused_; }
     std::size_t pendingTimers() const { return timers_.size(); }
@@ -40,6 +43,7 @@ private:
     ManualClock& clock_;
     std::map<TimerId, Timer> timers_;
     std::vector<std::function<void()>> posted_;
+    std::vector<std::function<void()>> deferred_;
     TimerId nextId_ = 1;
     bool paused_ = false;
 };

@@ -21,6 +21,10 @@ public:
     virtual void runOnMain(const std::function<void()>& work) = 0;
     // Hands work to the main thread without waiting (results of worker threads).
     virtual void post(std::function<void()> work) = 0;
+    // Runs destroy once control is back in the event loop that is running now: never inside a window's
+    // loop started after this call, which post() would run in. For objects that leave their lists
+    // from inside their own actions.
+    virtual void deleteLater(std::function<void()> destroy) = 0;
 
     // While paused, due timers wait; they run once the pause ends (a question panel is up).
     virtual void setPaused(bool paused) = 0;

@@ -144,6 +144,30 @@ void SchedulerQt::post(std::function<void()> work) {
         Qt::QueuedConnection);
 }
 
+namespace {
+
+// Carries an action to QObject::deleteLater, whose rule for nested loops is the one wanted.
+class DeferredAction : public QObject {
+public:
+    DeferredAction(std::function<void()> action, std::function<void(const std::function<void()>&)> guard)
+        : action_(std::move(action)), guard_(std::move(guard)) {}
+    ~DeferredAction() override { guard_(action_); }
+
+private:
+    std::function<void()> action_;
+    std::function<void(const std::function<void()>&)> guard_;
+};
+
+} // namespace
+
+void SchedulerQt::deleteLater(std::function<void()> destroy) {
+    auto* carrier = new DeferredAction(std::move(destroy), [this](const std::function<void()>& action) {
+        guarded(action, "a deferred deletion");
+    });
+    carrier->moveToThread(thread());
+    carrier->deleteLater();
+}
+
 void SchedulerQt::guarded(const std::function<void()>& work, const char* what) {
     try {
         work();

@@ -28,6 +28,8 @@ public:
     // thread must not be waiting for the calling thread meanwhile, or both wait for ever.
     void runOnMain(const std::function<void()>& work) override;
     void post(std::function<void()> work) override;
+    // QObject::deleteLater's rule: run when control returns to the loop running now.
+    void deleteLater(std::function<void()> destroy) override;
 
     // Pauses nest: each true needs its false. An unmatched false is ignored.
     void setPaused(bool paused) override;
