@@ -24,6 +24,7 @@
 #include "platform/qt/windows/DialogsQt.h"
 #include "platform/qt/windows/EditorWindowsQt.h"
 #include "platform/qt/windows/ImageCodecQt.h"
+#include "platform/qt/windows/ModalLoop.h"
 #include "platform/qt/windows/PrintWindowQt.h"
 #include "print/Printing.h"
 #include "richtext/AttachmentScaling.h"
@@ -47,10 +48,13 @@ public:
     std::function<bool()> mayTerminate;
 
     void showAboutPanel() override {
-        QMessageBox::about(
-            nullptr, QStringLiteral("About Dorvane"),
+        QMessageBox box(
+            QMessageBox::NoIcon, QStringLiteral("About Dorvane"),
             QStringLiteral("<b>Dorvane %1</b><p>Reminders with live countdowns in the system tray.</p>")
-                .arg(QStringLiteral(DORVANE_VERSION)));
+                .arg(QStringLiteral(DORVANE_VERSION)),
+            QMessageBox::Ok);
+        box.setIconPixmap(QApplication::windowIcon().pixmap(64));
+        platform::runModal(box, platform::Modal::window);
     }
     void terminate() override {
         if (!mayTerminate || mayTerminate())
@@ -224,10 +228,13 @@ int main(int argc, char** argv) {
     if (const auto& aside = prefs.movedAsideTo()) {
         const QString kept = QString::fromStdString(aside->string());
         QTimer::singleShot(0, [kept] {
-            QMessageBox::warning(nullptr, QStringLiteral("Dorvane"),
-                                 QStringLiteral("Dorvane could not read its settings and started with the "
-                                                "defaults. The unreadable file was kept as %1.")
-                                     .arg(kept));
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Dorvane"),
+                            QStringLiteral("Dorvane could not read its settings and started with the "
+                                           "defaults. The unreadable file was kept as %1.")
+                                .arg(kept),
+                            QMessageBox::Ok);
+            box.setTextFormat(Qt::PlainText);
+            platform::runModal(box, platform::Modal::window);
         });
     }
     QTimer::singleShot(0, [&] { openFiles(files); });

@@ -43,7 +43,9 @@ void AppController::recentReminder(std::int64_t tag) {
         return;
     for (const char* key : {"full_description", "description"}) {
         if (const plist::Value* text = item.asDictionary().find(key); text && text->isString()) {
-            s_.editor.newReminderS(text->asString());
+            // A copy: the editor runs in a loop of its own, in which the tick may change the recent list.
+            const std::string chosen = text->asString();
+            s_.editor.newReminderS(chosen);
             return;
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/qt/system/PrinterQt.h"
 
+#include "platform/qt/windows/ModalLoop.h"
 #include "platform/qt/windows/RichTextDocument.h"
 
 #include <QPageSetupDialog>
@@ -24,7 +25,7 @@ bool PrinterQt::print(const richtext::AttributedString& text) {
     QPrintDialog dialog(&printer_);
     dialog.setWindowTitle(QStringLiteral("Print Reminders"));
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    if (dialog.exec() != QDialog::Accepted)
+    if (runModal(dialog, Modal::window) != QDialog::Accepted)
         return false;
     printOn(printer_, text);
     return true;
@@ -35,12 +36,12 @@ void PrinterQt::preview(const richtext::AttributedString& text) {
     dialog.setWindowTitle(QStringLiteral("Print Preview"));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&text](QPrinter* printer) { printOn(*printer, text); });
-    dialog.exec();
+    runModal(dialog, Modal::window);
 }
 
 void PrinterQt::pageSetup() {
     QPageSetupDialog dialog(&printer_);
-    dialog.exec();
+    runModal(dialog, Modal::window);
 }
 
 } // namespace platform

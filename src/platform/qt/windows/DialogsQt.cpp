@@ -1,5 +1,7 @@
 #include "platform/qt/windows/DialogsQt.h"
 
+#include "platform/qt/windows/ModalLoop.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -13,20 +15,6 @@ namespace {
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-// Keeps the scheduler paused for as long as a question is up, whatever way the question ends.
-class PauseWhileAsking {
-public:
-    explicit PauseWhileAsking(services::Scheduler& scheduler) : scheduler_(scheduler) {
-        scheduler_.setPaused(true);
-    }
-    ~PauseWhileAsking() { scheduler_.setPaused(false); }
-    PauseWhileAsking(const PauseWhileAsking&) = delete;
-    PauseWhileAsking& operator=(const PauseWhileAsking&) = delete;
-
-private:
-    services::Scheduler& scheduler_;
-};
 
 // QMessageBox wraps the message at the width of its title, so a short title leaves a sentence on three or
 // four lines of a narrow box. Each text gets the width of its longest line instead, up to a comfortable
@@ -90,13 +78,8 @@ services::Button DialogsQt::answerOf(const QMessageBox& box) {
 }
 
 services::Button DialogsQt::ask(const services::Question& question) {
-    const PauseWhileAsking pause(scheduler_);
     const auto box = questionBox(question);
-    // A tray application has no window of its own in front: ask the desktop to bring the box there.
-    box->show();
-    box->raise();
-    box->activateWindow();
-    box->exec();
+    runModal(*box, Modal::question, &scheduler_);
     return answerOf(*box);
 }
 
@@ -144,7 +127,7 @@ std::unique_ptr<QFileDialog> DialogsQt::openDialog(const services::OpenPanel& pa
 
 std::optional<std::string> DialogsQt::choosePathToSave(const services::SavePanel& panel) {
     const auto dialog = saveDialog(panel);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (runModal(*dialog, Modal::window) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = dialog->selectedFiles().constFirst();
     return withRequiredExtension(chosen, bareExtension(panel.requiredExtension)).toStdString();
@@ -152,7 +135,7 @@ std::optional<std::string> DialogsQt::choosePathToSave(const services::SavePanel
 
 std::optional<std::string> DialogsQt::choosePathToOpen(const services::OpenPanel& panel) {
     const auto dialog = openDialog(panel);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (runModal(*dialog, Modal::window) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
     return dialog->selectedFiles().constFirst().toStdString();
 }

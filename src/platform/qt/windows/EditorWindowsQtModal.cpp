@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
-#include <QGuiApplication>
 #include <QWindow>
 #include <cmath>
 #include <exception>
@@ -21,21 +19,12 @@ void EditorWindowsQtModal::run() {
             windowHandle()->setTransientParent(owner->windowHandle());
     }
     setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    loop_ = &loop;
-    show();
-    raise();
-    activateWindow();
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        QApplication::alert(this);
-    loop.exec();
-    loop_ = nullptr;
+    loop_.run(*this);
 }
 
 void EditorWindowsQtModal::endRun() {
     hide();
-    if (loop_)
-        loop_->quit();
+    loop_.quit();
 }
 
 void EditorWindowsQtModal::placeAt(double x, double y, double width, double height) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/qt/windows/ModalLoop.h"
+
 #include <QDialog>
 #include <functional>
-
-class QEventLoop;
 
 namespace services {
 class Log;
@@ -21,7 +21,7 @@ public:
     // Shows the window and returns once endRun() has been called.
     void run();
     void endRun();
-    bool running() const { return loop_ != nullptr; }
+    bool running() const { return loop_.running(); }
 
     // Sets the frame's corner and size; where the layout asks for more room, it keeps the frame's centre.
     void placeAt(double x, double y, double width, double height);
@@ -37,7 +37,7 @@ protected:
 
 private:
     services::Log& log_;
-    QEventLoop* loop_ = nullptr;
+    ModalLoop loop_;
 };
 
 } // namespace platform

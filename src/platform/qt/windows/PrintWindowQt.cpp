@@ -4,7 +4,6 @@
 #include "ui_PrintWindow.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 
 namespace platform {
 
@@ -19,8 +18,7 @@ PrintWindowQt::PrintWindowQt(print::PrintWindowController& controller)
 }
 
 PrintWindowQt::~PrintWindowQt() {
-    if (loop_)
-        loop_->quit();
+    loop_.quit();
 }
 
 void PrintWindowQt::showPlainText(const std::string& text) {
@@ -32,22 +30,15 @@ void PrintWindowQt::showRichText(const richtext::AttributedString& text) {
 }
 
 void PrintWindowQt::runModal() {
-    QEventLoop loop;
-    loop_ = &loop;
     closing_ = false;
-    show();
-    raise();
-    activateWindow();
     ui_->printButton->setFocus();
-    loop.exec();
-    loop_ = nullptr;
+    loop_.run(*this);
 }
 
 void PrintWindowQt::close() {
     closing_ = true;
     hide();
-    if (loop_)
-        loop_->quit();
+    loop_.quit();
 }
 
 void PrintWindowQt::closeEvent(QCloseEvent* event) {

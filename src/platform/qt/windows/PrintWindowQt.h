@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/qt/windows/ModalLoop.h"
 #include "print/PrintWindowController.h"
 
 #include <QDialog>
 #include <memory>
-
-class QEventLoop;
 
 namespace Ui {
 class PrintWindow;
@@ -33,7 +32,7 @@ protected:
 private:
     print::PrintWindowController& controller_;
     std::unique_ptr<Ui::PrintWindow> ui_;
-    QEventLoop* loop_ = nullptr;
+    ModalLoop loop_;
     bool closing_ = false;
 };
 
