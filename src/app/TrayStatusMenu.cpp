@@ -67,7 +67,7 @@ void TrayStatusMenu::startMenu() {
 }
 
 void TrayStatusMenu::addEntryItems() {
-    entries_ = menu::entryMenuItems(input(false), s_.log, &cache_);
+    entries_ = menu::entryMenuItems(input(false), s_.log, &cache_, &damage_);
 }
 
 void TrayStatusMenu::updateHotKeys(bool useGlobalHotKeys) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dates/Locality.h"
+#include "menu/DamagedEntries.h"
 #include "menu/EntryCache.h"
 #include "menu/MenuInput.h"
 #include "menu/MenuItem.h"
@@ -64,6 +65,7 @@ private:
     Services s_;
     AppController* controller_ = nullptr;
     menu::EntryCache cache_;
+    menu::DamageLog damage_; // each damaged entry is logged once, not at every tick
     std::vector<menu::Item> upper_;
     std::vector<menu::Item> entries_;
 };

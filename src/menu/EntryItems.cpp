@@ -1,10 +1,12 @@
 #include "dates/DateFormatting.h"
 #include "menu/CountdownText.h"
+#include "menu/DamagedEntries.h"
 #include "menu/EntryCache.h"
 #include "menu/StatusMenu.h"
 #include "platform/services/Log.h"
 #include "store/ReminderQueue.h"
 
+#include <exception>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -15,6 +17,7 @@ namespace {
 
 constexpr const char* kDatePattern = "EEE M/d/yyyy hh:mm a";
 constexpr std::size_t kTitleLimit = 50;
+constexpr const char* kDamagedMark = " (damaged)";
 
 // What every item of one entry's group shares.
 struct EntryContext {
@@ -82,12 +85,14 @@ struct Builder {
         return shortened;
     }
 
-    Item reminderItem(const EntryContext& entry) const {
-        const std::string& text = input.queue.reminderDescriptions.at(entry.index).asString();
-        Item item = row(entry, "title",
-                        input.settings.truncateReminders ? store::shortenedText(text, kTitleLimit) : text);
-        item.styledTitle = styledTitle(entry);
-        item.toolTip = "Created: " + formatted(input.queue.reminderDateTimeCreated.at(entry.index).asDate());
+    std::string plainTitle(const std::string& text) const {
+        return input.settings.truncateReminders ? store::shortenedText(text, kTitleLimit) : text;
+    }
+
+    // The row that opens the reminder, with its commands; a damaged entry keeps them, so that it can
+    // still be opened, copied or deleted.
+    Item commandRow(const EntryContext& entry, std::string title) const {
+        Item item = row(entry, "title", std::move(title));
         item.indentation = 1;
         item.action = Action::showReminder;
         item.tag = static_cast<std::int64_t>(entry.index);
@@ -104,18 +109,48 @@ struct Builder {
         return item;
     }
 
+    Item reminderItem(const EntryContext& entry) const {
+        Item item =
+            commandRow(entry, plainTitle(input.queue.reminderDescriptions.at(entry.index).asString()));
+        item.styledTitle = styledTitle(entry);
+        item.toolTip = "Created: " + formatted(input.queue.reminderDateTimeCreated.at(entry.index).asDate());
+        return item;
+    }
+
+    void addIndex(std::vector<Item>& items, const EntryContext& entry) const {
+        if (!input.settings.showItemIndex)
+            return;
+        items.push_back(row(entry, "index", std::to_string(entry.index + 1)));
+        items.push_back(Item::separator(entry.idPrefix + "indexSep"));
+        items.back().reminderUUID = entry.uuid;
+    }
+
     void addGroup(std::vector<Item>& items, const EntryContext& entry) const {
         const MenuSettings& s = input.settings;
-        if (s.showItemIndex) {
-            items.push_back(row(entry, "index", std::to_string(entry.index + 1)));
-            items.push_back(Item::separator(entry.idPrefix + "indexSep"));
-            items.back().reminderUUID = entry.uuid;
-        }
+        addIndex(items, entry);
         if (s.useAbsolute)
             addDate(items, entry);
         if (s.useCountdown)
             addCountdown(items, entry);
         items.push_back(reminderItem(entry));
+    }
+
+    // Its text when that can be read, marked; what is damaged in its tool tip. No dates or countdown:
+    // they may be what cannot be read.
+    void addDamagedGroup(std::vector<Item>& items, const EntryContext& entry,
+                         const std::vector<std::string>& causes) const {
+        const plist::Value* text = entry.index < input.queue.reminderDescriptions.size()
+                                       ? &input.queue.reminderDescriptions[entry.index]
+                                       : nullptr;
+        addIndex(items, entry);
+        Item item =
+            commandRow(entry, (text != nullptr && text->isString() ? plainTitle(text->asString())
+                                                                   : std::string("Unreadable reminder")) +
+                                  kDamagedMark);
+        item.toolTip = "Damaged: ";
+        for (std::size_t k = 0; k < causes.size(); ++k)
+            item.toolTip += (k > 0 ? "; " : "") + causes[k];
+        items.push_back(std::move(item));
     }
 };
 
@@ -135,8 +170,13 @@ dates::Locality resolved(const dates::Locality& locality) {
 
 } // namespace
 
-std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, EntryCache* cache) {
+std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, EntryCache* cache,
+                                 DamageLog* damage) {
     const store::ReminderQueue& queue = input.queue;
+    DamageLog thisBuildOnly;
+    if (damage == nullptr)
+        damage = &thisBuildOnly;
+    damage->beginBuild();
     if (cache != nullptr)
         cache->beginBuild(resolved(input.locality));
     const Builder builder{input, log, cache};
@@ -146,9 +186,24 @@ std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, Ent
     seen.reserve(queue.size());
     for (std::size_t i = 0; i < queue.size(); ++i) {
         const plist::Value& uuid = queue.reminderUUID.at(i);
-        EntryContext entry{i, "entry/" + entryKey(uuid, i, seen) + "/",
-                           uuid.isString() ? uuid.asString() : std::string()};
-        builder.addGroup(items, entry);
+        const std::string key = entryKey(uuid, i, seen);
+        EntryContext entry{i, "entry/" + key + "/", uuid.isString() ? uuid.asString() : std::string()};
+        // An entry that cannot be read is stepped over, never the rows of the entries after it.
+        std::vector<std::string> causes = entryDamage(queue, i);
+        if (causes.empty()) {
+            const std::size_t before = items.size();
+            try {
+                builder.addGroup(items, entry);
+            } catch (const std::exception& error) {
+                items.resize(before);
+                causes.emplace_back(error.what());
+            }
+        }
+        if (!causes.empty()) {
+            for (const std::string& cause : causes)
+                damage->report(log, key, i, cause);
+            builder.addDamagedGroup(items, entry, causes);
+        }
         if (i + 1 < queue.size()) {
             items.push_back(Item::separator(entry.idPrefix + "sep"));
             items.back().reminderUUID = entry.uuid;
@@ -156,6 +211,7 @@ std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, Ent
     }
     if (cache != nullptr)
         cache->endBuild();
+    damage->endBuild();
     return items;
 }
 

@@ -14,6 +14,7 @@ class Log;
 
 namespace menu {
 
+class DamageLog;
 class EntryCache;
 
 // The count beside the icon: the messages still being sent, else the open alerts, else nothing.
@@ -30,9 +31,12 @@ std::vector<Item> upperMenuItems(const MenuInput& input);
 // The group of items of every entry, in queue order, separated from each other (not after the last).
 // The tick builds them after its due check, so they show this tick's firing. Rich text that cannot be
 // read is logged as "No data to unarchive". The cache, when given, keeps decoded styled titles and
-// formatted dates from one tick to the next; results are the same with or without it. Throws
-// (plist::TypeError, dates::DateError) when an entry's fields are not of their kinds.
-std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, EntryCache* cache = nullptr);
+// formatted dates from one tick to the next; results are the same with or without it. An entry whose
+// fields are not of their kinds (entryDamage) or whose rows cannot be made is shown as its text marked
+// "(damaged)", with the causes as its tool tip, and each cause is logged: once for as long as it lasts
+// with a DamageLog kept from one build to the next, else at every build.
+std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, EntryCache* cache = nullptr,
+                                 DamageLog* damage = nullptr);
 
 // The root of the status menu: the upper part followed by the entry groups.
 Item assembleStatusMenu(std::vector<Item> upper, std::vector<Item> entries);

@@ -1,11 +1,13 @@
 #include "MenuTestSupport.h"
 #include "RecordingLog.h"
+#include "menu/DamagedEntries.h"
 #include "menu/EntryCache.h"
 #include "menu/StatusMenu.h"
 #include "richtext/AttributedStringArchive.h"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <set>
 
 namespace {
@@ -219,6 +221,105 @@ TEST(StatusMenuTree, UpperPartThenGroups) {
     EXPECT_EQ(root.submenu.front().id, "quit");
     EXPECT_EQ(root.submenu[root.submenu.size() - 2].id, "sep/23");
     EXPECT_EQ(root.submenu.back().title, "only");
+}
+
+} // namespace
+
+namespace {
+
+// An entry the menu cannot read, before a good one: it shows as its text marked damaged (the cause in
+// its tool tip, its commands kept), the good entry after it shows whole, and the cause is logged once.
+struct Damage {
+    const char* what;
+    std::function<void(store::ReminderQueue&)> damage;
+    std::string title;
+    std::string cause; // the logged cause; empty: any
+};
+
+const Damage kDamages[] = {
+    {"offset not an array", [](auto& q) { q.reminderOffsets[0] = ""; }, "Broken (damaged)",
+     "its offset is not three numbers"},
+    {"offset of two numbers",
+     [](auto& q) {
+         q.reminderOffsets[0] = plist::Array{0, 0};
+     },
+     "Broken (damaged)", "its offset is not three numbers"},
+    {"offset of words",
+     [](auto& q) {
+         q.reminderOffsets[0] = plist::Array{"a", "b", "c"};
+     },
+     "Broken (damaged)", "its offset is not three numbers"},
+    {"due date a text", [](auto& q) { q.reminderQueue[0] = "tomorrow"; }, "Broken (damaged)",
+     "its due date is not a date"},
+    {"text a number", [](auto& q) { q.reminderDescriptions[0] = 7; }, "Unreadable reminder (damaged)",
+     "its text is not a string"},
+    {"creation date a number", [](auto& q) { q.reminderDateTimeCreated[0] = 3.5; }, "Broken (damaged)",
+     "its creation date is not a date"},
+    {"last firing a text", [](auto& q) { q.reminderDateTimeFired[0] = "never"; }, "Broken (damaged)",
+     "its last firing date is not a date"},
+    {"repeat interval of one number", [](auto& q) { q.reminderIntervals[0] = plist::Array{1}; },
+     "Broken (damaged)", "its repeat interval is not four numbers"},
+    {"due date beyond any calendar",
+     [](auto& q) { q.reminderQueue[0] = plist::Date{std::numeric_limits<double>::infinity()}; },
+     "Broken (damaged)", ""},
+};
+
+TEST_F(EntryItems, ADamagedEntryIsShownMarkedAndTheEntriesAfterItWhole) {
+    for (const Damage& d : kDamages) {
+        SCOPED_TRACE(d.what);
+        queue = {};
+        log.lines.clear();
+        queue.append(entry("Broken", at(2025, 3, 4, 9, 0, 0), "A"));
+        queue.append(entry("Fine", at(2025, 3, 4, 10, 0, 0), "B"));
+        d.damage(queue);
+        const auto items = build(everything());
+        EXPECT_EQ(titles(items),
+                  (std::vector<std::string>{"1", "-", d.title, "-", "2", "-", "Tue 3/4/2025 10:00 AM",
+                                            "12 hours, 55 minutes, 0 seconds", "Fine"}));
+        const Item* broken = find(items, "entry/A/title");
+        ASSERT_NE(broken, nullptr);
+        EXPECT_EQ(broken->action, Action::showReminder);
+        EXPECT_EQ(broken->tag, 0);
+        ASSERT_EQ(broken->submenu.size(), 3u);
+        EXPECT_EQ(broken->submenu[1].action, Action::deleteMenuItem);
+        EXPECT_EQ(find(items, "entry/B/title")->toolTip, "Created: Thu 1/2/2025 08:30 AM");
+        ASSERT_EQ(log.lines.size(), 1u);
+        const std::string prefix = "Status menu: entry 1 is shown as damaged: ";
+        EXPECT_EQ(log.lines[0].substr(0, prefix.size()), prefix);
+        if (!d.cause.empty()) {
+            EXPECT_EQ(log.lines[0], prefix + d.cause);
+            EXPECT_EQ(broken->toolTip, "Damaged: " + d.cause);
+        }
+    }
+}
+
+TEST(DamagedEntries, EachEntryAndCauseIsLoggedOnceForAsLongAsItLasts) {
+    store::ReminderQueue queue;
+    queue.append(entry("Broken", at(2025, 3, 4, 9, 0, 0), "A"));
+    queue.append(entry("Fine", at(2025, 3, 4, 10, 0, 0), "B"));
+    queue.reminderOffsets[0] = plist::Array{0, 0};
+    queue.reminderDescriptions[1] = 7; // two damaged entries, the second with two causes
+    queue.reminderQueue[1] = "soon";
+    testing_support::RecordingLog log;
+    menu::DamageLog damage;
+    auto build = [&] { return menu::entryMenuItems(menu_test::input(queue), log, nullptr, &damage); };
+
+    for (int tick = 0; tick < 3; ++tick)
+        build();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             "Status menu: entry 1 is shown as damaged: its offset is not three numbers",
+                             "Status menu: entry 2 is shown as damaged: its text is not a string",
+                             "Status menu: entry 2 is shown as damaged: its due date is not a date"}));
+
+    // Repaired, it is forgotten: damaged again, it is heard of again.
+    log.lines.clear();
+    queue.reminderOffsets[0] = store::blankOffset();
+    EXPECT_EQ(titles(build())[0], "Broken");
+    EXPECT_TRUE(log.lines.empty());
+    queue.reminderOffsets[0] = "";
+    EXPECT_EQ(titles(build())[0], "Broken (damaged)");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             "Status menu: entry 1 is shown as damaged: its offset is not three numbers"}));
 }
 
 } // namespace

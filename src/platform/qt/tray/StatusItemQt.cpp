@@ -2,12 +2,15 @@
 
 #include "platform/qt/tray/NoTrayWindow.h"
 #include "platform/qt/tray/StatusNotifierItem.h"
+#include "platform/qt/tray/TrayMenuPlacement.h"
 #include "platform/services/Log.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 
 namespace platform {
 
@@ -19,7 +22,7 @@ StatusItemQt::StatusItemQt(services::Clock& clock, services::Scheduler& schedule
         if (handler_)
             handler_(choice);
     });
-    menu_.setOpenHandlers([this] { noteMenuActivity(); }, [this] { menuOpen_ = false; });
+    menu_.setOpenHandlers([this] { noteMenuActivity(); }, [this] { noteMenuClosed(); });
     refreshIcon();
     lookForHost();
     if (path_ == TrayPath::wait) {
@@ -65,7 +68,12 @@ void StatusItemQt::showTrayIcon(TrayPath path) {
     menu_.setPlainTitles(path == TrayPath::statusNotifier);
     tray_ = std::make_unique<QSystemTrayIcon>(icon_);
     tray_->setToolTip(toolTip());
-    tray_->setContextMenu(menu_.menu());
+    // On an XEmbed tray Qt would open a context menu at the pointer, its first row under it: we open
+    // the menu ourselves, beside the icon. Qt's D-Bus tray icon needs the menu to export it.
+    if (path != TrayPath::xembed)
+        tray_->setContextMenu(menu_.menu());
+    else
+        letMenuScroll(*menu_.menu());
     QObject::connect(tray_.get(), &QSystemTrayIcon::activated, &context_,
                      [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(reason); });
     tray_->show();
@@ -104,10 +112,50 @@ void StatusItemQt::showWindow() {
     window_->show();
 }
 
-// A left click opens the same menu as a right click: the menu is the whole interface.
+// A left click opens the same menu as a right click: the menu is the whole interface. A click on the
+// icon while the menu is open closes it; the second press of a double click lands on the icon too.
 void StatusItemQt::trayActivated(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger && path_ == TrayPath::xembed)
-        menu_.menu()->popup(QCursor::pos());
+    if (path_ != TrayPath::xembed ||
+        (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context))
+        return;
+    const bool justClosedByThisPress =
+        closedByIconPress_.isValid() && closedByIconPress_.elapsed() < QApplication::doubleClickInterval();
+    closedByIconPress_.invalidate();
+    QMenu* menu = menu_.menu();
+    if (menu->isVisible())
+        menu->hide();
+    else if (!justClosedByThisPress)
+        popUpBesideIcon();
+}
+
+// Beside the icon, never over it: the release of the opening press, and a second click on the icon,
+// then land on the icon and cannot choose a row.
+void StatusItemQt::popUpBesideIcon() {
+    QMenu* menu = menu_.menu();
+    QRect icon = tray_->geometry();
+    if (icon.isEmpty())
+        icon = QRect(QCursor::pos(), QSize(1, 1));
+    QScreen* screen = QGuiApplication::screenAt(icon.center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    const QRect room = screen->availableGeometry();
+    // A menu taller than the room beside the icon is held to it and scrolls.
+    const QRect placed = TrayMenuPlacement::place(icon, room, menu->sizeHint());
+    menu->setMaximumHeight(placed.height());
+    menu->popup(placed.topLeft());
+    // The rows may have changed as the menu showed: placed again by the size it took.
+    const QRect again = TrayMenuPlacement::place(icon, room, menu->sizeHint());
+    if (menu->isVisible() && menu->geometry() != again) {
+        menu->setMaximumHeight(again.height());
+        menu->setGeometry(again);
+    }
+}
+
+void StatusItemQt::noteMenuClosed() {
+    menuOpen_ = false;
+    if (tray_ && QGuiApplication::mouseButtons() != Qt::NoButton &&
+        tray_->geometry().contains(QCursor::pos()))
+        closedByIconPress_.start();
 }
 
 void StatusItemQt::setIcon(const std::string& name) {

@@ -7,6 +7,7 @@
 #include "platform/services/Scheduler.h"
 #include "platform/services/StatusItem.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -62,6 +63,8 @@ private:
     void refreshIcon();
     void noteMenuActivity();
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
+    void popUpBesideIcon();
+    void noteMenuClosed();
 
     QObject context_;
     services::Clock& clock_;
@@ -82,6 +85,9 @@ private:
     std::size_t iconReplacements_ = 0;
 
     bool menuOpen_ = false;
+    // Started when a press on the icon closed the menu: that press, if Qt hands it on to the icon
+    // too, must not open the menu again.
+    QElapsedTimer closedByIconPress_;
     plist::Date lastMenuSign_;
     std::function<void(const Choice&)> handler_;
 

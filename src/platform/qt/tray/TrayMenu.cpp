@@ -1,5 +1,6 @@
 #include "platform/qt/tray/TrayMenu.h"
 
+#include "platform/qt/tray/MenuToolTips.h"
 #include "platform/qt/tray/TrayTitles.h"
 
 #include <QAction>
@@ -80,6 +81,7 @@ void TrayMenu::watch(QMenu& menu) {
     };
     QObject::connect(&menu, &QMenu::aboutToShow, &menu, activity);
     QObject::connect(&menu, &QMenu::hovered, &menu, activity);
+    showToolTipsOnHover(menu);
 }
 
 void TrayMenu::applyLevel(Level& level, const std::vector<menu::Item>& items) {

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QMenu>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -188,6 +189,20 @@ TEST_F(TrayMenuTest, RowsWithoutActionAreDisabledAndToolTipsShown) {
     EXPECT_TRUE(row("Sort Queue")->isEnabled()); // opens its submenu
     EXPECT_EQ(row("    Call Ann")->toolTip(), "Created: Mon 3/3/2025 09:05 PM");
     EXPECT_TRUE(menu.menu()->toolTipsVisible());
+}
+
+// Reached by pointer or keys (both make it the active row), an entry row shows its own tool tip, and a
+// row without one shows none, though Qt starts no tool tip of its own for them.
+TEST_F(TrayMenuTest, AHoveredRowShowsItsOwnToolTip) {
+    menu.apply(tree(kThree));
+    menu.menu()->popup(QPoint(10, 10));
+    ASSERT_TRUE(testing_support::runUntil([&] { return menu.menu()->isVisible(); }));
+    menu.menu()->setActiveAction(row("    Call Ann"));
+    EXPECT_TRUE(testing_support::runUntil(
+        [] { return QToolTip::isVisible() && QToolTip::text() == "Created: Mon 3/3/2025 09:05 PM"; }));
+    menu.menu()->setActiveAction(row("Quit Dorvane"));
+    EXPECT_TRUE(testing_support::runUntil([] { return !QToolTip::isVisible(); }));
+    menu.menu()->hide();
 }
 
 TEST_F(TrayMenuTest, ChoosingAnItemHandsOverItsActionTagAndReminder) {
