@@ -16,9 +16,7 @@ void AppController::updateMenu() {
 }
 
 bool AppController::doReminder(std::int64_t index) {
-    bool result = false;
-    s_.scheduler.runOnMain([&] { result = scheduling::doReminder(firing_, index); });
-    return result;
+    return scheduling::doReminder(firing_, index);
 }
 
 bool AppController::checkExtra(std::int64_t index) {

@@ -56,7 +56,7 @@ AppController::AppController(AppServices services)
     : s_(services), storeContext_{queue_, *this, s_.dialogs, s_.log, s_.clock, s_.prefs},
       sorter_(storeContext_), firing_{queue_,       s_.prefs, s_.clock,  s_.log,
                                       s_.workspace, s_.mail,  s_.alerts, s_.locality},
-      tick_(firing_, *this, sorter_, s_.menu, s_.scheduler) {}
+      tick_(firing_, *this, sorter_, s_.menu) {}
 
 AppController::~AppController() {
     s_.power.setHandlers({}, {});
@@ -68,13 +68,11 @@ AppController::~AppController() {
 }
 
 void AppController::init() {
-    s_.scheduler.runOnMain([this] {
-        try {
-            startUp();
-        } catch (const std::exception& e) {
-            s_.log.line(e.what());
-        }
-    });
+    try {
+        startUp();
+    } catch (const std::exception& e) {
+        s_.log.line(e.what());
+    }
     delayed_.push_back(s_.scheduler.scheduleOnce(0.01, [this] { prefs(); }));
     delayed_.push_back(
         s_.scheduler.scheduleOnce(1.0, [this] { s_.sync.askUseiCloudIfFirstLaunchWithiCloudOn(); }));
@@ -131,25 +129,23 @@ void AppController::setDataModificationDate() {
 }
 
 void AppController::saveDefaults() {
-    s_.scheduler.runOnMain([this] {
-        queue_.syncImportedUIDs();
-        const store::ReminderQueue& q = queue_;
-        for (const char* key : kSaveOrder) {
-            const auto field = fieldNamed(key);
-            if (!field) { // small lists, compared by the store itself
-                s_.prefs.set(key,
-                             std::string_view(key) == "recentReminders" ? q.recentReminders : iCalCalendars_);
-                continue;
-            }
-            const store::EntryArray& array = q.array(*field);
-            auto& saved = savedRevisions_[static_cast<std::size_t>(*field)];
-            if (saved == array.revision())
-                continue;
-            s_.prefs.set(key, plist::Array(array.values()));
-            saved = array.revision();
+    queue_.syncImportedUIDs();
+    const store::ReminderQueue& q = queue_;
+    for (const char* key : kSaveOrder) {
+        const auto field = fieldNamed(key);
+        if (!field) { // small lists, compared by the store itself
+            s_.prefs.set(key,
+                         std::string_view(key) == "recentReminders" ? q.recentReminders : iCalCalendars_);
+            continue;
         }
-        s_.prefs.flush();
-    });
+        const store::EntryArray& array = q.array(*field);
+        auto& saved = savedRevisions_[static_cast<std::size_t>(*field)];
+        if (saved == array.revision())
+            continue;
+        s_.prefs.set(key, plist::Array(array.values()));
+        saved = array.revision();
+    }
+    s_.prefs.flush();
 }
 
 void AppController::willSleep() {

@@ -122,65 +122,59 @@ std::optional<std::size_t> ReminderEditingController::findAgain(const std::strin
 }
 
 void ReminderEditingController::addEntry(const editor::ReminderWindowController& ed, bool addToRecent) {
-    s_.scheduler.runOnMain([&] {
-        try {
-            store::ReminderQueue& queue = controller_->queue();
-            queue.syncImportedUIDs();
-            queue.append(newEntry(ed, s_.clock.now()));
-            if (addToRecent)
-                queue.addRecentReminder(ed.reminderDescription());
-            saveAndNotify();
-        } catch (const std::exception& e) {
-            s_.log.line(e.what());
-        }
-    });
+    try {
+        store::ReminderQueue& queue = controller_->queue();
+        queue.syncImportedUIDs();
+        queue.append(newEntry(ed, s_.clock.now()));
+        if (addToRecent)
+            queue.addRecentReminder(ed.reminderDescription());
+        saveAndNotify();
+    } catch (const std::exception& e) {
+        s_.log.line(e.what());
+    }
 }
 
 void ReminderEditingController::updateEntry(const std::string& uuid, std::size_t openedIndex,
                                             const editor::ReminderWindowController& ed) {
-    s_.scheduler.runOnMain([&] {
-        try {
-            store::ReminderQueue& q = controller_->queue();
-            q.syncImportedUIDs();
-            const auto found = findAgain(uuid, openedIndex, "Edit");
-            if (!found)
-                return;
-            const std::size_t i = *found;
-            q.reminderQueue.at(i) = ed.reminderDate().date();
-            q.reminderDateTimeModified.at(i) = s_.clock.now();
-            q.reminderDescriptions.at(i) = ed.reminderDescription();
-            q.reminderRTFs.at(i) = ed.reminderRTFData();
-            q.reminderTypes.at(i) = "regular";
-            q.reminderIntervals.at(i) = ed.reminderInterval();
-            q.reminderTasks.at(i) = ed.reminderTask();
-            q.reminderExtras.at(i) = ed.reminderExtra();
-            q.reminderOffsets.at(i) = ed.reminderOffset();
-            // A fired entry fires again at its new date.
-            q.reminderRecent.at(i) = false;
-            q.addRecentReminder(ed.reminderDescription());
-            q.reminderSendSMS.at(i) = ed.smsState();
-            q.reminderSendEmail.at(i) = ed.emailState();
-            saveAndNotify();
-        } catch (const std::exception& e) {
-            s_.log.line(e.what());
-        }
-    });
+    try {
+        store::ReminderQueue& q = controller_->queue();
+        q.syncImportedUIDs();
+        const auto found = findAgain(uuid, openedIndex, "Edit");
+        if (!found)
+            return;
+        const std::size_t i = *found;
+        q.reminderQueue.at(i) = ed.reminderDate().date();
+        q.reminderDateTimeModified.at(i) = s_.clock.now();
+        q.reminderDescriptions.at(i) = ed.reminderDescription();
+        q.reminderRTFs.at(i) = ed.reminderRTFData();
+        q.reminderTypes.at(i) = "regular";
+        q.reminderIntervals.at(i) = ed.reminderInterval();
+        q.reminderTasks.at(i) = ed.reminderTask();
+        q.reminderExtras.at(i) = ed.reminderExtra();
+        q.reminderOffsets.at(i) = ed.reminderOffset();
+        // A fired entry fires again at its new date.
+        q.reminderRecent.at(i) = false;
+        q.addRecentReminder(ed.reminderDescription());
+        q.reminderSendSMS.at(i) = ed.smsState();
+        q.reminderSendEmail.at(i) = ed.emailState();
+        saveAndNotify();
+    } catch (const std::exception& e) {
+        s_.log.line(e.what());
+    }
 }
 
 void ReminderEditingController::deleteEntry(const std::string& uuid, std::size_t openedIndex) {
-    s_.scheduler.runOnMain([&] {
-        try {
-            store::ReminderQueue& q = controller_->queue();
-            q.syncImportedUIDs();
-            const auto found = findAgain(uuid, openedIndex, "Delete");
-            if (!found)
-                return;
-            q.remove(*found);
-            saveAndNotify();
-        } catch (const std::exception& e) {
-            s_.log.line(e.what());
-        }
-    });
+    try {
+        store::ReminderQueue& q = controller_->queue();
+        q.syncImportedUIDs();
+        const auto found = findAgain(uuid, openedIndex, "Delete");
+        if (!found)
+            return;
+        q.remove(*found);
+        saveAndNotify();
+    } catch (const std::exception& e) {
+        s_.log.line(e.what());
+    }
 }
 
 void ReminderEditingController::saveAndNotify() {

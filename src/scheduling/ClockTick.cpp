@@ -3,7 +3,6 @@
 #include "platform/services/Clock.h"
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
-#include "platform/services/Scheduler.h"
 #include "scheduling/Recurrence.h"
 #include "scheduling/StatusMenu.h"
 #include "store/ElementCheck.h"
@@ -19,7 +18,7 @@
 namespace scheduling {
 
 void ClockTick::updateMenu() {
-    scheduler_.runOnMain([this] { tick(); });
+    tick();
 }
 
 void ClockTick::tick() {

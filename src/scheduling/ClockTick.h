@@ -6,9 +6,6 @@
 #include <string>
 #include <utility>
 
-namespace services {
-class Scheduler;
-}
 namespace store {
 class QueueHost;
 class QueueSorter;
@@ -22,9 +19,8 @@ class StatusMenu;
 // the firing. There is no schedule of future events; every tick looks at every entry again.
 class ClockTick {
 public:
-    ClockTick(FiringContext& firing, store::QueueHost& host, store::QueueSorter& sorter, StatusMenu& menu,
-              services::Scheduler& scheduler)
-        : firing_(firing), host_(host), sorter_(sorter), menu_(menu), scheduler_(scheduler) {}
+    ClockTick(FiringContext& firing, store::QueueHost& host, store::QueueSorter& sorter, StatusMenu& menu)
+        : firing_(firing), host_(host), sorter_(sorter), menu_(menu) {}
 
     // The clock's action; runs on the main thread.
     void updateMenu();
@@ -48,7 +44,6 @@ private:
     store::QueueHost& host_;
     store::QueueSorter& sorter_;
     StatusMenu& menu_;
-    services::Scheduler& scheduler_;
     // The faults of the last check; an entry repaired or gone drops out, so a new fault logs again.
     std::set<Report> reported_;
 };
