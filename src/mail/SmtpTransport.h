@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mail {
+
+enum class Mechanism {
+    none,    // no login
+    plain,   // AUTH PLAIN
+    cramMd5, // AUTH CRAM-MD5
+    unnamed, // a login with whatever the server offers
+};
+
+// One SMTP conversation: the account, the envelope and the finished message.
+struct SmtpRequest {
+    std::string host;
+    int port = 587;
+    bool useSSL = true; // STARTTLS required (port 465 is always implicit TLS)
+    Mechanism mechanism = Mechanism::none;
+    std::string username;
+    std::string password;
+    std::string from;
+    std::string to;
+    std::string message; // headers and body, CRLF line ends
+    double timeoutSeconds = 30;
+    std::string caFile;          // empty: the system's certificate store
+    bool keepTranscript = false; // the conversation, passwords redacted, in the outcome
+};
+
+struct SmtpOutcome {
+    enum class Kind { sent, authenticationFailed, timedOut, notSent };
+    Kind kind = Kind::notSent;
+    // The server's last reply before QUIT when it is UTF-8 text; otherwise what went wrong, when known.
+    std::string reply;
+    std::vector<std::string> transcript; // when asked for
+};
+
+// Runs conversations away from the main thread; done runs on the main thread, once per start.
+class SmtpTransport {
+public:
+    virtual ~SmtpTransport() = default;
+    virtual void start(SmtpRequest request, std::function<void(SmtpOutcome)> done) = 0;
+};
+
+} // namespace mail
