@@ -118,7 +118,7 @@ std::string urlFor(const SmtpRequest& r) {
     std::string host = r.host;
     if (host.find(':') != std::string::npos && host.front() != '[')
         host = "[" + host + "]";
-    return std::string(r.port == 465 ? "smtps://" : "smtp://") + host + ":" + std::to_string(r.port);
+    return std::string(r.implicitTls ? "smtps://" : "smtp://") + host + ":" + std::to_string(r.port);
 }
 
 const char* loginOptions(Mechanism mechanism) {
@@ -215,7 +215,7 @@ SmtpOutcome CurlSmtpTransport::converse(const SmtpRequest& request, const std::a
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
     // Never CURLUSESSL_TRY: a server that refuses STARTTLS would then get the password in the clear.
-    if (request.port != 465)
+    if (!request.implicitTls)
         curl_easy_setopt(h, CURLOPT_USE_SSL, request.useSSL ? long(CURLUSESSL_ALL) : long(CURLUSESSL_NONE));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);

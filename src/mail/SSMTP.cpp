@@ -147,9 +147,10 @@ void SSMTP::startConversation(const Settings& settings, std::string password) {
     SmtpRequest request;
     request.host = settings.host;
     request.port = *port;
+    request.implicitTls = request.port == 465;
     request.useSSL = settings.useSSL;
     request.mechanism = settings.mechanism;
-    const bool encrypted = request.port == 465 || request.useSSL;
+    const bool encrypted = request.implicitTls || request.useSSL;
     if (!encrypted && !isLoopbackHost(request.host)) {
         if (request.mechanism == Mechanism::plain)
             return refuse(kPlainInClearText);
@@ -181,7 +182,7 @@ void SSMTP::startConversation(const Settings& settings, std::string password) {
     lastRequest_->password.clear();
     lastRequest_->message.clear();
     s_.log.line(std::string("Connecting to ") + request.host + ":" + std::to_string(request.port) +
-                (request.port == 465 ? " (TLS)"
+                (request.implicitTls ? " (TLS)"
                  : request.useSSL    ? " (STARTTLS)"
                                      : " (no TLS)") +
                 ", authentication " + mechanismName(request.mechanism));

@@ -17,7 +17,8 @@ enum class Mechanism {
 struct SmtpRequest {
     std::string host;
     int port = 587;
-    bool useSSL = true; // STARTTLS required (port 465 is always implicit TLS)
+    bool implicitTls = false; // TLS from the first byte (port 465); otherwise useSSL asks for STARTTLS
+    bool useSSL = true;       // STARTTLS required
     Mechanism mechanism = Mechanism::none;
     std::string username;
     std::string password;

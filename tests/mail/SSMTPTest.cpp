@@ -168,6 +168,7 @@ TEST_F(Sender, APlainLoginWithoutTlsGoesOnlyToThisMachine) {
     advance(10);
     ASSERT_EQ(transport.running(), 1u);
     EXPECT_EQ(transport.started.back().request.port, 465);
+    EXPECT_TRUE(transport.started.back().request.implicitTls);
 }
 
 TEST_F(Sender, SettingsThatCannotMakeAConversationAreReported) {

@@ -8,11 +8,13 @@ decoded headers, text parts, images, whether TLS was in use, the login mechanism
 import argparse
 import asyncio
 import hmac
+import logging
 import os
 import secrets
 import ssl
 import sys
 import time
+import warnings
 from email import policy
 from email.parser import BytesParser
 
@@ -34,6 +36,8 @@ parser.add_argument("--no-greeting", action="store_true")
 parser.add_argument("--lifetime", type=float, default=90)
 args = parser.parse_args()
 
+warnings.filterwarnings("ignore", message="Session.login_data")
+logging.getLogger("mail.log").setLevel(logging.ERROR)  # aiosmtpd's notes on every login
 counter = 0
 
 
@@ -89,7 +93,7 @@ class Handler:
             if part.get_content_maintype() == "text":
                 texts.append({"type": part.get_content_type(), "charset": part.get_content_charset(),
                               "encoding": part.get("Content-Transfer-Encoding", ""),
-                              "text": part.get_content()})
+                              "text": part.get_content().replace("\r\n", "\n")})
             else:
                 images.append({"type": part.get_content_type(), "cid": part.get("Content-ID", ""),
                                "size": len(part.get_content())})
@@ -100,7 +104,7 @@ class Handler:
             "content_type": message.get_content_type(),
             "texts": texts,
             "images": images,
-            "tls": session.ssl is not None,
+            "tls": session.ssl is not None or server.transport.get_extra_info("ssl_object") is not None,
             "mechanism": getattr(session, "mechanism", "none"),
             "login": getattr(session, "login", ""),
             "mail_started": getattr(session, "mail_started", 0),

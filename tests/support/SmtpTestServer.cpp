@@ -57,9 +57,9 @@ TestCertificate TestCertificate::make(const std::filesystem::path& folder) {
         runProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
                     "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
                     "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", made.key.string(),
-                    "-out", made.certificate.string(), "-quiet"});
+                    "-out", made.certificate.string()});
     if (status != 0)
-        throw std::runtime_error("openssl could not make the test certificate");
+        throw std::runtime_error("openssl could not make the test certificate: status " + std::to_string(status));
     return made;
 }
 
