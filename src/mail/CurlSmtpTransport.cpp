@@ -184,6 +184,8 @@ void CurlSmtpTransport::work() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
+        if (job.request.message.empty())
+            job.request.message = buildMessage(job.request.content);
         SmtpOutcome outcome = converse(job.request, abort_);
         // The password leaves memory with the request.
         std::fill(job.request.password.begin(), job.request.password.end(), '\0');

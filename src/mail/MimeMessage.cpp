@@ -141,43 +141,58 @@ std::string encodeHeaderText(std::string_view utf8) {
 }
 
 std::string quotedPrintable(std::string_view bytes) {
+    // Printable ASCII but "=" goes through as it is; space and tab too, except before a line end.
+    static const auto printable = [] {
+        std::array<bool, 256> table{};
+        for (int c = 33; c <= 126; ++c)
+            table[std::size_t(c)] = c != '=';
+        return table;
+    }();
+    constexpr std::size_t kRoom = kMaxQuotedLine - 1; // characters before a soft break's "="
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
+    out.reserve(bytes.size() + bytes.size() / 8 + 16);
     std::size_t lineLength = 0;
-    auto softBreak = [&](std::size_t needed) {
-        if (lineLength + needed > kMaxQuotedLine - 1) {
+    auto room = [&](std::size_t needed) {
+        if (lineLength + needed > kRoom) {
             out += "=\r\n";
             lineLength = 0;
         }
     };
-    auto encoded = [&](unsigned char c) {
-        softBreak(3);
-        out += '=';
-        out += kHex[c >> 4];
-        out += kHex[c & 0x0F];
-        lineLength += 3;
-    };
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
+            i += (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
             out += "\r\n";
             lineLength = 0;
             continue;
         }
-        const bool atLineEnd = i + 1 == bytes.size() || bytes[i + 1] == '\r' || bytes[i + 1] == '\n';
-        const bool plain = (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !atLineEnd);
-        // A "." alone at a line start is safe (the SMTP client doubles it), but "From " is mangled by
-        // some mailbox formats: its "F" is encoded.
+        // "From " at a line start is mangled by some mailbox formats: its "F" is encoded.
         const bool fromLine = c == 'F' && lineLength == 0 && bytes.substr(i, 5) == "From ";
-        if (plain && !fromLine) {
-            softBreak(1);
+        if (printable[c] && !fromLine) {
+            room(1);
+            std::size_t j = i + 1;
+            const std::size_t limit = std::min(n, i + (kRoom - lineLength));
+            while (j < limit && printable[static_cast<unsigned char>(bytes[j])])
+                ++j;
+            out.append(bytes.data() + i, j - i);
+            lineLength += j - i;
+            i = j;
+            continue;
+        }
+        const bool atLineEnd = i + 1 == n || bytes[i + 1] == '\r' || bytes[i + 1] == '\n';
+        if ((c == ' ' || c == '\t') && !atLineEnd) {
+            room(1);
             out += static_cast<char>(c);
             ++lineLength;
         } else {
-            encoded(c);
+            room(3);
+            out += '=';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+            lineLength += 3;
         }
+        ++i;
     }
     return out;
 }

@@ -173,14 +173,15 @@ void SSMTP::startConversation(const Settings& settings, std::string password) {
     parts.unixTime =
         static_cast<std::int64_t>(std::floor(s_.clock.now().secondsSince2001 + kUnixEpochSince2001));
     parts.boundaryToken = newBoundaryToken();
-    request.message = buildMessage(parts);
+    request.content = std::move(parts);
     request.timeoutSeconds = s_.timeoutSeconds;
     request.caFile = s_.caFile;
     request.keepTranscript = s_.keepTranscript;
 
     lastRequest_ = request;
     lastRequest_->password.clear();
-    lastRequest_->message.clear();
+    lastRequest_->content.body.clear();
+    lastRequest_->content.images.clear();
     s_.log.line(std::string("Connecting to ") + request.host + ":" + std::to_string(request.port) +
                 (request.implicitTls ? " (TLS)"
                  : request.useSSL    ? " (STARTTLS)"

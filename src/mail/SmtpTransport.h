@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mail/MimeMessage.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@ struct SmtpRequest {
     std::string password;
     std::string from;
     std::string to;
+    // What the message is made of; the transport builds it away from the main thread (a large HTML body
+    // takes milliseconds). A message already given is sent as it is.
+    MessageParts content;
     std::string message; // headers and body, CRLF line ends
     double timeoutSeconds = 30;
     std::string caFile;          // empty: the system's certificate store

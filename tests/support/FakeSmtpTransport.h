@@ -19,6 +19,8 @@ public:
     };
 
     void start(mail::SmtpRequest request, std::function<void(mail::SmtpOutcome)> done) override {
+        if (request.message.empty()) // as the real transport does, on its worker
+            request.message = mail::buildMessage(request.content);
         started.push_back({std::move(request), std::move(done)});
     }
 
