@@ -57,10 +57,9 @@ TEST_F(Notifications, RichTextGoesAsHtmlWithItsImagesAsParts) {
     ASSERT_NE(idStart, std::string::npos);
     const std::string id = message.substr(idStart + 13, message.find('>', idStart) - idStart - 13);
     const auto bodyStart = message.find("quoted-printable\r\n\r\n") + 20;
-    const std::string html =
-        mail_test::decodeQuotedPrintable(message.substr(bodyStart, message.find("\r\n--", bodyStart) - bodyStart));
-    EXPECT_NE(html.find("<img src=\"cid:" + id + "\" alt=\"cup.png\">"),
-              std::string::npos)
+    const std::string html = mail_test::decodeQuotedPrintable(
+        message.substr(bodyStart, message.find("\r\n--", bodyStart) - bodyStart));
+    EXPECT_NE(html.find("<img src=\"cid:" + id + "\" alt=\"cup.png\">"), std::string::npos)
         << "the HTML refers to its image part";
     EXPECT_EQ(message.find("data:image"), std::string::npos);
 }

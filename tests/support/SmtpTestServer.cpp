@@ -53,13 +53,13 @@ int runProgram(const std::vector<std::string>& argv) {
 
 TestCertificate TestCertificate::make(const std::filesystem::path& folder) {
     TestCertificate made{folder / "server.crt", folder / "server.key"};
-    const int status =
-        runProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                    "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-                    "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", made.key.string(),
-                    "-out", made.certificate.string()});
+    const int status = runProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                   "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj",
+                                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+                                   "-keyout", made.key.string(), "-out", made.certificate.string()});
     if (status != 0)
-        throw std::runtime_error("openssl could not make the test certificate: status " + std::to_string(status));
+        throw std::runtime_error("openssl could not make the test certificate: status " +
+                                 std::to_string(status));
     return made;
 }
 

@@ -34,7 +34,8 @@ TEST(NetworkQt, OpensTheNetworkSettingsOfTheDesktopInUse) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::NetworkQt::settingsCommand(c.desktop, find), c.command) << c.desktop;
-    EXPECT_TRUE(platform::NetworkQt::settingsCommand("GNOME", [](const QString&) { return QString(); }).isEmpty());
+    EXPECT_TRUE(
+        platform::NetworkQt::settingsCommand("GNOME", [](const QString&) { return QString(); }).isEmpty());
 }
 
 TEST(NetworkQt, WithoutNetworkManagerTheStateIsUnknownNeverOffline) {
