@@ -7,17 +7,21 @@
 #include "app/ReminderEditing.h"
 #include "app/TrayStatusMenu.h"
 #include "app/UserNotices.h"
-#include "mail/Notifier.h"
+#include "mail/CurlSmtpTransport.h"
+#include "mail/MailNotifier.h"
 #include "platform/qt/system/ClipboardQt.h"
 #include "platform/qt/system/ClockQt.h"
 #include "platform/qt/system/CredentialStoreQt.h"
 #include "platform/qt/system/HotKeysQt.h"
+#include "platform/qt/system/NetworkQt.h"
 #include "platform/qt/system/PowerQt.h"
 #include "platform/qt/system/PrinterQt.h"
 #include "platform/qt/system/SchedulerQt.h"
+#include "platform/qt/system/ScriptRunnerQt.h"
 #include "platform/qt/system/SingleInstance.h"
 #include "platform/qt/system/SoundQt.h"
 #include "platform/qt/system/SyslogLog.h"
+#include "platform/qt/system/UserIdentityQt.h"
 #include "platform/qt/system/WorkspaceQt.h"
 #include "platform/qt/tray/StatusItemQt.h"
 #include "platform/qt/windows/AlertWindowQtFactory.h"
@@ -147,7 +151,15 @@ int main(int argc, char** argv) {
     platform::SoundQt sound(log);
     platform::AlertWindowQtFactory alertViews;
     alerts::AlertManager alerts({scheduler, dialogs, log, workspace, prefs, sound, alertViews});
-    mail::NullNotifier mail;
+    platform::NetworkQt network;
+    platform::ScriptRunnerQt scripts(log);
+    platform::UserIdentityQt identity;
+    mail::CurlSmtpTransport smtp(scheduler);
+    mail::MailConfig mailConfig;
+    mailConfig.defaultSmsGatewayDomain = DORVANE_SMS_GATEWAY_DOMAIN;
+    mail::MailNotifier mail(
+        {scheduler, clock, prefs, log, dialogs, alerts, credentials, network, scripts, identity, smtp},
+        mailConfig);
     cloudsync::NullSyncNotices sync;
     app::UserNotices notices(dialogs, log);
     workspace.setRefusalHandler([&notices](const QString& path, const QString& reason) {

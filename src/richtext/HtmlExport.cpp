@@ -167,12 +167,15 @@ std::string runStyle(const Attributes& attributes) {
 }
 
 // An image as an inline element; nothing for bytes that are no image we know.
-std::string imageElement(const Attachment& attachment) {
+std::string imageElement(const Attachment& attachment, const ImageSource& imageSource) {
     std::string_view mime = imageMimeType(attachment.contents);
     if (mime.empty())
         return {};
     std::string element =
-        "<img src=\"data:" + std::string(mime) + ";base64," + base64(attachment.contents) + "\"";
+        "<img src=\"" +
+        (imageSource ? escapedAttribute(imageSource(attachment, mime))
+                     : "data:" + std::string(mime) + ";base64," + base64(attachment.contents)) +
+        "\"";
     if (!attachment.fileName.empty())
         element += " alt=\"" + escapedAttribute(attachment.fileName) + "\"";
     return element + ">";
@@ -185,7 +188,7 @@ bool isLineBreak(char32_t c) {
 // Writes the units [start, end) of one run and answers where the next run's output starts: a surrogate
 // pair or a "\r\n" that a run boundary splits is written whole by the run it starts in.
 std::size_t appendRunText(std::string& out, std::u16string_view text, std::size_t start, std::size_t end,
-                          const Attachment* attachment) {
+                          const Attachment* attachment, const ImageSource& imageSource) {
     std::size_t i = start;
     while (i < end) {
         auto [c, next] = codePointAt(text, i);
@@ -195,7 +198,7 @@ std::size_t appendRunText(std::string& out, std::u16string_view text, std::size_
         if (isLineBreak(c))
             out += "<br>";
         else if (c == kAttachmentCharacter)
-            out += attachment ? imageElement(*attachment) : std::string();
+            out += attachment ? imageElement(*attachment, imageSource) : std::string();
         else if ((c < 0x20 && c != '\t') || c == 0x7F)
             continue; // control characters have no place in HTML text
         else
@@ -251,6 +254,10 @@ std::string base64(std::span<const std::uint8_t> bytes) {
 }
 
 std::string toHtml(const AttributedString& text) {
+    return toHtml(text, ImageSource());
+}
+
+std::string toHtml(const AttributedString& text, const ImageSource& imageSource) {
     std::string out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head>"
                       "<body style=\"white-space: pre-wrap;\">";
     std::u16string_view units = text.text();
@@ -262,7 +269,7 @@ std::string toHtml(const AttributedString& text) {
             std::string style = runStyle(run.attributes);
             out += style.empty() ? "<span>" : "<span style=\"" + escapedAttribute(style) + "\">";
             written = appendRunText(out, units, std::max(written, runStart), runEnd,
-                                    attribute<Attachment>(run.attributes, kAttachmentAttribute));
+                                    attribute<Attachment>(run.attributes, kAttachmentAttribute), imageSource);
             out += "</span>";
         }
         runStart = runEnd;

@@ -3,6 +3,7 @@
 #include "richtext/AttributedString.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@ namespace richtext {
 // from the text, font names and file names included, is escaped, so no input can become markup,
 // style or script.
 std::string toHtml(const AttributedString& text);
+
+// The same with each image's src chosen by the caller (a mail's "cid:" reference to a part of its own);
+// it is given the attachment and its MIME type and must return a safe attribute value.
+using ImageSource = std::function<std::string(const Attachment& attachment, std::string_view mimeType)>;
+std::string toHtml(const AttributedString& text, const ImageSource& imageSource);
 
 // The MIME type of an image recognised by its first bytes (PNG, JPEG, GIF, TIFF, BMP, WebP); empty
 // when the bytes are none of these.

@@ -1,0 +1,273 @@
+#include "mail/CurlSmtpTransport.h"
+
+#include "platform/services/Scheduler.h"
+#include "plist/Utf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <curl/curl.h>
+#include <memory>
+
+namespace mail {
+
+namespace {
+
+// What one transfer sees of the conversation, filled by libcurl's callbacks on the worker.
+struct Conversation {
+    Conversation(const SmtpRequest& r, const std::atomic<bool>& a) : request(r), abort(a) {}
+
+    const SmtpRequest& request;
+    const std::atomic<bool>& abort;
+    std::string currentReply; // lines of a reply still coming
+    std::string lastReply;    // the last complete reply before QUIT
+    bool quitSent = false;
+    bool mailFromSent = false;
+    bool authenticated = false; // a 235 came
+    bool noLoginHappened = false;
+    bool challengePending = false; // the next line out answers a 334
+    std::size_t sent = 0;
+    std::vector<std::string> transcript;
+};
+
+std::string withoutLineEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
+    return std::string(line);
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+        return (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
+    });
+}
+
+// Server replies, line by line. A login was asked for and the server went on to accept MAIL FROM without
+// one: libcurl skips authentication when none is offered, so the transfer ends here, before any message.
+std::size_t onReplyLine(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& c = *static_cast<Conversation*>(user);
+    const std::size_t length = size * count;
+    if (c.quitSent)
+        return length;
+    const std::string line = withoutLineEnd(std::string_view(data, length));
+    if (!c.currentReply.empty())
+        c.currentReply += ' ';
+    c.currentReply += line;
+    const bool last = line.size() < 4 || line[3] != '-';
+    if (!last)
+        return length;
+    c.lastReply = std::move(c.currentReply);
+    c.currentReply.clear();
+    if (startsWith(c.lastReply, "235"))
+        c.authenticated = true;
+    if (c.mailFromSent && c.request.mechanism != Mechanism::none && !c.authenticated) {
+        c.noLoginHappened = true;
+        return 0; // ends the transfer
+    }
+    return length;
+}
+
+// Commands going out: noticed, and written to the transcript with every secret redacted.
+int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
+    auto& c = *static_cast<Conversation*>(user);
+    if (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN)
+        return 0;
+    const std::string line = withoutLineEnd(std::string_view(data, size));
+    if (type == CURLINFO_HEADER_IN) {
+        if (startsWith(line, "334"))
+            c.challengePending = true;
+        if (c.request.keepTranscript)
+            c.transcript.push_back("S: " + line);
+        return 0;
+    }
+    std::string shown = line;
+    if (c.challengePending) {
+        shown = "[answer redacted]";
+        c.challengePending = false;
+    } else if (startsWith(line, "AUTH ")) {
+        const auto space = line.find(' ', 5);
+        shown = space == std::string::npos ? line : line.substr(0, space) + " [redacted]";
+    }
+    if (startsWith(line, "MAIL FROM"))
+        c.mailFromSent = true;
+    if (startsWith(line, "QUIT"))
+        c.quitSent = true;
+    if (c.request.keepTranscript)
+        c.transcript.push_back("C: " + shown);
+    return 0;
+}
+
+std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto& c = *static_cast<Conversation*>(user);
+    if (c.request.mechanism != Mechanism::none && !c.authenticated) {
+        c.noLoginHappened = true;
+        return CURL_READFUNC_ABORT;
+    }
+    const std::size_t n = std::min(size * count, c.request.message.size() - c.sent);
+    std::copy_n(c.request.message.data() + c.sent, n, buffer);
+    c.sent += n;
+    return n;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Conversation*>(user)->abort.load() ? 1 : 0;
+}
+
+std::string urlFor(const SmtpRequest& r) {
+    std::string host = r.host;
+    if (host.find(':') != std::string::npos && host.front() != '[')
+        host = "[" + host + "]";
+    return std::string(r.implicitTls ? "smtps://" : "smtp://") + host + ":" + std::to_string(r.port);
+}
+
+const char* loginOptions(Mechanism mechanism) {
+    switch (mechanism) {
+    case Mechanism::plain:
+        return "AUTH=PLAIN";
+    case Mechanism::cramMd5:
+        return "AUTH=CRAM-MD5";
+    case Mechanism::unnamed:
+        return "AUTH=*";
+    case Mechanism::none:
+        break;
+    }
+    return nullptr;
+}
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+void globalInit() {
+    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    (void)done;
+}
+
+} // namespace
+
+CurlSmtpTransport::CurlSmtpTransport(services::Scheduler& scheduler) : scheduler_(scheduler) {
+    globalInit();
+    worker_ = std::thread([this] { work(); });
+}
+
+CurlSmtpTransport::~CurlSmtpTransport() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    abort_ = true;
+    wake_.notify_all();
+    worker_.join();
+}
+
+void CurlSmtpTransport::start(SmtpRequest request, std::function<void(SmtpOutcome)> done) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back({std::move(request), std::move(done)});
+    }
+    wake_.notify_one();
+}
+
+void CurlSmtpTransport::work() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_)
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        if (job.request.message.empty())
+            job.request.message = buildMessage(job.request.content);
+        SmtpOutcome outcome = converse(job.request, abort_);
+        // The password leaves memory with the request.
+        std::fill(job.request.password.begin(), job.request.password.end(), '\0');
+        if (abort_)
+            return;
+        scheduler_.post([done = std::move(job.done), outcome = std::move(outcome)] { done(outcome); });
+    }
+}
+
+SmtpOutcome CurlSmtpTransport::converse(const SmtpRequest& request, const std::atomic<bool>& abort) {
+    globalInit();
+    SmtpOutcome outcome;
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) {
+        outcome.reply = "the mail library could not start";
+        return outcome;
+    }
+    Conversation c(request, abort);
+    char error[CURL_ERROR_SIZE] = {};
+    CURL* h = curl.get();
+    const std::string url = urlFor(request);
+    const std::string from = "<" + request.from + ">";
+    std::unique_ptr<curl_slist, ListDeleter> recipients(
+        curl_slist_append(nullptr, ("<" + request.to + ">").c_str()));
+    const long seconds = std::max(1L, static_cast<long>(std::ceil(request.timeoutSeconds)));
+
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+    // Never CURLUSESSL_TRY: a server that refuses STARTTLS would then get the password in the clear.
+    if (!request.implicitTls)
+        curl_easy_setopt(h, CURLOPT_USE_SSL, request.useSSL ? long(CURLUSESSL_ALL) : long(CURLUSESSL_NONE));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    if (!request.caFile.empty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, request.caFile.c_str());
+    if (const char* options = loginOptions(request.mechanism)) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, request.username.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, request.password.c_str());
+        curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, options);
+    }
+    curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.c_str());
+    curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, onRead);
+    curl_easy_setopt(h, CURLOPT_READDATA, &c);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onReplyLine);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &c);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L); // feeds the debug callback only
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, onDebug);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &c);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &c);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::ceil(request.timeoutSeconds * 1000)));
+    // A greeting, a DATA or a QUIT that never comes is a time-out too, and so is a server that stops reading.
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds);
+
+    const CURLcode result = curl_easy_perform(h);
+    outcome.transcript = std::move(c.transcript);
+    if (c.noLoginHappened) {
+        outcome.kind = SmtpOutcome::Kind::authenticationFailed;
+        outcome.reply = "the server accepted the message without a login";
+    } else if (result == CURLE_OK) {
+        outcome.kind = SmtpOutcome::Kind::sent;
+    } else if (result == CURLE_LOGIN_DENIED) {
+        outcome.kind = SmtpOutcome::Kind::authenticationFailed;
+        outcome.reply = c.lastReply;
+    } else if (result == CURLE_OPERATION_TIMEDOUT) {
+        outcome.kind = SmtpOutcome::Kind::timedOut;
+    } else {
+        outcome.kind = SmtpOutcome::Kind::notSent;
+        outcome.reply = c.lastReply;
+        if (outcome.reply.empty() || !plist::isValidUtf8(outcome.reply))
+            outcome.reply = error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(result));
+    }
+    return outcome;
+}
+
+} // namespace mail

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/services/Scheduler.h"
+
+#include <cstdint>
+
+namespace services {
+class Log;
+class PreferencesStore;
+} // namespace services
+
+namespace mail {
+
+// The periods of the pacing: a beat of (rate index + 1) units, each sender polling for its turn.
+struct PacingTimes {
+    double beatUnitSeconds = 10.0;
+    double pollSeconds = 1.0;
+};
+
+// The one pacing of the whole program: at most one conversation at a time, and a new one only after a
+// beat. Beats do not add up: one flag.
+class MailPacing {
+public:
+    MailPacing(services::Scheduler& scheduler, services::PreferencesStore& prefs, services::Log& log,
+               PacingTimes times = {});
+    ~MailPacing();
+    MailPacing(const MailPacing&) = delete;
+    MailPacing& operator=(const MailPacing&) = delete;
+
+    // Creates the beat once, with the rate stored in "rateIndex" (0 when absent).
+    void startBeat();
+    void beatAction() { mailBeatReady = true; }
+    // The user picked another rate: the beat restarts with it.
+    void beatChanged();
+    double beatPeriod() const;
+    const PacingTimes& times() const { return times_; }
+
+    std::int64_t outgoingMailCount = 0;
+    bool mailSendInProgress = false;
+    bool mailBeatReady = false;
+    std::int64_t beatRateIndex = 0;
+
+private:
+    void createBeat();
+
+    services::Scheduler& scheduler_;
+    services::PreferencesStore& prefs_;
+    services::Log& log_;
+    PacingTimes times_;
+    services::Scheduler::TimerId beatTimer_ = 0;
+};
+
+} // namespace mail

@@ -1,0 +1,121 @@
+#include "mail/MailTestController.h"
+
+#include "mail/MailNotifier.h"
+#include "platform/services/Dialogs.h"
+#include "platform/services/UserIdentity.h"
+
+namespace mail {
+
+using Field = MailTestView::Field;
+
+MailTestController::MailTestController(MailTestView& view, MailNotifier& mail, services::Dialogs& dialogs)
+    : view_(view), mail_(mail), dialogs_(dialogs) {}
+
+void MailTestController::sendTestMail() {
+    if (view_.text(Field::email).empty())
+        return view_.showAlertSheet("No recipient!", "Please enter an email address you would like to send "
+                                                     "email reminders to on the Preferences tab.");
+    if (!mail_.useMailScript()) {
+        if (view_.text(Field::emailAddress).empty())
+            return view_.showAlertSheet(
+                "No sender!", "Please enter an email address for the mail account you want to send from.");
+        if (view_.text(Field::smtpServerName).empty())
+            return view_.showAlertSheet("No mail server!", "Please enter the name of the mail server.");
+        if (view_.text(Field::serverPort).empty())
+            return view_.showAlertSheet("No port entered!",
+                                        "Please enter the port to contact your mail server.");
+    }
+    if (!mail_.networkConnectionIsUp()) {
+        diagnoseNetworkWithSaving();
+        return;
+    }
+    (void)view_.savePreferences();
+    mail_.sendEmailWithSubject(kTestEmailSubject, kTestEmailText);
+    view_.showAlertSheet("Test email sent.",
+                         "Please wait. If you don't receive the message check that the recipient "
+                         "email address and email server account are entered correctly.");
+}
+
+bool MailTestController::serverFieldsComplete() {
+    if (view_.text(Field::serverPort).empty())
+        view_.setText(Field::serverPort, "587");
+    const int filled =
+        int(!view_.text(Field::emailAddress).empty()) + int(!view_.text(Field::smtpServerName).empty());
+    int score = 0;
+    if (view_.authenticationIndex() != 0)
+        score = 1 + int(!view_.text(Field::username).empty()) + int(!view_.text(Field::password).empty());
+    if (filled != 2)
+        return false;
+    if (score == 3)
+        view_.setServerCompleteness(true, false);
+    else
+        view_.setServerCompleteness(false, true);
+    return true;
+}
+
+void MailTestController::sendTestSMS() {
+    if (!mail_.networkConnectionIsUp()) {
+        diagnoseNetworkWithSaving();
+        return;
+    }
+    if (!mail_.useMailScript() && !serverFieldsComplete())
+        return view_.showAlertSheet(
+            "Email Server Settings Not Complete",
+            "Not all necessary fields have been filled out in the Mail Server preferences "
+            "tab. Please enter all necessary information.");
+    const std::string suffix = view_.text(Field::phoneBox);
+    const std::string phone = view_.text(Field::phone);
+    if (suffix.empty() || phone.empty())
+        return view_.showAlertSheet("Phone Number Invalid",
+                                    "Please enter a phone number and your carrier's email suffix.");
+    const std::string address = mail_.smsGatewayAddress(phone, suffix);
+    if (address.empty()) // a suffix of nothing but "@" or "(...)"
+        return view_.showAlertSheet("Phone Number Invalid",
+                                    "Please enter a phone number and your carrier's email suffix.");
+    if (mail_.useMailScript())
+        mail_.runMailScript(mail_.identity().fullUserName(), address, kTestSMSSubject, kTestSMSText);
+    else
+        mail_.sendMessageTo(address, kTestSMSSubject, kTestSMSText, false);
+    view_.showAlertSheet("Test SMS sent.",
+                         "Please wait. If you don't receive the message check that your phone number, "
+                         "carrier's email suffix and email server account are entered correctly.");
+}
+
+bool MailTestController::diagnoseNetworkWithSaving() {
+    if (mail_.networkConnectionIsUp())
+        return true;
+    dialogs_.beep();
+    view_.savePrefsAndClose();
+    services::Question question;
+    question.title = kNotConnectedTitle;
+    question.message = kRunDiagnosticsQuestion;
+    question.defaultButton = "OK";
+    question.alternateButton = "No";
+    if (dialogs_.ask(question) == services::Button::Default)
+        mail_.startNetworkDiagnosis();
+    else
+        view_.showPreferencesWindow();
+    return false;
+}
+
+void MailTestController::setRecipientToMe() {
+    const auto own = mail_.identity().ownEmailAddress();
+    switch (own.status) {
+    case services::UserIdentity::Status::inaccessible:
+        return view_.showAlertSheet("Dorvane could not access your Contacts.", "That's odd.");
+    case services::UserIdentity::Status::noCard:
+        return view_.showAlertSheet(
+            "Dorvane could not access your card in Contacts.",
+            "Set your address in your address book's own card, in the EMAIL variable of your "
+            "session, or as user.email in your git configuration.");
+    case services::UserIdentity::Status::noAddress:
+        return view_.showAlertSheet("There are no emails in your Contacts card.",
+                                    "You'll have to fill in this field manually.");
+    case services::UserIdentity::Status::found:
+        if (!own.address.empty())
+            view_.setText(Field::email, own.address);
+        return;
+    }
+}
+
+} // namespace mail

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testing_support {
+
+// A self-signed certificate for 127.0.0.1 and localhost, made with openssl in a folder of the test's.
+struct TestCertificate {
+    std::filesystem::path certificate;
+    std::filesystem::path key;
+
+    static TestCertificate make(const std::filesystem::path& folder);
+};
+
+struct SmtpServerOptions {
+    std::string tls = "none";            // "none", "starttls" (required) or "implicit"
+    std::string auth = "PLAIN,CRAM-MD5"; // mechanisms offered; empty: none
+    std::string user = "ada";
+    std::string password;
+    std::string refuseRecipient;
+    bool refuseData = false;
+    bool stallData = false;
+    bool noGreeting = false;
+    double lifetimeSeconds = 60; // it ends by itself after this
+};
+
+// One message the server accepted, as "key" -> value ("headers.Subject", "texts.0.text", "tls", ...).
+using SpooledMessage = std::map<std::string, std::string>;
+
+// tests/mail/smtp_server.py (aiosmtpd) on 127.0.0.1, on a port of its own choosing; stopped with the object.
+class SmtpTestServer {
+public:
+    SmtpTestServer(const std::filesystem::path& folder, SmtpServerOptions options,
+                   const TestCertificate* certificate = nullptr);
+    ~SmtpTestServer();
+    SmtpTestServer(const SmtpTestServer&) = delete;
+    SmtpTestServer& operator=(const SmtpTestServer&) = delete;
+
+    int port() const { return port_; }
+    std::vector<SpooledMessage> messages() const;
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::filesystem::path spool_;
+};
+
+// Runs a program with arguments (no shell) and answers its exit status; -1 when it could not start.
+int runProgram(const std::vector<std::string>& argv);
+
+} // namespace testing_support
