@@ -21,6 +21,8 @@ public:
     void cancel(TimerId id) override;
     void runOnMain(const std::function<void()>& work) override { work(); }
     void post(std::function<void()> work) override;
+    // This loop never nests, so a deletion may run with the posted work.
+    void deleteLater(std::function<void()> destroy) override { post(std::move(destroy)); }
     void setPaused(bool paused) override { paused_ = paused; }
 
     plist::Date now() const override;
