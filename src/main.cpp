@@ -97,6 +97,7 @@ QStringList filesToOpen(const QApplication& application) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::SoundQt::nameStreams(); // before Qt Multimedia reads the environment
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dorvane"));
     QApplication::setApplicationVersion(QStringLiteral(DORVANE_VERSION));

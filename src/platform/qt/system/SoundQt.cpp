@@ -8,7 +8,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMediaDevices>
+#include <QMetaObject>
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <pulse/error.h>
+#include <pulse/simple.h>
 
 namespace platform {
 
@@ -16,12 +21,59 @@ namespace {
 
 const QString kSoundFolder = QStringLiteral(":/sounds");
 
+std::optional<pa_sample_format_t> pulseFormat(QAudioFormat::SampleFormat format) {
+    switch (format) {
+    case QAudioFormat::UInt8:
+        return PA_SAMPLE_U8;
+    case QAudioFormat::Int16:
+        return PA_SAMPLE_S16LE;
+    case QAudioFormat::Int32:
+        return PA_SAMPLE_S32LE;
+    default:
+        return std::nullopt;
+    }
+}
+
+// One sound on a connection of its own, drained so that its last samples are heard before the
+// connection closes. Nothing, or why it could not be played. Runs on a worker: it waits for the sound.
+std::optional<std::string> playOnServer(const WavSound& sound) {
+    const auto format = pulseFormat(sound.format.sampleFormat());
+    if (!format)
+        return std::string("the sound's sample format is not one the sound server takes");
+    pa_sample_spec spec{};
+    spec.format = *format;
+    spec.rate = static_cast<std::uint32_t>(sound.format.sampleRate());
+    spec.channels = static_cast<std::uint8_t>(sound.format.channelCount());
+    int error = 0;
+    pa_simple* stream = pa_simple_new(nullptr, "Dorvane", PA_STREAM_PLAYBACK, nullptr, "Alert sound", &spec,
+                                      nullptr, nullptr, &error);
+    if (!stream)
+        return std::string("no sound server answers (") + pa_strerror(error) + ")";
+    const bool played = pa_simple_write(stream, sound.samples.constData(),
+                                        static_cast<size_t>(sound.samples.size()), &error) == 0 &&
+                        pa_simple_drain(stream, &error) == 0;
+    pa_simple_free(stream);
+    if (!played)
+        return std::string("the sound server stopped the sound (") + pa_strerror(error) + ")";
+    return std::nullopt;
+}
+
 } // namespace
 
-SoundQt::SoundQt(services::Log& log, std::function<QAudioDevice()> device)
-    : log_(log), device_(device ? std::move(device) : [] { return QMediaDevices::defaultAudioOutput(); }) {}
+SoundQt::SoundQt(services::Log& log, std::function<QAudioDevice()> device, bool useServer)
+    : log_(log), device_(device ? std::move(device) : [] { return QMediaDevices::defaultAudioOutput(); }),
+      useServer_(useServer) {
+    pool_.setMaxThreadCount(4); // alerts rarely overlap; more would only queue
+}
 
-SoundQt::~SoundQt() = default;
+SoundQt::~SoundQt() {
+    pool_.waitForDone(3000); // a sound being played out; its answer is dropped with players_
+}
+
+void SoundQt::nameStreams() {
+    if (!std::getenv("PULSE_PROP_OVERRIDE"))
+        ::setenv("PULSE_PROP_OVERRIDE", "application.name='Dorvane' application.icon_name='dorvane'", 0);
+}
 
 std::vector<std::string> SoundQt::soundResourcePaths() const {
     std::vector<std::string> paths;
@@ -44,30 +96,78 @@ std::optional<std::vector<std::uint8_t>> SoundQt::soundResourceNamed(std::string
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
-void SoundQt::logOnce(bool& logged, const char* text) {
-    if (!logged)
-        log_.line(text);
-    logged = true;
+void SoundQt::worked() {
+    if (failing_)
+        log_.line("Sound: alert sounds play again");
+    failing_ = false;
+    if (finished_)
+        finished_(true);
+}
+
+void SoundQt::failed(const std::string& why) {
+    if (!failing_)
+        log_.line("Sound: alert sounds are silent: " + why);
+    failing_ = true;
+    if (finished_)
+        finished_(false);
 }
 
 void SoundQt::playOnce(std::vector<std::uint8_t> wav) {
+    auto parsed = parseWav(wav);
+    if (!parsed) {
+        if (!std::exchange(loggedUnplayable_, true))
+            log_.line("Sound: the alert sound is not a WAV file that can be played");
+        return;
+    }
+    auto sound = std::make_shared<const WavSound>(std::move(*parsed));
+    if (!useServer_)
+        return playWithQt(*sound);
+    // players_ outlives every worker: the destructor waits for the pool first.
+    pool_.start([this, sound] {
+        const std::optional<std::string> error = playOnServer(*sound);
+        QMetaObject::invokeMethod(
+            &players_,
+            [this, sound, error] {
+                if (!error)
+                    return worked();
+                // No server that answers: a machine on bare ALSA, which Qt Multimedia may still reach.
+                playWithQt(*sound);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SoundQt::playWithQt(const WavSound& sound) {
     const QAudioDevice device = device_();
     if (device.isNull())
-        return logOnce(loggedNoDevice_, "Sound: no sound output is available; alert sounds are silent");
-    auto sound = parseWav(wav);
-    if (!sound || !device.isFormatSupported(sound->format))
-        return logOnce(loggedUnplayable_, "Sound: the alert sound cannot be played on this output");
-    auto* sink = new QAudioSink(device, sound->format, &players_);
+        return failed("no sound output is available");
+    if (!device.isFormatSupported(sound.format))
+        return failed("the alert sound cannot be played on this output");
+    auto* sink = new QAudioSink(device, sound.format, &players_);
     auto* buffer = new QBuffer(sink);
-    buffer->setData(sound->samples);
+    // Idle comes once the last data is handed over, not heard: a tail of silence as long as the
+    // output's buffer lets the sound itself play out before the sink stops.
+    QByteArray samples = sound.samples;
+    const qsizetype tail = std::max<qsizetype>(sink->bufferSize(), sound.format.bytesForDuration(300000));
+    samples.append(tail, sound.format.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : char(0));
+    buffer->setData(samples);
     buffer->open(QIODevice::ReadOnly);
-    QObject::connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State state) {
-        if (state == QAudio::IdleState)
+    QObject::connect(sink, &QAudioSink::stateChanged, sink, [this, sink](QAudio::State state) {
+        if (state == QAudio::IdleState) {
             sink->stop(); // played to the end; stopping reports Stopped, below
-        else if (state == QAudio::StoppedState)
+        } else if (state == QAudio::StoppedState) {
+            if (sink->error() == QAudio::NoError || sink->error() == QAudio::UnderrunError)
+                worked();
+            else
+                failed("the sound output failed");
             sink->deleteLater();
+        }
     });
     sink->start(buffer);
+    if (sink->error() == QAudio::OpenError || sink->error() == QAudio::FatalError) {
+        failed("the sound output cannot be opened");
+        sink->deleteLater();
+    }
 }
 
 } // namespace platform

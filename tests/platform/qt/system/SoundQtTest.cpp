@@ -31,10 +31,17 @@ TEST(SoundQt, OurSoundsAreResourcesWithTheDefaultAmongThem) {
 TEST(SoundQt, WithoutADeviceIsSilentAndLogsOnce) {
     testing_support::qtApplication();
     RecordingLog log;
-    platform::SoundQt sound(log, [] { return QAudioDevice(); });
+    platform::SoundQt sound(
+        log, [] { return QAudioDevice(); }, false);
+    int finished = 0;
+    sound.setFinishedHandler([&](bool played) {
+        EXPECT_FALSE(played);
+        ++finished;
+    });
     const auto wav = *sound.soundResourceNamed("round_pop_click.wav");
     sound.playOnce(wav);
     sound.playOnce(wav);
+    EXPECT_TRUE(testing_support::runUntil([&] { return finished == 2; }));
     EXPECT_EQ(log.lines.size(), 1u);
 }
 
