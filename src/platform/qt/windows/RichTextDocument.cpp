@@ -4,13 +4,16 @@
 
 #include <QAtomicInt>
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QTextBlock>
 #include <QTextFragment>
 #include <QUrl>
 #include <QVariant>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 using SharedAttributes = std::shared_ptr<const richtext::Attributes>;
 Q_DECLARE_METATYPE(SharedAttributes)
@@ -26,6 +29,8 @@ namespace {
 
 // Where a format keeps what it was made from; far above Qt's own user properties.
 constexpr int kAttributesProperty = QTextFormat::UserProperty + 0x4400;
+// The colour a run is drawn in when its own would not read on the palette's background.
+constexpr int kShownColorProperty = QTextFormat::UserProperty + 0x4401;
 constexpr int kImageNameProperty = QTextFormat::UserProperty + 0x4401;
 constexpr int kSeparatorProperty = QTextFormat::UserProperty + 0x4402;
 
@@ -127,6 +132,36 @@ QColor qColorOf(const Color& color) {
     };
     return QColor::fromRgbF(channel(color.red), channel(color.green), channel(color.blue),
                             std::isnan(color.alpha) ? 1.0f : channel(color.alpha));
+}
+
+double luminance(const QColor& c) {
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Black text written on a light Mac shows at barely 1.4:1 on a dark palette. When drawn (never when
+// stored), a colour too close to its background is moved toward the palette's text colour just far
+// enough for the 4.5:1 that legible text needs, so red stays a red where it can.
+QColor readable(const QColor& color, const std::optional<QColor>& runBackground) {
+    const QPalette palette = QGuiApplication::palette();
+    const QColor background = runBackground.value_or(palette.color(QPalette::Base));
+    const QColor text = palette.color(QPalette::Text);
+    for (int step = 0; step <= 10; ++step) {
+        const double t = step / 10.0;
+        const QColor mixed =
+            QColor::fromRgbF(float(color.redF() + (text.redF() - color.redF()) * t),
+                             float(color.greenF() + (text.greenF() - color.greenF()) * t),
+                             float(color.blueF() + (text.blueF() - color.blueF()) * t), color.alphaF());
+        if (contrast(mixed, background) >= 4.5)
+            return mixed;
+    }
+    return text; // a palette whose own text does not reach it: at least the palette's choice
 }
 
 void updateColor(Attributes& attributes, const char* name, bool present, const QColor& shown) {
@@ -245,10 +280,18 @@ QTextCharFormat formatFor(QTextDocument& document, const Attributes& attributes)
     QTextCharFormat format;
     if (const auto* font = attribute<Font>(attributes, richtext::kFontAttribute))
         applyLook(format, lookOf(*font));
-    if (const auto* color = attribute<Color>(attributes, richtext::kColorAttribute))
-        format.setForeground(qColorOf(*color));
-    if (const auto* color = attribute<Color>(attributes, kBackgroundColorAttribute))
-        format.setBackground(qColorOf(*color));
+    std::optional<QColor> runBackground;
+    if (const auto* color = attribute<Color>(attributes, kBackgroundColorAttribute)) {
+        runBackground = qColorOf(*color);
+        format.setBackground(*runBackground);
+    }
+    if (const auto* color = attribute<Color>(attributes, richtext::kColorAttribute)) {
+        const QColor own = qColorOf(*color);
+        const QColor shown = readable(own, runBackground);
+        format.setForeground(shown);
+        if (shown != own)
+            format.setProperty(kShownColorProperty, shown);
+    }
     if (numberAbove0(attributes, kUnderlineAttribute))
         format.setFontUnderline(true);
     if (numberAbove0(attributes, kStrikethroughAttribute))
@@ -264,8 +307,13 @@ Attributes attributesOf(const QTextDocument& document, const QTextCharFormat& fo
     auto stored = format.property(kAttributesProperty).value<SharedAttributes>();
     Attributes attributes = stored ? *stored : Attributes{};
     updateFont(attributes, format);
-    updateColor(attributes, richtext::kColorAttribute, format.hasProperty(QTextFormat::ForegroundBrush),
-                format.foreground().color());
+    // Drawn in another colour only for legibility: the text keeps its own.
+    const bool recoloured =
+        format.hasProperty(kShownColorProperty) &&
+        format.property(kShownColorProperty).value<QColor>() == format.foreground().color();
+    if (!recoloured)
+        updateColor(attributes, richtext::kColorAttribute, format.hasProperty(QTextFormat::ForegroundBrush),
+                    format.foreground().color());
     updateColor(attributes, kBackgroundColorAttribute, format.hasProperty(QTextFormat::BackgroundBrush),
                 format.background().color());
     updateFlag(attributes, kUnderlineAttribute, format.fontUnderline());

@@ -49,6 +49,11 @@ richtext::AttributedString styledWithPicture() {
     return text;
 }
 
+// Pure red on a light background is drawn a little darker, so that it reads (4.5:1); it stays red.
+bool isRed(const QColor& c) {
+    return c.red() > 200 && c.green() < 30 && c.blue() < 30;
+}
+
 struct Found {
     bool boldRed = false;
     QString imageName;
@@ -62,7 +67,7 @@ Found inspect(const QTextDocument& document) {
             if (f.isImageFormat())
                 found.imageName = f.toImageFormat().name();
             else if (it.fragment().text() == QLatin1String("Hello ") && f.fontWeight() == QFont::Bold &&
-                     f.foreground().color() == QColor(Qt::red) && f.fontPointSize() == 18)
+                     isRed(f.foreground().color()) && f.fontPointSize() == 18)
                 found.boldRed = true;
         }
     return found;

@@ -6,8 +6,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QTextBlock>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace richtext;
@@ -74,7 +77,9 @@ TEST_F(RichTextDocumentTest, MacTextSurvivesTheDocumentWithItsColourSpace) {
     EXPECT_EQ(document.toPlainText(), "firstsecondthird");
     QTextCursor cursor(&document);
     cursor.setPosition(1);
-    EXPECT_EQ(cursor.charFormat().foreground().color().red(), 251);
+    const QColor shown = cursor.charFormat().foreground().color();
+    EXPECT_GT(shown.red(), 200); // the Mac's red, drawn dark enough to read
+    EXPECT_LT(shown.green(), 40);
 
     AttributedString back = platform::documentText(document);
     EXPECT_EQ(back, original);
@@ -88,6 +93,45 @@ TEST_F(RichTextDocumentTest, MacTextSurvivesTheDocumentWithItsColourSpace) {
         return reader.extract(reader.refsField(attributes[0], "NS.objects")[0]);
     };
     EXPECT_EQ(colourOf(after), colourOf(before));
+}
+
+// Under a dark palette, black text from a light Mac is drawn in a colour that reads, and is stored as
+// it was; a colour that reads already is drawn as it is.
+TEST_F(RichTextDocumentTest, ColoursTooCloseToADarkBackgroundAreDrawnLegiblyAndStoredUnchanged) {
+    const QPalette saved = QGuiApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+    QGuiApplication::setPalette(dark);
+    auto colour = [](double r, double g, double b) {
+        Color c;
+        c.red = r;
+        c.green = g;
+        c.blue = b;
+        c.alpha = 1;
+        return c;
+    };
+    AttributedString text(u"black ", {{kColorAttribute, colour(0, 0, 0)}});
+    text.append(u"yellow", {{kColorAttribute, colour(1, 1, 0)}});
+    platform::setDocumentText(document, text);
+    auto contrastAt = [&](int position) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(position);
+        const QColor c = cursor.charFormat().foreground().color();
+        auto lum = [](const QColor& q) {
+            auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * lin(q.redF()) + 0.7152 * lin(q.greenF()) + 0.0722 * lin(q.blueF());
+        };
+        const double a = lum(c);
+        const double b = lum(QColor(0x20, 0x20, 0x20));
+        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    };
+    EXPECT_GE(contrastAt(2), 4.5);
+    QTextCursor yellow(&document);
+    yellow.setPosition(8);
+    EXPECT_EQ(yellow.charFormat().foreground().color(), QColor(255, 255, 0));
+    EXPECT_EQ(platform::documentText(document), text) << "the stored colours stay as they were";
+    QGuiApplication::setPalette(saved);
 }
 
 TEST_F(RichTextDocumentTest, StylesImagesAndSeparatorsRoundTrip) {
