@@ -32,6 +32,16 @@ constexpr std::uint64_t kBudgetPerInputByte = 64;
 
 } // namespace
 
+void BinaryPlistView::failOffset(std::uint64_t index, std::uint64_t offset) const {
+    if (index >= objectCount_)
+        fail("object " + std::to_string(index) + " out of range");
+    failObject(index, "offset " + std::to_string(offset) + " out of range");
+}
+
+void BinaryPlistView::failRef(std::uint64_t owner, std::uint64_t ref) const {
+    failObject(owner, "refers to object " + std::to_string(ref) + ", out of range");
+}
+
 BinaryPlistView::BinaryPlistView(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
     if (bytes_.size() < kHeaderSize + 1 + 1 + kTrailerSize)
         fail("file too short (" + std::to_string(bytes_.size()) + " bytes)");
@@ -59,45 +69,6 @@ BinaryPlistView::BinaryPlistView(std::span<const std::uint8_t> bytes) : bytes_(b
     budget_ = std::max(kBudgetFloor, std::uint64_t{bytes_.size()} * kBudgetPerInputByte);
 }
 
-std::uint64_t BinaryPlistView::readUInt(std::size_t pos, std::size_t width) const {
-    const std::uint8_t* p = bytes_.data() + pos;
-    // Offsets and references are read for every object visited: the usual widths take one load.
-    switch (width) {
-    case 1:
-        return p[0];
-    case 2:
-        return std::uint64_t{p[0]} << 8 | p[1];
-    case 4: {
-        std::uint32_t v;
-        std::memcpy(&v, p, sizeof v);
-        return std::endian::native == std::endian::little ? __builtin_bswap32(v) : v;
-    }
-    case 8: {
-        std::uint64_t v;
-        std::memcpy(&v, p, sizeof v);
-        return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
-    }
-    default: {
-        std::uint64_t v = 0;
-        for (std::size_t i = 0; i < width; ++i)
-            v = (v << 8) | p[i];
-        return v;
-    }
-    }
-}
-
-// Offsets are read from the table when an object is visited, so a reader that visits part of a file
-// never holds a copy of the whole table.
-std::size_t BinaryPlistView::offsetOf(std::uint64_t index) const {
-    if (index >= objectCount_)
-        fail("object " + std::to_string(index) + " out of range");
-    const std::uint64_t offset =
-        readUInt(tableOffset_ + static_cast<std::size_t>(index) * offsetSize_, offsetSize_);
-    if (offset < kHeaderSize || offset >= tableOffset_)
-        failObject(index, "offset " + std::to_string(offset) + " out of range");
-    return static_cast<std::size_t>(offset);
-}
-
 void BinaryPlistView::need(std::uint64_t index, std::size_t pos, std::uint64_t length) const {
     if (pos > tableOffset_ || length > tableOffset_ - pos)
         failObject(index, "runs past the object area (" + std::to_string(length) + " bytes at offset " +
@@ -108,13 +79,6 @@ void BinaryPlistView::charge(std::uint64_t cost) const {
     if (cost > budget_)
         fail("expands beyond the size limit (too many shared objects)");
     budget_ -= cost;
-}
-
-std::uint64_t BinaryPlistView::ref(std::uint64_t owner, const Refs& refs, std::uint64_t i) const {
-    const std::uint64_t ref = readUInt(refs.pos + static_cast<std::size_t>(i) * refSize_, refSize_);
-    if (ref >= objectCount_)
-        failObject(owner, "refers to object " + std::to_string(ref) + ", out of range");
-    return ref;
 }
 
 // The low nibble of a marker is a count, or 0xF when an integer object with the count follows.
@@ -165,7 +129,6 @@ std::string BinaryPlistView::readStringAt(std::uint64_t index, std::uint8_t mark
     const std::uint64_t count = readCount(index, marker, pos);
     if ((marker & 0xF0) == 0x50) {
         need(index, pos, count);
-        charge(kValueCost + count);
         std::string s(reinterpret_cast<const char*>(bytes_.data() + pos), static_cast<std::size_t>(count));
         // Some writers put UTF-8 into "ASCII" strings; keep that, but never let invalid text through.
         if (!isValidUtf8(s))
@@ -175,36 +138,7 @@ std::string BinaryPlistView::readStringAt(std::uint64_t index, std::uint8_t mark
     if (count > (tableOffset_ - std::min(pos, tableOffset_)) / 2)
         failObject(index,
                    "has a string of " + std::to_string(count) + " characters, more than the file holds");
-    charge(kValueCost + count * 3);
     return utf16BeToUtf8(bytes_.subspan(pos, static_cast<std::size_t>(count * 2)));
-}
-
-Type BinaryPlistView::typeOf(std::uint64_t index) const {
-    const std::uint8_t marker = bytes_[offsetOf(index)];
-    switch (marker >> 4) {
-    case 0x0:
-        return marker == 0x08 || marker == 0x09 ? Type::Boolean : Type::Null;
-    case 0x1:
-        return Type::Integer;
-    case 0x2:
-        return Type::Real;
-    case 0x3:
-        return Type::Date;
-    case 0x4:
-        return Type::Data;
-    case 0x5:
-    case 0x6:
-        return Type::String;
-    case 0x8:
-        return Type::Uid;
-    case 0xA:
-    case 0xC:
-        return Type::Array;
-    case 0xD:
-        return Type::Dictionary;
-    default:
-        return Type::Null; // an unknown marker; reading the object says what is wrong
-    }
 }
 
 BinaryPlistView::Refs BinaryPlistView::refsOf(std::uint64_t index, unsigned kind) const {
@@ -246,7 +180,6 @@ bool BinaryPlistView::keyEquals(std::uint64_t index, std::string_view text) cons
 Value BinaryPlistView::scalar(std::uint64_t index) const {
     std::size_t pos = offsetOf(index);
     const std::uint8_t marker = bytes_[pos++];
-    charge(kValueCost);
     const unsigned nibble = marker & 0x0F;
     switch (marker >> 4) {
     case 0x0:
@@ -266,7 +199,6 @@ Value BinaryPlistView::scalar(std::uint64_t index) const {
     case 0x4: {
         const std::uint64_t count = readCount(index, marker, pos);
         need(index, pos, count);
-        charge(count);
         const auto* begin = bytes_.data() + pos;
         return Value(Data(begin, begin + count));
     }
@@ -295,8 +227,16 @@ Value BinaryPlistView::readObject(std::uint64_t index, int depth) const {
     if (depth > kMaxDepth)
         failObject(index, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
     const unsigned kind = bytes_[offsetOf(index)] >> 4;
-    if (kind != 0xA && kind != 0xC && kind != 0xD)
-        return scalar(index);
+    if (kind != 0xA && kind != 0xC && kind != 0xD) {
+        Value value = scalar(index);
+        std::uint64_t payload = 0;
+        if (value.isString())
+            payload = value.asString().size();
+        else if (value.isData())
+            payload = value.asData().size();
+        charge(kValueCost + payload);
+        return value;
+    }
     if (active_.empty())
         active_.assign(static_cast<std::size_t>(objectCount_), 0);
     if (active_[static_cast<std::size_t>(index)])
