@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -67,6 +68,8 @@ public:
 
     // A dictionary key: true when it is this text. Throws when the key is not a string.
     bool keyEquals(std::uint64_t index, std::string_view text) const;
+    // A UID object's reference, or nothing when the object is not a UID.
+    std::optional<std::uint64_t> uid(std::uint64_t index) const;
     // An object that is not a container, as a value (a UID too); its size is bounded by the file.
     // Throws for a container.
     Value scalar(std::uint64_t index) const;

@@ -177,6 +177,18 @@ bool BinaryPlistView::keyEquals(std::uint64_t index, std::string_view text) cons
     return readStringAt(index, marker, pos) == text;
 }
 
+std::optional<std::uint64_t> BinaryPlistView::uid(std::uint64_t index) const {
+    const std::size_t pos = offsetOf(index);
+    const std::uint8_t marker = bytes_[pos];
+    if ((marker >> 4) != 0x8)
+        return std::nullopt;
+    const unsigned nibble = marker & 0x0F;
+    if (nibble > 7)
+        failObject(index, "has a UID wider than 64 bits");
+    need(index, pos + 1, nibble + 1);
+    return readUInt(pos + 1, nibble + 1);
+}
+
 Value BinaryPlistView::scalar(std::uint64_t index) const {
     std::size_t pos = offsetOf(index);
     const std::uint8_t marker = bytes_[pos++];

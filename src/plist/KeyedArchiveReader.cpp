@@ -166,9 +166,10 @@ void ArchiveReader::loadClasses() {
             classOf_[i] = fieldEntry(uid, "$classname") ? kDescriptor : kNoClass;
             continue;
         }
-        if (plist_.typeOf(*cls) != Type::Uid)
+        std::optional<std::uint64_t> target = plist_.uid(*cls);
+        if (!target)
             fail("expected an object reference, found " + std::string(typeName(plist_.typeOf(*cls))));
-        Uid ref = plist_.scalar(*cls).asUid();
+        const Uid ref{*target};
         auto known = byDescriptor.find(ref.index);
         if (known != byDescriptor.end()) {
             classOf_[i] = known->second;
@@ -244,9 +245,10 @@ std::optional<Uid> ArchiveReader::refField(Uid uid, std::string_view key) const 
     std::optional<std::uint64_t> at = fieldEntry(uid, key);
     if (!at)
         return std::nullopt;
-    if (plist_.typeOf(*at) != Type::Uid)
+    std::optional<std::uint64_t> ref = plist_.uid(*at);
+    if (!ref)
         fail("expected an object reference, found " + std::string(typeName(plist_.typeOf(*at))));
-    return plist_.scalar(*at).asUid();
+    return Uid{*ref};
 }
 
 std::vector<Uid> ArchiveReader::refsField(Uid uid, std::string_view key) const {
@@ -262,9 +264,10 @@ std::vector<Uid> ArchiveReader::refsField(Uid uid, std::string_view key) const {
     refs.reserve(static_cast<std::size_t>(elements.count));
     for (std::uint64_t i = 0; i < elements.count; ++i) {
         const std::uint64_t element = plist_.ref(*at, elements, i);
-        if (plist_.typeOf(element) != Type::Uid)
+        std::optional<std::uint64_t> ref = plist_.uid(element);
+        if (!ref)
             fail("expected an object reference, found " + std::string(typeName(plist_.typeOf(element))));
-        refs.push_back(plist_.scalar(element).asUid());
+        refs.push_back(Uid{*ref});
     }
     return refs;
 }
