@@ -251,24 +251,31 @@ std::optional<Uid> ArchiveReader::refField(Uid uid, std::string_view key) const 
     return Uid{*ref};
 }
 
-std::vector<Uid> ArchiveReader::refsField(Uid uid, std::string_view key) const {
-    std::vector<Uid> refs;
+ArchiveReader::RefList ArchiveReader::refList(Uid uid, std::string_view key) const {
     if (!classesOf(uid))
-        return refs;
+        return {};
     std::optional<std::uint64_t> at = fieldEntry(uid, key);
     if (!at)
-        return refs;
+        return {};
     if (plist_.typeOf(*at) != Type::Array)
         fail(std::string(key) + " of " + objectName(uid) + " is not an array");
-    const BinaryPlistView::Refs elements = plist_.arrayRefs(*at);
-    refs.reserve(static_cast<std::size_t>(elements.count));
-    for (std::uint64_t i = 0; i < elements.count; ++i) {
-        const std::uint64_t element = plist_.ref(*at, elements, i);
-        std::optional<std::uint64_t> ref = plist_.uid(element);
-        if (!ref)
-            fail("expected an object reference, found " + std::string(typeName(plist_.typeOf(element))));
-        refs.push_back(Uid{*ref});
-    }
+    return {*at, plist_.arrayRefs(*at)};
+}
+
+Uid ArchiveReader::refAt(const RefList& list, std::uint64_t i) const {
+    const std::uint64_t element = plist_.ref(list.owner, list.refs, i);
+    std::optional<std::uint64_t> ref = plist_.uid(element);
+    if (!ref)
+        fail("expected an object reference, found " + std::string(typeName(plist_.typeOf(element))));
+    return Uid{*ref};
+}
+
+std::vector<Uid> ArchiveReader::refsField(Uid uid, std::string_view key) const {
+    const RefList list = refList(uid, key);
+    std::vector<Uid> refs;
+    refs.reserve(static_cast<std::size_t>(list.refs.count));
+    for (std::uint64_t i = 0; i < list.refs.count; ++i)
+        refs.push_back(refAt(list, i));
     return refs;
 }
 
@@ -373,25 +380,30 @@ Value ArchiveReader::decodeClassed(Uid uid, std::size_t depth, bool any) const {
     switch (standardKind(*chain)) {
     case Kind::Array: {
         Array out;
-        auto refs = refsField(uid, "NS.objects");
-        out.reserve(refs.size());
-        for (Uid ref : refs) {
-            out.push_back(decode(ref, depth + 1, any));
-        }
+        const RefList refs = refList(uid, "NS.objects");
+        for (std::uint64_t i = 0; i < refs.refs.count; ++i)
+            refAt(refs, i); // every reference checked before anything is built
+        out.reserve(static_cast<std::size_t>(refs.refs.count));
+        for (std::uint64_t i = 0; i < refs.refs.count; ++i)
+            out.push_back(decode(refAt(refs, i), depth + 1, any));
         return out;
     }
     case Kind::Dictionary: {
-        auto keys = refsField(uid, "NS.keys");
-        auto values = refsField(uid, "NS.objects");
-        if (keys.size() != values.size())
-            fail(objectName(uid) + " has " + std::to_string(keys.size()) + " keys but " +
-                 std::to_string(values.size()) + " values");
+        const RefList keys = refList(uid, "NS.keys");
+        const RefList values = refList(uid, "NS.objects");
+        if (keys.refs.count != values.refs.count)
+            fail(objectName(uid) + " has " + std::to_string(keys.refs.count) + " keys but " +
+                 std::to_string(values.refs.count) + " values");
+        for (std::uint64_t i = 0; i < keys.refs.count; ++i) {
+            refAt(keys, i); // every reference checked before anything is built
+            refAt(values, i);
+        }
         Dictionary out;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            Value key = decode(keys[i], depth + 1, any);
+        for (std::uint64_t i = 0; i < keys.refs.count; ++i) {
+            Value key = decode(refAt(keys, i), depth + 1, any);
             if (!key.isString())
                 fail("a key of " + objectName(uid) + " is not a string");
-            out.set(std::move(key.asString()), decode(values[i], depth + 1, any));
+            out.set(std::move(key.asString()), decode(refAt(values, i), depth + 1, any));
         }
         return out;
     }

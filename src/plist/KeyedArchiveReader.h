@@ -90,6 +90,13 @@ private:
     std::uint64_t entry(Uid uid) const;
     std::int32_t classIndex(Uid uid) const;
     std::optional<std::uint64_t> fieldEntry(Uid uid, std::string_view key) const;
+    // The references of an NS.objects / NS.keys style field, read where they lie (empty when absent).
+    struct RefList {
+        std::uint64_t owner = 0;
+        BinaryPlistView::Refs refs;
+    };
+    RefList refList(Uid uid, std::string_view key) const;
+    Uid refAt(const RefList& list, std::uint64_t i) const;
     Value decode(Uid uid, std::size_t depth, bool any) const;
     Value decodeClassed(Uid uid, std::size_t depth, bool any) const;
     std::optional<Value> inlineField(Uid uid, std::string_view key, Kind kind, std::size_t depth) const;
