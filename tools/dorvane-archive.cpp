@@ -6,13 +6,17 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
+#include <fcntl.h>
 #include <iostream>
-#include <iterator>
+#include <span>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,15 +26,81 @@ struct Failure {
     std::string message;
 };
 
-plist::Data readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw Failure{"cannot read " + path + ": " + std::strerror(errno)};
-    plist::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw Failure{"cannot read " + path};
+// Read in one piece into a buffer of the file's size, so a large file is held once and never regrown.
+plist::Data readFile(int fd, const std::string& path, std::size_t sizeHint) {
+    plist::Data bytes(sizeHint + 1); // one more byte sees a file that grew
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Failure{"cannot read " + path + ": " + std::strerror(errno)};
+        if (n == 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    bytes.resize(used);
     return bytes;
 }
+
+// A mapped file cut short by another program while we read it faults on access: say so and stop,
+// rather than die without a word.
+extern "C" void fileCutShort(int) {
+    static const char message[] = "dorvane-archive: the file was changed while it was being read\n";
+    [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
+    ::_exit(1);
+}
+
+// The file to check. A regular file is mapped, so that its pages come from the page cache and can be
+// handed back while a large archive is decoded (it then never costs its whole size on top of the
+// values read from it). Anything else (a pipe, say) is read into memory.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            throw Failure{"cannot read " + path + ": " + std::strerror(errno)};
+        struct stat info {};
+        if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+            size_ = static_cast<std::size_t>(info.st_size);
+            void* map = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+            if (map != MAP_FAILED) {
+                map_ = static_cast<const std::uint8_t*>(map);
+                std::signal(SIGBUS, fileCutShort);
+                // Objects are visited all over the file: map only the pages touched, not their neighbours.
+                ::madvise(map, size_, MADV_RANDOM);
+                return;
+            }
+        }
+        copy_ = readFile(fd_, path, S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 65536);
+    }
+    ~InputFile() {
+        if (map_)
+            ::munmap(const_cast<std::uint8_t*>(map_), size_);
+        ::close(fd_);
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    std::span<const std::uint8_t> bytes() const {
+        return map_ ? std::span<const std::uint8_t>(map_, size_) : std::span<const std::uint8_t>(copy_);
+    }
+
+    // The mapped pages go back to the page cache; touching them again reads them from there.
+    void releasePages() const {
+        if (map_)
+            ::madvise(const_cast<std::uint8_t*>(map_), size_, MADV_DONTNEED);
+    }
+
+private:
+    int fd_ = -1;
+    const std::uint8_t* map_ = nullptr;
+    std::size_t size_ = 0;
+    plist::Data copy_;
+};
 
 std::string base64(const plist::Data& data) {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -169,10 +239,13 @@ void writeJson(std::string& out, const plist::Value& value, int indent) {
 }
 
 int show(const std::string& path) {
-    plist::Value container = plist::readPropertyList(readFile(path));
-    plist::Value shown = container;
-    if (plist::ArchiveReader::looksLikeKeyedArchive(container)) {
-        auto reader = plist::ArchiveReader::fromPropertyList(std::move(container));
+    InputFile file(path);
+    std::span<const std::uint8_t> bytes = file.bytes();
+    plist::Value shown = plist::readPropertyList(bytes);
+    if (plist::ArchiveReader::looksLikeKeyedArchive(shown)) {
+        auto reader = plist::looksLikeBinaryPropertyList(bytes)
+                          ? plist::ArchiveReader::view(bytes)
+                          : plist::ArchiveReader::fromPropertyList(std::move(shown));
         shown = reader.decodeAny(reader.root());
     }
     std::string out;
@@ -183,10 +256,16 @@ int show(const std::string& path) {
 }
 
 int check(const std::string& path) {
-    plist::Value root = plist::keyedUnarchive(readFile(path));
-    if (auto problem = store::findDataDictionaryProblem(root))
+    InputFile file(path);
+    auto reader = plist::ArchiveReader::view(file.bytes());
+    // Pages of the file are let go as decoding goes on, so the file never weighs its whole size on top of
+    // the values read from it.
+    // Reachable to the end on purpose: the process drops the values faster than freeing them one by one.
+    static const plist::Value* const kept =
+        new plist::Value(reader.decodeStandard(reader.root(), [&file] { file.releasePages(); }));
+    if (auto problem = store::findDataDictionaryProblem(*kept))
         throw Failure{"not a reminder file: " + *problem};
-    std::size_t count = root.asDictionary().at("reminderQueue").asArray().size();
+    std::size_t count = kept->asDictionary().at("reminderQueue").asArray().size();
     std::printf("%zu %s\n", count, count == 1 ? "reminder" : "reminders");
     return 0;
 }

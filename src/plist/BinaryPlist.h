@@ -2,9 +2,15 @@
 
 #include "plist/Value.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace plist {
 
@@ -20,6 +26,115 @@ bool looksLikeBinaryPropertyList(std::span<const std::uint8_t> bytes);
 
 // Decodes untrusted bplist00 bytes; every offset, count and reference is checked. Throws ParseError.
 Value readBinaryPropertyList(std::span<const std::uint8_t> bytes);
+
+// Untrusted bplist00 bytes read where they lie, one object at a time, for readers that visit only part
+// of a large file or want its scalars without building the whole tree. Every offset, count and
+// reference is checked when it is used; the bytes must outlive the view. Throws ParseError.
+class BinaryPlistView {
+public:
+    // Checks the header and trailer.
+    explicit BinaryPlistView(std::span<const std::uint8_t> bytes);
+
+    std::uint64_t objectCount() const { return objectCount_; }
+    std::uint64_t topObject() const { return topObject_; }
+
+    // The type an object reads as (a set reads as an array), from its marker alone.
+    Type typeOf(std::uint64_t index) const {
+        static constexpr Type kTypes[16] = {Type::Null,  Type::Integer,    Type::Real,   Type::Date,
+                                            Type::Data,  Type::String,     Type::String, Type::Null,
+                                            Type::Uid,   Type::Null,       Type::Array,  Type::Null,
+                                            Type::Array, Type::Dictionary, Type::Null,   Type::Null};
+        const std::uint8_t marker = bytes_[offsetOf(index)];
+        if (marker == 0x08 || marker == 0x09)
+            return Type::Boolean;
+        return kTypes[marker >> 4]; // an unknown marker reads as null; reading the object says what is wrong
+    }
+
+    // The references held by an array (or set) or a dictionary, checked against the file.
+    struct Refs {
+        std::size_t pos = 0;
+        std::uint64_t count = 0;
+    };
+    Refs arrayRefs(std::uint64_t index) const;
+    // Keys first, then as many values.
+    Refs dictionaryRefs(std::uint64_t index) const;
+    // Entry i of refs (i < count), range-checked; owner names the object in errors.
+    std::uint64_t ref(std::uint64_t owner, const Refs& refs, std::uint64_t i) const {
+        const std::uint64_t ref = readUInt(refs.pos + static_cast<std::size_t>(i) * refSize_, refSize_);
+        if (ref >= objectCount_)
+            failRef(owner, ref);
+        return ref;
+    }
+
+    // A dictionary key: true when it is this text. Throws when the key is not a string.
+    bool keyEquals(std::uint64_t index, std::string_view text) const;
+    // A UID object's reference, or nothing when the object is not a UID.
+    std::optional<std::uint64_t> uid(std::uint64_t index) const;
+    // An object that is not a container, as a value (a UID too); its size is bounded by the file.
+    // Throws for a container.
+    Value scalar(std::uint64_t index) const;
+    // The whole tree below an object, as readBinaryPropertyList builds it (depth, cycles and the size
+    // it may expand to through shared objects bounded across all calls on this view).
+    Value materialize(std::uint64_t index) const;
+
+private:
+    // Offsets and references are read for every object visited: the usual widths take one load.
+    std::uint64_t readUInt(std::size_t pos, std::size_t width) const {
+        const std::uint8_t* p = bytes_.data() + pos;
+        switch (width) {
+        case 1:
+            return p[0];
+        case 2:
+            return std::uint64_t{p[0]} << 8 | p[1];
+        case 4: {
+            std::uint32_t v;
+            std::memcpy(&v, p, sizeof v);
+            return std::endian::native == std::endian::little ? __builtin_bswap32(v) : v;
+        }
+        case 8: {
+            std::uint64_t v;
+            std::memcpy(&v, p, sizeof v);
+            return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+        }
+        default: {
+            std::uint64_t v = 0;
+            for (std::size_t i = 0; i < width; ++i)
+                v = (v << 8) | p[i];
+            return v;
+        }
+        }
+    }
+    // Offsets are read from the table when an object is visited, so a reader that visits part of a file
+    // never holds a copy of the whole table.
+    std::size_t offsetOf(std::uint64_t index) const {
+        if (index >= objectCount_)
+            failOffset(index, 0);
+        const std::uint64_t offset =
+            readUInt(tableOffset_ + static_cast<std::size_t>(index) * offsetSize_, offsetSize_);
+        if (offset < 8 || offset >= tableOffset_)
+            failOffset(index, offset);
+        return static_cast<std::size_t>(offset);
+    }
+    [[noreturn]] void failOffset(std::uint64_t index, std::uint64_t offset) const;
+    [[noreturn]] void failRef(std::uint64_t owner, std::uint64_t ref) const;
+    Refs refsOf(std::uint64_t index, unsigned kind) const;
+    std::uint64_t readCount(std::uint64_t index, std::uint8_t marker, std::size_t& pos) const;
+    std::int64_t readInteger(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const;
+    double readReal(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const;
+    std::string readStringAt(std::uint64_t index, std::uint8_t marker, std::size_t pos) const;
+    Value readObject(std::uint64_t index, int depth) const;
+    void need(std::uint64_t index, std::size_t pos, std::uint64_t length) const;
+    void charge(std::uint64_t cost) const;
+
+    std::span<const std::uint8_t> bytes_;
+    std::size_t offsetSize_ = 0;
+    std::size_t refSize_ = 0;
+    std::uint64_t objectCount_ = 0;
+    std::uint64_t topObject_ = 0;
+    std::size_t tableOffset_ = 0;
+    mutable std::uint64_t budget_ = 0;
+    mutable std::vector<std::uint8_t> active_; // containers on the current path, to find cycles
+};
 
 // Encodes as bplist00 with shared identical scalars and minimal sizes. Throws TypeError for what cannot
 // be written.

@@ -30,54 +30,19 @@ constexpr std::uint64_t kBudgetPerInputByte = 64;
     fail("object " + std::to_string(index) + " " + what);
 }
 
-class Reader {
-public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+} // namespace
 
-    Value read() {
-        readTrailer();
-        readOffsets();
-        std::uint64_t size = bytes_.size();
-        budget_ = std::max(kBudgetFloor, size * kBudgetPerInputByte);
-        active_.assign(objectCount_, 0);
-        return readObject(topObject_, 0);
-    }
+void BinaryPlistView::failOffset(std::uint64_t index, std::uint64_t offset) const {
+    if (index >= objectCount_)
+        fail("object " + std::to_string(index) + " out of range");
+    failObject(index, "offset " + std::to_string(offset) + " out of range");
+}
 
-private:
-    std::uint64_t readUInt(std::size_t pos, std::size_t width) const {
-        std::uint64_t v = 0;
-        for (std::size_t i = 0; i < width; ++i)
-            v = (v << 8) | bytes_[pos + i];
-        return v;
-    }
+void BinaryPlistView::failRef(std::uint64_t owner, std::uint64_t ref) const {
+    failObject(owner, "refers to object " + std::to_string(ref) + ", out of range");
+}
 
-    void readTrailer();
-    void readOffsets();
-    Value readObject(std::uint64_t index, int depth);
-    Value readScalar(std::uint64_t index, std::uint8_t marker, std::size_t pos);
-    std::uint64_t readCount(std::uint64_t index, std::uint8_t marker, std::size_t& pos) const;
-    std::int64_t readInteger(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const;
-    double readReal(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const;
-    std::string readString(std::uint64_t index);
-    std::string readStringAt(std::uint64_t index, std::uint8_t marker, std::size_t pos);
-    Value readArray(std::uint64_t index, std::uint64_t count, std::size_t pos, int depth);
-    Value readDictionary(std::uint64_t index, std::uint64_t count, std::size_t pos, int depth);
-    std::uint64_t readRef(std::uint64_t index, std::size_t pos) const;
-    void need(std::uint64_t index, std::size_t pos, std::uint64_t length) const;
-    void charge(std::uint64_t cost);
-
-    std::span<const std::uint8_t> bytes_;
-    std::size_t offsetSize_ = 0;
-    std::size_t refSize_ = 0;
-    std::uint64_t objectCount_ = 0;
-    std::uint64_t topObject_ = 0;
-    std::size_t tableOffset_ = 0;
-    std::vector<std::size_t> offsets_;
-    std::vector<std::uint8_t> active_; // containers on the current path, to find cycles
-    std::uint64_t budget_ = 0;
-};
-
-void Reader::readTrailer() {
+BinaryPlistView::BinaryPlistView(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
     if (bytes_.size() < kHeaderSize + 1 + 1 + kTrailerSize)
         fail("file too short (" + std::to_string(bytes_.size()) + " bytes)");
     if (!looksLikeBinaryPropertyList(bytes_))
@@ -101,39 +66,23 @@ void Reader::readTrailer() {
     tableOffset_ = static_cast<std::size_t>(tableOffset);
     if (objectCount_ > (t - tableOffset_) / offsetSize_)
         fail("offset table of " + std::to_string(objectCount_) + " objects does not fit in the file");
+    budget_ = std::max(kBudgetFloor, std::uint64_t{bytes_.size()} * kBudgetPerInputByte);
 }
 
-void Reader::readOffsets() {
-    offsets_.resize(static_cast<std::size_t>(objectCount_));
-    for (std::size_t i = 0; i < offsets_.size(); ++i) {
-        const std::uint64_t offset = readUInt(tableOffset_ + i * offsetSize_, offsetSize_);
-        if (offset < kHeaderSize || offset >= tableOffset_)
-            failObject(i, "offset " + std::to_string(offset) + " out of range");
-        offsets_[i] = static_cast<std::size_t>(offset);
-    }
-}
-
-void Reader::need(std::uint64_t index, std::size_t pos, std::uint64_t length) const {
+void BinaryPlistView::need(std::uint64_t index, std::size_t pos, std::uint64_t length) const {
     if (pos > tableOffset_ || length > tableOffset_ - pos)
         failObject(index, "runs past the object area (" + std::to_string(length) + " bytes at offset " +
                               std::to_string(pos) + ")");
 }
 
-void Reader::charge(std::uint64_t cost) {
+void BinaryPlistView::charge(std::uint64_t cost) const {
     if (cost > budget_)
         fail("expands beyond the size limit (too many shared objects)");
     budget_ -= cost;
 }
 
-std::uint64_t Reader::readRef(std::uint64_t index, std::size_t pos) const {
-    const std::uint64_t ref = readUInt(pos, refSize_);
-    if (ref >= objectCount_)
-        failObject(index, "refers to object " + std::to_string(ref) + ", out of range");
-    return ref;
-}
-
 // The low nibble of a marker is a count, or 0xF when an integer object with the count follows.
-std::uint64_t Reader::readCount(std::uint64_t index, std::uint8_t marker, std::size_t& pos) const {
+std::uint64_t BinaryPlistView::readCount(std::uint64_t index, std::uint8_t marker, std::size_t& pos) const {
     const unsigned nibble = marker & 0x0F;
     if (nibble != 0x0F)
         return nibble;
@@ -149,7 +98,7 @@ std::uint64_t Reader::readCount(std::uint64_t index, std::uint8_t marker, std::s
     return static_cast<std::uint64_t>(count);
 }
 
-std::int64_t Reader::readInteger(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const {
+std::int64_t BinaryPlistView::readInteger(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const {
     if (sizeNibble > 4)
         failObject(index, "has an integer of unsupported size");
     const std::size_t width = std::size_t{1} << sizeNibble;
@@ -164,7 +113,7 @@ std::int64_t Reader::readInteger(std::uint64_t index, std::size_t pos, unsigned 
     return static_cast<std::int64_t>(low);
 }
 
-double Reader::readReal(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const {
+double BinaryPlistView::readReal(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const {
     if (sizeNibble == 2) {
         need(index, pos, 4);
         return std::bit_cast<float>(static_cast<std::uint32_t>(readUInt(pos, 4)));
@@ -176,11 +125,10 @@ double Reader::readReal(std::uint64_t index, std::size_t pos, unsigned sizeNibbl
     failObject(index, "has a real of unsupported size");
 }
 
-std::string Reader::readStringAt(std::uint64_t index, std::uint8_t marker, std::size_t pos) {
+std::string BinaryPlistView::readStringAt(std::uint64_t index, std::uint8_t marker, std::size_t pos) const {
     const std::uint64_t count = readCount(index, marker, pos);
     if ((marker & 0xF0) == 0x50) {
         need(index, pos, count);
-        charge(kValueCost + count);
         std::string s(reinterpret_cast<const char*>(bytes_.data() + pos), static_cast<std::size_t>(count));
         // Some writers put UTF-8 into "ASCII" strings; keep that, but never let invalid text through.
         if (!isValidUtf8(s))
@@ -190,61 +138,60 @@ std::string Reader::readStringAt(std::uint64_t index, std::uint8_t marker, std::
     if (count > (tableOffset_ - std::min(pos, tableOffset_)) / 2)
         failObject(index,
                    "has a string of " + std::to_string(count) + " characters, more than the file holds");
-    charge(kValueCost + count * 3);
     return utf16BeToUtf8(bytes_.subspan(pos, static_cast<std::size_t>(count * 2)));
 }
 
-std::string Reader::readString(std::uint64_t index) {
-    const std::size_t pos = offsets_[static_cast<std::size_t>(index)];
-    const std::uint8_t marker = bytes_[pos];
-    if ((marker & 0xF0) != 0x50 && (marker & 0xF0) != 0x60)
-        failObject(index, "is a dictionary key that is not a string");
-    return readStringAt(index, marker, pos + 1);
-}
-
-Value Reader::readArray(std::uint64_t index, std::uint64_t count, std::size_t pos, int depth) {
-    if (count > (tableOffset_ - std::min(pos, tableOffset_)) / refSize_)
-        failObject(index, "has " + std::to_string(count) + " elements, more than the file holds");
-    charge(kValueCost * (count + 1));
-    Array array;
-    array.reserve(static_cast<std::size_t>(count));
-    for (std::uint64_t i = 0; i < count; ++i)
-        array.push_back(readObject(readRef(index, pos + i * refSize_), depth + 1));
-    return array;
-}
-
-Value Reader::readDictionary(std::uint64_t index, std::uint64_t count, std::size_t pos, int depth) {
-    if (count > (tableOffset_ - std::min(pos, tableOffset_)) / refSize_ / 2)
-        failObject(index, "has " + std::to_string(count) + " entries, more than the file holds");
-    charge(kValueCost * (count + 1));
-    Dictionary dict;
-    const std::size_t valuesPos = pos + static_cast<std::size_t>(count) * refSize_;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        std::string key = readString(readRef(index, pos + i * refSize_));
-        dict.set(std::move(key), readObject(readRef(index, valuesPos + i * refSize_), depth + 1));
-    }
-    return dict;
-}
-
-Value Reader::readObject(std::uint64_t index, int depth) {
-    if (depth > kMaxDepth)
-        failObject(index, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
-    std::size_t pos = offsets_[static_cast<std::size_t>(index)];
+BinaryPlistView::Refs BinaryPlistView::refsOf(std::uint64_t index, unsigned kind) const {
+    std::size_t pos = offsetOf(index);
     const std::uint8_t marker = bytes_[pos++];
-    const unsigned kind = marker >> 4;
-    if (kind != 0xA && kind != 0xC && kind != 0xD)
-        return readScalar(index, marker, pos);
-    if (active_[static_cast<std::size_t>(index)])
-        failObject(index, "contains itself");
-    active_[static_cast<std::size_t>(index)] = 1;
+    const unsigned found = marker >> 4;
+    if (kind == 0xA ? (found != 0xA && found != 0xC) : found != 0xD)
+        failObject(index, kind == 0xA ? "is not an array" : "is not a dictionary");
     const std::uint64_t count = readCount(index, marker, pos);
-    Value v = kind == 0xD ? readDictionary(index, count, pos, depth) : readArray(index, count, pos, depth);
-    active_[static_cast<std::size_t>(index)] = 0;
-    return v;
+    const std::uint64_t room = (tableOffset_ - std::min(pos, tableOffset_)) / refSize_;
+    if (kind == 0xA && count > room)
+        failObject(index, "has " + std::to_string(count) + " elements, more than the file holds");
+    if (kind == 0xD && count > room / 2)
+        failObject(index, "has " + std::to_string(count) + " entries, more than the file holds");
+    return {pos, count};
 }
 
-Value Reader::readScalar(std::uint64_t index, std::uint8_t marker, std::size_t pos) {
-    charge(kValueCost);
+BinaryPlistView::Refs BinaryPlistView::arrayRefs(std::uint64_t index) const {
+    return refsOf(index, 0xA);
+}
+
+BinaryPlistView::Refs BinaryPlistView::dictionaryRefs(std::uint64_t index) const {
+    return refsOf(index, 0xD);
+}
+
+bool BinaryPlistView::keyEquals(std::uint64_t index, std::string_view text) const {
+    std::size_t pos = offsetOf(index);
+    const std::uint8_t marker = bytes_[pos++];
+    if ((marker & 0xF0) == 0x50) {
+        const std::uint64_t count = readCount(index, marker, pos);
+        need(index, pos, count);
+        return count == text.size() && std::memcmp(bytes_.data() + pos, text.data(), text.size()) == 0;
+    }
+    if ((marker & 0xF0) != 0x60)
+        failObject(index, "is a dictionary key that is not a string");
+    return readStringAt(index, marker, pos) == text;
+}
+
+std::optional<std::uint64_t> BinaryPlistView::uid(std::uint64_t index) const {
+    const std::size_t pos = offsetOf(index);
+    const std::uint8_t marker = bytes_[pos];
+    if ((marker >> 4) != 0x8)
+        return std::nullopt;
+    const unsigned nibble = marker & 0x0F;
+    if (nibble > 7)
+        failObject(index, "has a UID wider than 64 bits");
+    need(index, pos + 1, nibble + 1);
+    return readUInt(pos + 1, nibble + 1);
+}
+
+Value BinaryPlistView::scalar(std::uint64_t index) const {
+    std::size_t pos = offsetOf(index);
+    const std::uint8_t marker = bytes_[pos++];
     const unsigned nibble = marker & 0x0F;
     switch (marker >> 4) {
     case 0x0:
@@ -264,7 +211,6 @@ Value Reader::readScalar(std::uint64_t index, std::uint8_t marker, std::size_t p
     case 0x4: {
         const std::uint64_t count = readCount(index, marker, pos);
         need(index, pos, count);
-        charge(count);
         const auto* begin = bytes_.data() + pos;
         return Value(Data(begin, begin + count));
     }
@@ -277,6 +223,10 @@ Value Reader::readScalar(std::uint64_t index, std::uint8_t marker, std::size_t p
         need(index, pos, nibble + 1);
         return Value(Uid{readUInt(pos, nibble + 1)});
     }
+    case 0xA:
+    case 0xC:
+    case 0xD:
+        failObject(index, "is a container, not a single value");
     default:
         break;
     }
@@ -285,14 +235,66 @@ Value Reader::readScalar(std::uint64_t index, std::uint8_t marker, std::size_t p
     failObject(index, std::string("has unknown marker ") + hex);
 }
 
-} // namespace
+Value BinaryPlistView::readObject(std::uint64_t index, int depth) const {
+    if (depth > kMaxDepth)
+        failObject(index, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    const unsigned kind = bytes_[offsetOf(index)] >> 4;
+    if (kind != 0xA && kind != 0xC && kind != 0xD) {
+        Value value = scalar(index);
+        std::uint64_t payload = 0;
+        if (value.isString())
+            payload = value.asString().size();
+        else if (value.isData())
+            payload = value.asData().size();
+        charge(kValueCost + payload);
+        return value;
+    }
+    if (active_.empty())
+        active_.assign(static_cast<std::size_t>(objectCount_), 0);
+    if (active_[static_cast<std::size_t>(index)])
+        failObject(index, "contains itself");
+    // Cleared on the way out, also when a fault is thrown, so the view stays usable.
+    struct Mark {
+        std::uint8_t& flag;
+        ~Mark() { flag = 0; }
+    } mark{active_[static_cast<std::size_t>(index)] = 1};
+    Value v;
+    if (kind == 0xD) {
+        const Refs refs = dictionaryRefs(index);
+        charge(kValueCost * (refs.count + 1));
+        Dictionary dict;
+        const Refs values{refs.pos + static_cast<std::size_t>(refs.count) * refSize_, refs.count};
+        for (std::uint64_t i = 0; i < refs.count; ++i) {
+            const std::uint64_t key = ref(index, refs, i);
+            if (typeOf(key) != Type::String)
+                failObject(key, "is a dictionary key that is not a string");
+            Value name = scalar(key);
+            dict.set(std::move(name.asString()), readObject(ref(index, values, i), depth + 1));
+        }
+        v = std::move(dict);
+    } else {
+        const Refs refs = arrayRefs(index);
+        charge(kValueCost * (refs.count + 1));
+        Array array;
+        array.reserve(static_cast<std::size_t>(refs.count));
+        for (std::uint64_t i = 0; i < refs.count; ++i)
+            array.push_back(readObject(ref(index, refs, i), depth + 1));
+        v = std::move(array);
+    }
+    return v;
+}
+
+Value BinaryPlistView::materialize(std::uint64_t index) const {
+    return readObject(index, 0);
+}
 
 bool looksLikeBinaryPropertyList(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= kHeaderSize && std::memcmp(bytes.data(), "bplist00", kHeaderSize) == 0;
 }
 
 Value readBinaryPropertyList(std::span<const std::uint8_t> bytes) {
-    return Reader(bytes).read();
+    BinaryPlistView view(bytes);
+    return view.materialize(view.topObject());
 }
 
 } // namespace plist

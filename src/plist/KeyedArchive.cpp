@@ -12,7 +12,8 @@ Data keyedArchive(const Value& root) {
 }
 
 Value keyedUnarchive(std::span<const std::uint8_t> bytes) {
-    ArchiveReader reader(bytes);
+    // The bytes outlive the reader here, so they are read in place rather than copied.
+    auto reader = ArchiveReader::view(bytes);
     return reader.decodeStandard(reader.root());
 }
 

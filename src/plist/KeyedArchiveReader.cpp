@@ -9,28 +9,10 @@ namespace plist {
 
 namespace {
 
-constexpr std::int64_t kNotClassed = -1; // an inline value
-constexpr std::int64_t kNoClass = -2;    // a dictionary without $class
-constexpr std::int64_t kDescriptor = -3; // a class descriptor, not an object
-
-enum class Kind { Array, Dictionary, String, Data, Date, Unknown };
-
-Kind standardKind(const std::vector<std::string>& chain) {
-    // Apple's unarchiver falls back along $classes to the first class it knows; so do we.
-    for (const auto& name : chain) {
-        if (name == "NSArray" || name == "NSMutableArray")
-            return Kind::Array;
-        if (name == "NSDictionary" || name == "NSMutableDictionary")
-            return Kind::Dictionary;
-        if (name == "NSString" || name == "NSMutableString")
-            return Kind::String;
-        if (name == "NSData" || name == "NSMutableData")
-            return Kind::Data;
-        if (name == "NSDate")
-            return Kind::Date;
-    }
-    return Kind::Unknown;
-}
+constexpr std::int32_t kNotClassed = -1;    // an inline value
+constexpr std::int32_t kNoClass = -2;       // a dictionary without $class
+constexpr std::int32_t kDescriptor = -3;    // a class descriptor, not an object
+constexpr std::size_t kProgressStep = 4096; // decoded values between two progress calls
 
 std::string objectName(Uid uid) {
     return "object " + std::to_string(uid.index);
@@ -51,7 +33,23 @@ private:
     std::size_t index_;
 };
 
+bool isInlineType(Type type) {
+    switch (type) {
+    case Type::String:
+    case Type::Integer:
+    case Type::Real:
+    case Type::Boolean:
+    case Type::Data:
+    case Type::Date:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+enum class ArchiveReader::Kind { Array, Dictionary, String, Data, Date, Unknown };
 
 Uid asReference(const ArchiveReader& reader, const Value& value) {
     if (!value.isUid())
@@ -60,14 +58,27 @@ Uid asReference(const ArchiveReader& reader, const Value& value) {
 }
 
 ArchiveReader::ArchiveReader(std::span<const std::uint8_t> bytes, ArchiveLimits limits)
-    : ArchiveReader(ContainerTag{}, readBinaryPropertyList(bytes), limits) {}
+    : ArchiveReader(std::make_shared<const Data>(bytes.begin(), bytes.end()), {}, limits) {}
 
-ArchiveReader ArchiveReader::fromPropertyList(Value container, ArchiveLimits limits) {
-    return ArchiveReader(ContainerTag{}, std::move(container), limits);
+ArchiveReader ArchiveReader::view(std::span<const std::uint8_t> bytes, ArchiveLimits limits) {
+    return ArchiveReader(nullptr, bytes, limits);
 }
 
-ArchiveReader::ArchiveReader(ContainerTag, Value container, ArchiveLimits limits)
-    : container_(std::move(container)), limits_(limits) {
+ArchiveReader ArchiveReader::fromPropertyList(Value container, ArchiveLimits limits) {
+    // One reader for every container: the tree is written as the binary form it would have on disk.
+    Data bytes;
+    try {
+        bytes = writeBinaryPropertyList(container);
+    } catch (const TypeError& e) {
+        throw ArchiveError(std::string("keyed archive: ") + e.what());
+    }
+    return ArchiveReader(std::make_shared<const Data>(std::move(bytes)), {}, limits);
+}
+
+ArchiveReader::ArchiveReader(std::shared_ptr<const Data> owned, std::span<const std::uint8_t> bytes,
+                             ArchiveLimits limits)
+    : owned_(std::move(owned)), plist_(owned_ ? std::span<const std::uint8_t>(*owned_) : bytes),
+      limits_(limits) {
     checkHeader();
     loadClasses();
     active_.assign(size(), false);
@@ -83,44 +94,82 @@ void ArchiveReader::fail(const std::string& what) const {
 }
 
 void ArchiveReader::checkHeader() {
-    if (!container_.isDictionary())
+    const std::uint64_t top = plist_.topObject();
+    if (plist_.typeOf(top) != Type::Dictionary)
         fail("not an archive (the property list is not a dictionary)");
-    const Dictionary& top = container_.asDictionary();
-    const Value* archiver = top.find("$archiver");
-    if (!archiver || !archiver->isString() || archiver->asString() != "NSKeyedArchiver")
+    const BinaryPlistView::Refs keys = plist_.dictionaryRefs(top);
+    std::optional<std::uint64_t> archiver, version, objects, entry;
+    for (std::uint64_t i = 0; i < keys.count; ++i) {
+        const std::uint64_t key = plist_.ref(top, keys, i);
+        const std::uint64_t value = plist_.ref(top, keys, keys.count + i);
+        if (plist_.keyEquals(key, "$archiver"))
+            archiver = value;
+        else if (plist_.keyEquals(key, "$version"))
+            version = value;
+        else if (plist_.keyEquals(key, "$objects"))
+            objects = value;
+        else if (plist_.keyEquals(key, "$top"))
+            entry = value;
+    }
+    if (!archiver || plist_.typeOf(*archiver) != Type::String ||
+        plist_.scalar(*archiver).asString() != "NSKeyedArchiver")
         fail("$archiver is missing or is not \"NSKeyedArchiver\"");
-    const Value* version = top.find("$version");
-    if (version && !version->isNumber())
-        fail("$version is not a number");
-    const Value* objects = top.find("$objects");
-    if (!objects || !objects->isArray())
+    if (version) {
+        Type type = plist_.typeOf(*version);
+        if (type != Type::Integer && type != Type::Real && type != Type::Boolean)
+            fail("$version is not a number");
+    }
+    if (!objects || plist_.typeOf(*objects) != Type::Array)
         fail("$objects is missing or is not an array");
-    const Value* entry = top.find("$top");
-    if (!entry || !entry->isDictionary())
+    if (!entry || plist_.typeOf(*entry) != Type::Dictionary)
         fail("$top is missing or is not a dictionary");
-    const Value* root = entry->asDictionary().find("root");
+    Value topEntry = plist_.materialize(*entry);
+    const Value* root = topEntry.asDictionary().find("root");
     if (!root || !root->isUid())
         fail("$top has no root reference");
     root_ = root->asUid();
-    objects_ = &objects->asArray();
-    if (root_.index >= objects_->size())
+    tableIndex_ = *objects;
+    table_ = plist_.arrayRefs(*objects);
+    if (root_.index >= table_.count)
         fail("root reference " + std::to_string(root_.index) + " is out of range");
 }
 
+std::uint64_t ArchiveReader::entry(Uid uid) const {
+    if (uid.index >= table_.count)
+        fail("reference " + std::to_string(uid.index) + " is out of range (" + std::to_string(table_.count) +
+             " objects)");
+    return plist_.ref(tableIndex_, table_, uid.index);
+}
+
+// The value of a field of a table entry that is a dictionary, as an object of the property list; the
+// last of equal keys wins, as when the entry is read whole.
+std::optional<std::uint64_t> ArchiveReader::fieldEntry(Uid uid, std::string_view key) const {
+    const std::uint64_t at = entry(uid);
+    const BinaryPlistView::Refs refs = plist_.dictionaryRefs(at);
+    std::optional<std::uint64_t> found;
+    for (std::uint64_t i = 0; i < refs.count; ++i) {
+        if (plist_.keyEquals(plist_.ref(at, refs, i), key))
+            found = plist_.ref(at, refs, refs.count + i);
+    }
+    return found;
+}
+
 void ArchiveReader::loadClasses() {
-    const Array& table = objects();
-    classOf_.assign(table.size(), kNotClassed);
-    std::unordered_map<std::uint64_t, std::int64_t> byDescriptor;
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (!table[i].isDictionary())
+    classOf_.assign(size(), kNotClassed);
+    std::unordered_map<std::uint64_t, std::int32_t> byDescriptor;
+    for (std::uint64_t i = 0; i < table_.count; ++i) {
+        const Uid uid{i};
+        if (plist_.typeOf(entry(uid)) != Type::Dictionary)
             continue;
-        const Dictionary& fields = table[i].asDictionary();
-        const Value* cls = fields.find("$class");
+        std::optional<std::uint64_t> cls = fieldEntry(uid, "$class");
         if (!cls) {
-            classOf_[i] = fields.contains("$classname") ? kDescriptor : kNoClass;
+            classOf_[i] = fieldEntry(uid, "$classname") ? kDescriptor : kNoClass;
             continue;
         }
-        Uid ref = asReference(*this, *cls);
+        std::optional<std::uint64_t> target = plist_.uid(*cls);
+        if (!target)
+            fail("expected an object reference, found " + std::string(typeName(plist_.typeOf(*cls))));
+        const Uid ref{*target};
         auto known = byDescriptor.find(ref.index);
         if (known != byDescriptor.end()) {
             classOf_[i] = known->second;
@@ -130,7 +179,7 @@ void ArchiveReader::loadClasses() {
         const Value* name =
             descriptor.isDictionary() ? descriptor.asDictionary().find("$classname") : nullptr;
         if (!name || !name->isString())
-            fail("class descriptor " + std::to_string(ref.index) + " of " + objectName(Uid{i}) +
+            fail("class descriptor " + std::to_string(ref.index) + " of " + objectName(uid) +
                  " has no $classname");
         std::vector<std::string> chain{name->asString()};
         const Value* chainValue = descriptor.asDictionary().find("$classes");
@@ -140,26 +189,32 @@ void ArchiveReader::loadClasses() {
                     chain.push_back(entry.asString());
         }
         classes_.push_back(std::move(chain));
-        classOf_[i] = static_cast<std::int64_t>(classes_.size() - 1);
+        classOf_[i] = static_cast<std::int32_t>(classes_.size() - 1);
         byDescriptor.emplace(ref.index, classOf_[i]);
     }
 }
 
 const Value& ArchiveReader::object(Uid uid) const {
-    const Array& table = objects();
-    if (uid.index >= table.size())
-        fail("reference " + std::to_string(uid.index) + " is out of range (" + std::to_string(table.size()) +
-             " objects)");
-    return table[uid.index];
+    const std::uint64_t at = entry(uid);
+    auto& slot = read_[uid.index];
+    if (!slot)
+        slot = std::make_unique<Value>(plist_.materialize(at));
+    return *slot;
 }
 
-const std::vector<std::string>* ArchiveReader::classesOf(Uid uid) const {
-    object(uid);
-    std::int64_t cls = classOf_[uid.index];
+std::int32_t ArchiveReader::classIndex(Uid uid) const {
+    if (uid.index >= table_.count)
+        entry(uid); // throws
+    std::int32_t cls = classOf_[uid.index];
     if (cls == kNoClass)
         fail(objectName(uid) + " has no $class");
     if (cls == kDescriptor)
         fail(objectName(uid) + " is a class descriptor, not an object");
+    return cls;
+}
+
+const std::vector<std::string>* ArchiveReader::classesOf(Uid uid) const {
+    std::int32_t cls = classIndex(uid);
     return cls < 0 ? nullptr : &classes_[static_cast<std::size_t>(cls)];
 }
 
@@ -185,22 +240,42 @@ const Value* ArchiveReader::field(Uid uid, std::string_view key) const {
 }
 
 std::optional<Uid> ArchiveReader::refField(Uid uid, std::string_view key) const {
-    const Value* value = field(uid, key);
-    if (!value)
+    if (!classesOf(uid))
         return std::nullopt;
-    return asReference(*this, *value);
+    std::optional<std::uint64_t> at = fieldEntry(uid, key);
+    if (!at)
+        return std::nullopt;
+    std::optional<std::uint64_t> ref = plist_.uid(*at);
+    if (!ref)
+        fail("expected an object reference, found " + std::string(typeName(plist_.typeOf(*at))));
+    return Uid{*ref};
+}
+
+ArchiveReader::RefList ArchiveReader::refList(Uid uid, std::string_view key) const {
+    if (!classesOf(uid))
+        return {};
+    std::optional<std::uint64_t> at = fieldEntry(uid, key);
+    if (!at)
+        return {};
+    if (plist_.typeOf(*at) != Type::Array)
+        fail(std::string(key) + " of " + objectName(uid) + " is not an array");
+    return {*at, plist_.arrayRefs(*at)};
+}
+
+Uid ArchiveReader::refAt(const RefList& list, std::uint64_t i) const {
+    const std::uint64_t element = plist_.ref(list.owner, list.refs, i);
+    std::optional<std::uint64_t> ref = plist_.uid(element);
+    if (!ref)
+        fail("expected an object reference, found " + std::string(typeName(plist_.typeOf(element))));
+    return Uid{*ref};
 }
 
 std::vector<Uid> ArchiveReader::refsField(Uid uid, std::string_view key) const {
+    const RefList list = refList(uid, key);
     std::vector<Uid> refs;
-    const Value* value = field(uid, key);
-    if (!value)
-        return refs;
-    if (!value->isArray())
-        fail(std::string(key) + " of " + objectName(uid) + " is not an array");
-    refs.reserve(value->asArray().size());
-    for (const Value& entry : value->asArray())
-        refs.push_back(asReference(*this, entry));
+    refs.reserve(static_cast<std::size_t>(list.refs.count));
+    for (std::uint64_t i = 0; i < list.refs.count; ++i)
+        refs.push_back(refAt(list, i));
     return refs;
 }
 
@@ -210,12 +285,20 @@ void ArchiveReader::charge(const Value& value) const {
         bytes = value.asString().size();
     else if (value.isData())
         bytes = value.asData().size();
+    const std::size_t before = units_;
     units_ += 1 + bytes / 64;
     if (units_ > limits_.maxUnits)
         fail("decoding expands beyond " + std::to_string(limits_.maxUnits) + " values");
+    if (progress_ && before / kProgressStep != units_ / kProgressStep)
+        (*progress_)();
 }
 
-Value ArchiveReader::decodeStandard(Uid uid) const {
+Value ArchiveReader::decodeStandard(Uid uid, const std::function<void()>& progress) const {
+    progress_ = progress ? &progress : nullptr;
+    struct Reset {
+        const std::function<void()>*& hook;
+        ~Reset() { hook = nullptr; }
+    } reset{progress_};
     return decode(uid, 0, false);
 }
 
@@ -226,22 +309,61 @@ Value ArchiveReader::decodeAny(Uid uid) const {
 Value ArchiveReader::decode(Uid uid, std::size_t depth, bool any) const {
     if (uid.index == 0)
         return Value();
-    const Value& entry = object(uid);
-    switch (entry.type()) {
-    case Type::String:
-    case Type::Integer:
-    case Type::Real:
-    case Type::Boolean:
-    case Type::Data:
-    case Type::Date:
-        charge(entry);
-        return entry;
-    case Type::Dictionary:
-        return decodeClassed(uid, depth, any);
-    default:
-        fail(objectName(uid) + " is a bare " + std::string(typeName(entry.type())) +
-             ", not an archived object");
+    const std::uint64_t at = entry(uid);
+    const Type type = plist_.typeOf(at);
+    if (isInlineType(type)) {
+        Value value = plist_.scalar(at);
+        charge(value);
+        return value;
     }
+    if (type == Type::Dictionary)
+        return decodeClassed(uid, depth, any);
+    fail(objectName(uid) + " is a bare " + std::string(typeName(type)) + ", not an archived object");
+}
+
+ArchiveReader::Kind ArchiveReader::standardKind(const std::vector<std::string>& chain) {
+    // Apple's unarchiver falls back along $classes to the first class it knows; so do we.
+    for (const auto& name : chain) {
+        if (name == "NSArray" || name == "NSMutableArray")
+            return Kind::Array;
+        if (name == "NSDictionary" || name == "NSMutableDictionary")
+            return Kind::Dictionary;
+        if (name == "NSString" || name == "NSMutableString")
+            return Kind::String;
+        if (name == "NSData" || name == "NSMutableData")
+            return Kind::Data;
+        if (name == "NSDate")
+            return Kind::Date;
+    }
+    return Kind::Unknown;
+}
+
+// A value that Apple's archiver writes inline in its object (NS.string, NS.bytes, NS.data, NS.time).
+// Other archivers write a reference to an object holding it instead: an inline value of the table, or
+// a standard object of the same kind. That object is decoded like any other, so a chain of such
+// references is bounded by the nesting limit and a cycle is caught by the marks.
+std::optional<Value> ArchiveReader::inlineField(Uid uid, std::string_view key, Kind kind,
+                                                std::size_t depth) const {
+    std::optional<std::uint64_t> at = fieldEntry(uid, key);
+    if (!at)
+        return std::nullopt;
+    const Type type = plist_.typeOf(*at);
+    if (type == Type::Array || type == Type::Dictionary)
+        return Value(); // no kind of inline value: the caller reports it missing
+    Value value = plist_.scalar(*at);
+    if (!value.isUid())
+        return value;
+    const Uid ref = value.asUid();
+    if (ref.index == 0)
+        return std::nullopt;
+    const std::uint64_t target = entry(ref);
+    if (plist_.typeOf(target) == Type::Dictionary) {
+        const auto* chain = classesOf(ref);
+        if (!chain || standardKind(*chain) != kind || kind == Kind::Date)
+            fail(std::string(key) + " of " + objectName(uid) + " refers to " + objectName(ref) +
+                 (chain ? " (" + chain->front() + ")" : std::string()) + ", which holds no such value");
+    }
+    return decode(ref, depth + 1, false);
 }
 
 Value ArchiveReader::decodeClassed(Uid uid, std::size_t depth, bool any) const {
@@ -258,32 +380,38 @@ Value ArchiveReader::decodeClassed(Uid uid, std::size_t depth, bool any) const {
     switch (standardKind(*chain)) {
     case Kind::Array: {
         Array out;
-        auto refs = refsField(uid, "NS.objects");
-        out.reserve(refs.size());
-        for (Uid ref : refs)
-            out.push_back(decode(ref, depth + 1, any));
+        const RefList refs = refList(uid, "NS.objects");
+        for (std::uint64_t i = 0; i < refs.refs.count; ++i)
+            refAt(refs, i); // every reference checked before anything is built
+        out.reserve(static_cast<std::size_t>(refs.refs.count));
+        for (std::uint64_t i = 0; i < refs.refs.count; ++i)
+            out.push_back(decode(refAt(refs, i), depth + 1, any));
         return out;
     }
     case Kind::Dictionary: {
-        auto keys = refsField(uid, "NS.keys");
-        auto values = refsField(uid, "NS.objects");
-        if (keys.size() != values.size())
-            fail(objectName(uid) + " has " + std::to_string(keys.size()) + " keys but " +
-                 std::to_string(values.size()) + " values");
+        const RefList keys = refList(uid, "NS.keys");
+        const RefList values = refList(uid, "NS.objects");
+        if (keys.refs.count != values.refs.count)
+            fail(objectName(uid) + " has " + std::to_string(keys.refs.count) + " keys but " +
+                 std::to_string(values.refs.count) + " values");
+        for (std::uint64_t i = 0; i < keys.refs.count; ++i) {
+            refAt(keys, i); // every reference checked before anything is built
+            refAt(values, i);
+        }
         Dictionary out;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            Value key = decode(keys[i], depth + 1, any);
+        for (std::uint64_t i = 0; i < keys.refs.count; ++i) {
+            Value key = decode(refAt(keys, i), depth + 1, any);
             if (!key.isString())
                 fail("a key of " + objectName(uid) + " is not a string");
-            out.set(key.asString(), decode(values[i], depth + 1, any));
+            out.set(std::move(key.asString()), decode(refAt(values, i), depth + 1, any));
         }
         return out;
     }
     case Kind::String: {
-        const Value* text = field(uid, "NS.string");
-        const Value* bytes = field(uid, "NS.bytes");
+        std::optional<Value> text = inlineField(uid, "NS.string", Kind::String, depth);
         if (text && text->isString())
-            return *text;
+            return std::move(*text);
+        std::optional<Value> bytes = inlineField(uid, "NS.bytes", Kind::Data, depth);
         if (bytes && bytes->isData()) {
             std::string utf8(bytes->asData().begin(), bytes->asData().end());
             if (!isValidUtf8(utf8))
@@ -293,14 +421,14 @@ Value ArchiveReader::decodeClassed(Uid uid, std::size_t depth, bool any) const {
         fail(objectName(uid) + " (" + chain->front() + ") has no NS.string");
     }
     case Kind::Data: {
-        const Value* data = field(uid, "NS.data");
+        std::optional<Value> data = inlineField(uid, "NS.data", Kind::Data, depth);
         if (!data || !data->isData())
             fail(objectName(uid) + " (" + chain->front() + ") has no NS.data");
         charge(*data);
-        return *data;
+        return std::move(*data);
     }
     case Kind::Date: {
-        const Value* time = field(uid, "NS.time");
+        std::optional<Value> time = inlineField(uid, "NS.time", Kind::Date, depth);
         if (!time || !time->isNumber())
             fail(objectName(uid) + " (NSDate) has no NS.time");
         return Date{time->asReal()};

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "plist/BinaryPlist.h"
 #include "plist/KeyedArchive.h"
 #include "plist/Value.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace plist {
@@ -28,15 +32,20 @@ struct ArchiveLimits {
     std::size_t maxUnits = 4'000'000;
 };
 
-// A checked view of a keyed archive's object table. Every reference is range-checked when followed;
-// nothing here trusts the input. Not thread-safe (decoding keeps its budget and cycle marks here).
+// A checked view of a keyed archive's object table, read from the binary property list where it lies:
+// objects are read when they are visited, so decoding a large archive builds only its result. Every
+// reference is range-checked when followed; nothing here trusts the input. Not thread-safe (decoding
+// keeps its budget, cycle marks and the objects it has read here).
 class ArchiveReader {
 public:
+    // Keeps its own copy of the bytes.
     explicit ArchiveReader(std::span<const std::uint8_t> bytes, ArchiveLimits limits = {});
-    // An archive already read from its property-list container.
+    // Reads the bytes in place: they must outlive the reader.
+    static ArchiveReader view(std::span<const std::uint8_t> bytes, ArchiveLimits limits = {});
+    // An archive already read from its property-list container (an XML one, say).
     static ArchiveReader fromPropertyList(Value container, ArchiveLimits limits = {});
 
-    // Moving keeps the table where it is; a copy would point into the original.
+    // Moving keeps the bytes where they are; a copy would point into the original.
     ArchiveReader(ArchiveReader&&) = default;
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
@@ -45,7 +54,7 @@ public:
     static bool looksLikeKeyedArchive(const Value& container);
 
     Uid root() const { return root_; }
-    std::size_t size() const { return objects().size(); }
+    std::size_t size() const { return static_cast<std::size_t>(table_.count); }
 
     // The raw table entry; throws ArchiveError when out of range.
     const Value& object(Uid uid) const;
@@ -60,8 +69,10 @@ public:
     // The references of an NS.objects / NS.keys style field (absent reads as empty).
     std::vector<Uid> refsField(Uid uid, std::string_view key) const;
 
-    // Standard objects only; throws ArchiveError naming any other class.
-    Value decodeStandard(Uid uid) const;
+    // Standard objects only; throws ArchiveError naming any other class. progress, when given, runs
+    // after every few thousand values decoded: a caller that reads from a mapped file can let go there
+    // of the pages read so far.
+    Value decodeStandard(Uid uid, const std::function<void()>& progress = {}) const;
     // Everything: objects of classes we do not model become {"$class": name, field: value, ...}.
     Value decodeAny(Uid uid) const;
     // The subgraph reachable from uid, for writing back unchanged.
@@ -70,25 +81,42 @@ public:
     [[noreturn]] void fail(const std::string& what) const;
 
 private:
-    struct ContainerTag {};
-    ArchiveReader(ContainerTag, Value container, ArchiveLimits limits);
-    const Array& objects() const { return *objects_; }
+    enum class Kind;
+    static Kind standardKind(const std::vector<std::string>& chain);
+    ArchiveReader(std::shared_ptr<const Data> owned, std::span<const std::uint8_t> bytes,
+                  ArchiveLimits limits);
     void checkHeader();
     void loadClasses();
+    std::uint64_t entry(Uid uid) const;
+    std::int32_t classIndex(Uid uid) const;
+    std::optional<std::uint64_t> fieldEntry(Uid uid, std::string_view key) const;
+    // The references of an NS.objects / NS.keys style field, read where they lie (empty when absent).
+    struct RefList {
+        std::uint64_t owner = 0;
+        BinaryPlistView::Refs refs;
+    };
+    RefList refList(Uid uid, std::string_view key) const;
+    Uid refAt(const RefList& list, std::uint64_t i) const;
     Value decode(Uid uid, std::size_t depth, bool any) const;
     Value decodeClassed(Uid uid, std::size_t depth, bool any) const;
+    std::optional<Value> inlineField(Uid uid, std::string_view key, Kind kind, std::size_t depth) const;
     Value decodeUnknown(Uid uid, std::size_t depth) const;
     Value decodeField(const Value& value, std::size_t depth) const;
     void charge(const Value& value) const;
 
-    Value container_;
-    const Array* objects_ = nullptr; // inside container_
+    std::shared_ptr<const Data> owned_; // the bytes, unless the caller keeps them
+    BinaryPlistView plist_;
+    BinaryPlistView::Refs table_; // $objects
+    std::uint64_t tableIndex_ = 0;
     ArchiveLimits limits_;
     Uid root_;
-    std::vector<std::int64_t> classOf_; // per object: index into classes_, -1 when not classed
+    std::vector<std::int32_t> classOf_; // per object: index into classes_, or one of the marks below
     std::vector<std::vector<std::string>> classes_;
     mutable std::vector<bool> active_;
     mutable std::size_t units_ = 0;
+    mutable const std::function<void()>* progress_ = nullptr;
+    // Objects read whole for object() and field(), kept so that the references they hand out stay valid.
+    mutable std::unordered_map<std::uint64_t, std::unique_ptr<Value>> read_;
 };
 
 // A UID held by a value (a field of an object), or ArchiveError.

@@ -83,6 +83,101 @@ TEST(KeyedArchive, RefusesCyclesAndClassesNotAskedFor) {
     }
 }
 
+// Other archivers put a reference where Apple's puts a value inline: to an inline value of the table,
+// or to a standard object of the same kind, perhaps through another one.
+TEST(KeyedArchive, FollowsReferencesWhereOtherArchiversPutAValueInline) {
+    Value stringClass = Dictionary{{"$classes", Array{"NSMutableString", "NSString", "NSObject"}},
+                                   {"$classname", "NSMutableString"}};
+    Value dataClass = Dictionary{{"$classes", Array{"NSMutableData", "NSData", "NSObject"}},
+                                 {"$classname", "NSMutableData"}};
+    Value dateClass = Dictionary{{"$classes", Array{"NSDate", "NSObject"}}, {"$classname", "NSDate"}};
+    struct Case {
+        const char* name;
+        Array objects;
+        Value expected;
+    } cases[] = {
+        {"NS.data to inline data",
+         {"$null", Dictionary{{"$class", Uid{3}}, {"NS.data", Uid{2}}}, Data{1, 2, 3}, dataClass},
+         Data{1, 2, 3}},
+        {"NS.data to a data object",
+         {"$null", Dictionary{{"$class", Uid{3}}, {"NS.data", Uid{2}}},
+          Dictionary{{"$class", Uid{3}}, {"NS.data", Uid{4}}}, dataClass, Data{9}},
+         Data{9}},
+        {"NS.string to an inline string",
+         {"$null", Dictionary{{"$class", Uid{3}}, {"NS.string", Uid{2}}}, "caf\xC3\xA9", stringClass},
+         "caf\xC3\xA9"},
+        {"NS.bytes to a data object",
+         {"$null", Dictionary{{"$class", Uid{2}}, {"NS.bytes", Uid{3}}}, stringClass,
+          Dictionary{{"$class", Uid{4}}, {"NS.data", Data{'o', 'k'}}}, dataClass},
+         "ok"},
+        {"NS.time to an inline number",
+         {"$null", Dictionary{{"$class", Uid{3}}, {"NS.time", Uid{2}}}, 86400.5, dateClass},
+         Date{86400.5}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keyedUnarchive(writeBinaryPropertyList(archiveOf(c.objects))), c.expected) << c.name;
+
+    // A whole reminder file written that way (made by tests/fixtures/keyed-archives/make_fixtures.py).
+    std::ifstream in(std::string(DORVANE_FIXTURES_DIR) + "/keyed-archives/references.dorvane",
+                     std::ios::binary);
+    Value file = keyedUnarchive(Data(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    const Dictionary& dict = file.asDictionary();
+    EXPECT_EQ(dict.size(), 16u);
+    EXPECT_EQ(dict.at("importedUIDs"), Value(Array{"", "event-42@calendar"}));
+    EXPECT_EQ(dict.at("reminderQueue"), Value(Array{Date{710000000.0}, Date{710000060.25}}));
+    EXPECT_EQ(dict.at("reminderDescriptions"),
+              Value(Array{"Water the plants", "Caf\xC3\xA9 at 10 \xE2\x98\x95"}));
+    EXPECT_EQ(dict.at("reminderRTFs"), Value(Array{Data{}, Data{'o', 'p', 'a', 'q', 'u', 'e', ' ', 'r', 'i',
+                                                                'c', 'h', ' ', 't', 'e', 'x', 't'}}));
+    EXPECT_EQ(dict.at("reminderTasks").asArray()[1],
+              Value(Dictionary{{"type", 0}, {"path", "https://example.org/"}}));
+    EXPECT_EQ(dict.at("reminderExtras").asArray()[1].asDictionary().at("times"), Value(Array{9, 0, 17, 30}));
+}
+
+TEST(KeyedArchive, RefusesReferencesThatLeadNowhereSound) {
+    Value dataClass = Dictionary{{"$classes", Array{"NSData", "NSObject"}}, {"$classname", "NSData"}};
+    Value dateClass = Dictionary{{"$classes", Array{"NSDate", "NSObject"}}, {"$classname", "NSDate"}};
+    // Each data object refers to the next one: longer than any nesting we accept.
+    Array chain{"$null"};
+    for (std::uint64_t i = 1; i <= 300; ++i)
+        chain.push_back(Dictionary{{"$class", Uid{302}}, {"NS.data", Uid{i + 1}}});
+    chain.push_back(Data{1});
+    chain.push_back(dataClass);
+    struct Case {
+        const char* name;
+        Array objects;
+        const char* error;
+    } cases[] = {
+        {"itself", {"$null", Dictionary{{"$class", Uid{2}}, {"NS.data", Uid{1}}}, dataClass}, "cycle"},
+        {"a loop of two",
+         {"$null", Dictionary{{"$class", Uid{3}}, {"NS.data", Uid{2}}},
+          Dictionary{{"$class", Uid{3}}, {"NS.data", Uid{1}}}, dataClass},
+         "cycle"},
+        {"a long chain", chain, "nested"},
+        {"an array",
+         {"$null", Dictionary{{"$class", Uid{2}}, {"NS.data", Uid{3}}}, dataClass,
+          Dictionary{{"$class", Uid{4}}, {"NS.objects", Array{}}}, arrayClass()},
+         "refers to object 3 (NSArray)"},
+        {"a string",
+         {"$null", Dictionary{{"$class", Uid{2}}, {"NS.data", Uid{3}}}, dataClass, "text"},
+         "has no NS.data"},
+        {"$null",
+         {"$null", Dictionary{{"$class", Uid{2}}, {"NS.data", Uid{0}}}, dataClass},
+         "has no NS.data"},
+        {"out of range",
+         {"$null", Dictionary{{"$class", Uid{2}}, {"NS.data", Uid{9}}}, dataClass},
+         "out of range"},
+        {"a date object for a time",
+         {"$null", Dictionary{{"$class", Uid{2}}, {"NS.time", Uid{3}}}, dateClass,
+          Dictionary{{"$class", Uid{2}}, {"NS.time", 1.0}}},
+         "holds no such value"},
+    };
+    for (const auto& c : cases) {
+        std::string error = errorOf(writeBinaryPropertyList(archiveOf(c.objects)));
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    }
+}
+
 TEST(KeyedArchive, WritesTheObjectTableApplesArchiverWrites) {
     for (const auto& [file, value] :
          {std::pair<const char*, Value>{"simpleDict.plist", simpleDict()},

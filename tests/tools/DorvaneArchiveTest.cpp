@@ -171,6 +171,13 @@ TEST(DorvaneArchive, RefusesAReminderFileWithADamagedElementNamingItsPlace) {
                           "string, not an array of three numbers\n");
 }
 
+TEST(DorvaneArchive, ChecksReminderFilesOfOtherArchivers) {
+    Result result =
+        run("check '" + std::string(DORVANE_FIXTURES_DIR) + "/keyed-archives/references.dorvane'");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "2 reminders\n");
+}
+
 TEST(DorvaneArchive, UsageErrorsExitWithTwo) {
     for (const char* arguments : {"", "show", "frobnicate x", "show a b"}) {
         Result result = run(arguments);
