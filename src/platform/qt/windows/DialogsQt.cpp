@@ -33,6 +33,20 @@ void widenToText(QMessageBox& box) {
     }
 }
 
+// "&Yes", "&No": each button answers Alt and its first letter not taken by an earlier one, as the
+// desktop's own dialogs do. A literal "&" in a title stays one.
+QString withMnemonic(const std::string& title, QString& taken) {
+    QString text = qs(title).replace(QLatin1Char('&'), QLatin1String("&&"));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i).toLower();
+        if (!c.isLetterOrNumber() || taken.contains(c))
+            continue;
+        taken += c;
+        return text.insert(i, QLatin1Char('&'));
+    }
+    return text;
+}
+
 QString bareExtension(const std::string& extension) {
     QString bare = qs(extension);
     while (bare.startsWith('.'))
@@ -59,11 +73,14 @@ std::unique_ptr<QMessageBox> DialogsQt::questionBox(const services::Question& qu
         label->setTextFormat(Qt::PlainText);
     widenToText(*box);
 
-    auto* defaultButton = box->addButton(qs(question.defaultButton), QMessageBox::AcceptRole);
+    QString taken;
+    auto* defaultButton =
+        box->addButton(withMnemonic(question.defaultButton, taken), QMessageBox::AcceptRole);
     defaultButton->setObjectName(QStringLiteral("defaultButton"));
     if (!question.alternateButton.empty()) {
         // ActionRole, not RejectRole: no escape button is found, so Escape and close are ignored.
-        auto* alternate = box->addButton(qs(question.alternateButton), QMessageBox::ActionRole);
+        auto* alternate =
+            box->addButton(withMnemonic(question.alternateButton, taken), QMessageBox::ActionRole);
         alternate->setObjectName(QStringLiteral("alternateButton"));
     }
     box->setDefaultButton(defaultButton);

@@ -57,9 +57,10 @@ TEST_F(DialogsQtTest, AQuestionShowsItsTextsLiterallyWithItsButtons) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
     ASSERT_EQ(box->buttons().size(), 2);
     ASSERT_NE(box->defaultButton(), nullptr);
-    EXPECT_EQ(box->defaultButton()->text(), "Yes");
+    EXPECT_EQ(box->defaultButton()->text(), "&Yes"); // Alt+Y
+
     ASSERT_NE(buttonNamed(*box, "alternateButton"), nullptr);
-    EXPECT_EQ(buttonNamed(*box, "alternateButton")->text(), "No");
+    EXPECT_EQ(buttonNamed(*box, "alternateButton")->text(), "&No");
 }
 
 bool onOneLine(const QLabel& label) {
@@ -87,11 +88,18 @@ TEST_F(DialogsQtTest, AShortSentenceStaysOnOneLineAndALongTextWrapsAtAReadableWi
     EXPECT_LE(wrapped->width(), QFontMetrics(wrapped->font()).averageCharWidth() * 75);
 }
 
+TEST_F(DialogsQtTest, EachButtonGetsAnAltKeyOfItsOwn) {
+    const auto same = DialogsQt::questionBox({"?", "", "Keep Tasks", "Kill & Remove"});
+    EXPECT_EQ(same->defaultButton()->text(), "&Keep Tasks");
+    EXPECT_EQ(buttonNamed(*same, "alternateButton")->text(), "K&ill && Remove")
+        << "K is taken; & stays literal";
+}
+
 TEST_F(DialogsQtTest, ANoticeWithoutTitleHasOneButton) {
     const auto box = DialogsQt::questionBox({"", "Just so you know.", "OK", ""});
     EXPECT_EQ(box->text(), "Just so you know.");
     ASSERT_EQ(box->buttons().size(), 1);
-    EXPECT_EQ(box->defaultButton()->text(), "OK");
+    EXPECT_EQ(box->defaultButton()->text(), "&OK");
 }
 
 TEST_F(DialogsQtTest, EscapeAndClosingDoNotAnswerAQuestionWithTwoButtons) {
