@@ -5,6 +5,7 @@
 #include "platform/services/Log.h"
 #include "store/ReminderQueue.h"
 
+#include <string_view>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -19,8 +20,9 @@ constexpr std::size_t kTitleLimit = 50;
 // What every item of one entry's group shares.
 struct EntryContext {
     std::size_t index;
-    std::string idPrefix; // "entry/<uuid>/"
+    std::string idPrefix; // "entry/<key>/"
     std::string uuid;
+    std::string_view key() const { return std::string_view(idPrefix).substr(6, idPrefix.size() - 7); }
 };
 
 struct Builder {
@@ -69,7 +71,9 @@ struct Builder {
         if (!input.settings.showRichText || !rtf.isData() || rtf.asData().empty())
             return std::nullopt;
         const EntryCache::Decoded decoded =
-            cache != nullptr ? cache->styledText(rtf.asData()) : decodeStyledText(rtf.asData());
+            cache != nullptr ? cache->styledText(entry.key(), input.queue.reminderRTFs.revision(),
+                                                 input.queue.reminderUUID.revision(), rtf.asData())
+                             : decodeStyledText(rtf.asData());
         if (!decoded->has_value()) {
             log.line("No data to unarchive");
             return std::nullopt;

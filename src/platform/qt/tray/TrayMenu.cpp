@@ -29,6 +29,9 @@ struct TrayMenu::Level {
     QMenu* menu = nullptr;
     std::unique_ptr<QMenu> owned; // submenus; the root menu belongs to TrayMenu
     std::vector<std::unique_ptr<Row>> rows;
+    // A submenu that was never shown holds no actions, only the rows it is to show.
+    bool filled = true;
+    std::vector<menu::Item> pending;
 };
 
 TrayMenu::Row::~Row() {
@@ -40,11 +43,19 @@ TrayMenu::TrayMenu(bool plainTitles)
     : plainTitles_(plainTitles), menu_(std::make_unique<QMenu>()), root_(std::make_unique<Level>()) {
     root_->menu = menu_.get();
     menu_->setToolTipsVisible(true);
+    QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] {
+        if (onAboutToShow_)
+            onAboutToShow_();
+    });
     watch(*menu_);
     QObject::connect(menu_.get(), &QMenu::aboutToHide, menu_.get(), [this] {
         if (onClosed_)
             onClosed_();
     });
+}
+
+void TrayMenu::setAboutToShowHandler(std::function<void()> handler) {
+    onAboutToShow_ = std::move(handler);
 }
 
 TrayMenu::~TrayMenu() {
@@ -66,6 +77,73 @@ QString TrayMenu::actionText(const menu::Item& item) {
 void TrayMenu::apply(const menu::Item& root) {
     stats_ = {};
     applyLevel(*root_, root.submenu);
+}
+
+bool TrayMenu::updateInPlace(const menu::Item& root) {
+    stats_ = {};
+    return updateLevel(*root_, root.submenu);
+}
+
+void TrayMenu::release() {
+    for (auto& row : root_->rows) {
+        QAction* action = row->action;
+        row.reset(); // detaches and deletes its submenu first
+        menu_->removeAction(action);
+        delete action;
+    }
+    root_->rows.clear();
+}
+
+bool TrayMenu::empty() const {
+    return root_->rows.empty();
+}
+
+bool TrayMenu::updateLevel(Level& level, const std::vector<menu::Item>& items) {
+    if (!level.filled) {
+        level.pending = items;
+        return true;
+    }
+    bool complete = items.size() == level.rows.size();
+    std::unordered_map<std::string_view, const menu::Item*> byId;
+    auto find = [&](std::size_t i) -> const menu::Item* {
+        const std::string& id = level.rows[i]->id;
+        if (i < items.size() && items[i].id == id)
+            return &items[i];
+        complete = false;
+        if (byId.empty())
+            for (const auto& item : items)
+                byId.try_emplace(item.id, &item);
+        auto found = byId.find(id);
+        return found == byId.end() ? nullptr : found->second;
+    };
+    for (std::size_t i = 0; i < level.rows.size(); ++i) {
+        Row& row = *level.rows[i];
+        const menu::Item* item = find(i);
+        if (!item || item->isSeparator() != row.action->isSeparator()) {
+            complete = false;
+            continue;
+        }
+        row.choice = {item->action, item->tag, item->reminderUUID};
+        if (item->isSeparator())
+            continue;
+        updateLook(row, *item);
+        if (row.sub && !item->submenu.empty())
+            complete = updateLevel(*row.sub, item->submenu) && complete;
+        else if (static_cast<bool>(row.sub) != !item->submenu.empty())
+            complete = false;
+    }
+    return complete;
+}
+
+void TrayMenu::fill(Level& level) {
+    if (level.filled)
+        return;
+    level.filled = true;
+    const TrayMenuStats kept = stats_; // filling is no change of the last tree's application
+    std::vector<menu::Item> items = std::move(level.pending);
+    level.pending.clear();
+    applyLevel(level, items);
+    stats_ = kept;
 }
 
 void TrayMenu::setOpenHandlers(std::function<void()> activity, std::function<void()> closed) {
@@ -217,11 +295,18 @@ void TrayMenu::updateSubmenu(Row& row, const menu::Item& item) {
         row.sub->owned = std::make_unique<QMenu>();
         row.sub->menu = row.sub->owned.get();
         row.sub->menu->setToolTipsVisible(true);
+        row.sub->filled = false;
+        Level* level = row.sub.get();
+        // Before Qt lays the submenu out, so the rows made here are the ones it shows.
+        QObject::connect(row.sub->menu, &QMenu::aboutToShow, row.sub->menu, [this, level] { fill(*level); });
         watch(*row.sub->menu);
         row.action->setMenu(row.sub->menu);
         count(stats_.submenuChanges);
     }
-    applyLevel(*row.sub, item.submenu);
+    if (row.sub->filled)
+        applyLevel(*row.sub, item.submenu);
+    else
+        row.sub->pending = item.submenu;
 }
 
 } // namespace platform
