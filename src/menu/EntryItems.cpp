@@ -145,7 +145,11 @@ std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, Ent
         cache->beginBuild(resolved(input.locality));
     const Builder builder{input, log, cache};
     std::vector<Item> items;
-    items.reserve(queue.size() * 7); // the most rows a group has: no reallocation of a large tree
+    // The rows a group has at most (a countdown may add its last-fired line): no reallocation of a large
+    // tree, and no room for rows the settings leave out.
+    const MenuSettings& s = input.settings;
+    const std::size_t perGroup = 2 + (s.showItemIndex ? 2 : 0) + (s.useAbsolute ? 1 : 0) + (s.useCountdown ? 2 : 0);
+    items.reserve(queue.size() * perGroup);
     std::unordered_set<std::string> seen;
     seen.reserve(queue.size());
     for (std::size_t i = 0; i < queue.size(); ++i) {

@@ -3,7 +3,11 @@
 #include "platform/qt/tray/TrayTitles.h"
 
 #include <QAction>
+#include <QActionEvent>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
+#include <QSet>
 #include <algorithm>
 #include <string>
 #include <unordered_map>
@@ -34,13 +38,50 @@ struct TrayMenu::Level {
     std::vector<menu::Item> pending;
 };
 
+class TrayMenu::LayoutBatch : public QObject {
+public:
+    void hold(QMenu& menu) {
+        if (!menu.isVisible() || held_.contains(&menu))
+            return;
+        held_.append(&menu);
+        menu.installEventFilter(this);
+    }
+    // Lays every held menu out once.
+    void release() {
+        const QList<QPointer<QMenu>> held = std::exchange(held_, {});
+        for (const QPointer<QMenu>& menu : held) {
+            if (!menu)
+                continue;
+            menu->removeEventFilter(this);
+            if (changed_.contains(menu.data()) && !menu->actions().isEmpty()) {
+                QActionEvent event(QEvent::ActionChanged, menu->actions().constFirst());
+                QCoreApplication::sendEvent(menu.data(), &event);
+            }
+        }
+        changed_.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ActionChanged)
+            return false;
+        changed_.insert(watched);
+        return true;
+    }
+
+private:
+    QList<QPointer<QMenu>> held_;
+    QSet<QObject*> changed_;
+};
+
 TrayMenu::Row::~Row() {
     if (sub && action)
         action->setMenu(static_cast<QMenu*>(nullptr));
 }
 
 TrayMenu::TrayMenu(bool plainTitles)
-    : plainTitles_(plainTitles), menu_(std::make_unique<QMenu>()), root_(std::make_unique<Level>()) {
+    : plainTitles_(plainTitles), menu_(std::make_unique<QMenu>()), batch_(std::make_unique<LayoutBatch>()),
+      root_(std::make_unique<Level>()) {
     root_->menu = menu_.get();
     menu_->setToolTipsVisible(true);
     QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] {
@@ -77,11 +118,18 @@ QString TrayMenu::actionText(const menu::Item& item) {
 void TrayMenu::apply(const menu::Item& root) {
     stats_ = {};
     applyLevel(*root_, root.submenu);
+    batch_->release();
 }
 
 bool TrayMenu::updateInPlace(const menu::Item& root) {
     stats_ = {};
-    return updateLevel(*root_, root.submenu);
+    const bool complete = updateLevel(*root_, root.submenu);
+    batch_->release();
+    return complete;
+}
+
+void TrayMenu::hold(QMenu& menu) {
+    batch_->hold(menu);
 }
 
 void TrayMenu::release() {
@@ -103,6 +151,7 @@ bool TrayMenu::updateLevel(Level& level, const std::vector<menu::Item>& items) {
         level.pending = items;
         return true;
     }
+    hold(*level.menu);
     bool complete = items.size() == level.rows.size();
     std::unordered_map<std::string_view, const menu::Item*> byId;
     auto find = [&](std::size_t i) -> const menu::Item* {
@@ -143,6 +192,7 @@ void TrayMenu::fill(Level& level) {
     std::vector<menu::Item> items = std::move(level.pending);
     level.pending.clear();
     applyLevel(level, items);
+    batch_->release();
     stats_ = kept;
 }
 
@@ -161,7 +211,9 @@ void TrayMenu::watch(QMenu& menu) {
 }
 
 void TrayMenu::applyLevel(Level& level, const std::vector<menu::Item>& items) {
-    removeVanished(level, items);
+    hold(*level.menu);
+    if (!level.rows.empty())
+        removeVanished(level, items);
     for (std::size_t i = 0; i < items.size(); ++i)
         placeRow(level, i, items[i]);
 }

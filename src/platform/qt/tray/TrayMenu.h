@@ -94,8 +94,14 @@ private:
             ++counter;
     }
 
+    // A shown QMenu lays out all its rows again at every changed action; while a tree is applied, the
+    // shown menus' changes are held and each is laid out once at the end.
+    class LayoutBatch;
+    void hold(QMenu& menu);
+
     bool plainTitles_;
     std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<LayoutBatch> batch_;
     std::unique_ptr<Level> root_;
     TrayMenuStats stats_;
     bool quiet_ = false;

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QEvent>
 #include <QImage>
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -268,6 +269,31 @@ TEST_F(TrayMenuTest, AnOpenMenuChangesTextsInPlaceAndNeverMovesARow) {
     menu.apply(tree(resorted));
     EXPECT_TRUE(row("    New one"));
     EXPECT_FALSE(row("    Call Ann"));
+}
+
+// A shown QMenu lays out every row again at each changed action: a tick that changes a thousand
+// countdowns must cost one layout, not a thousand.
+TEST_F(TrayMenuTest, AShownMenuIsLaidOutOnceForAllTheTextsOfATick) {
+    struct Counter : QObject {
+        int changes = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            changes += event->type() == QEvent::ActionChanged;
+            return false;
+        }
+    } counter;
+    menu.apply(tree(kThree));
+    menu.menu()->popup(QPoint(0, 0));
+    ASSERT_TRUE(menu.menu()->isVisible());
+    menu.menu()->installEventFilter(&counter);
+    auto ticked = kThree;
+    for (auto& entry : ticked)
+        entry.countdown += " later";
+    EXPECT_TRUE(menu.updateInPlace(tree(ticked)));
+    EXPECT_EQ(menu.lastStats().textChanges, 3u);
+    EXPECT_EQ(counter.changes, 1);
+    EXPECT_TRUE(row("5 minutes, 3 seconds later"));
+    menu.menu()->removeEventFilter(&counter);
+    menu.menu()->hide();
 }
 
 TEST_F(TrayMenuTest, ReleasedRowsAreMadeAgainByTheNextApply) {
