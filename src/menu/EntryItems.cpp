@@ -148,7 +148,8 @@ std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, Ent
     // The rows a group has at most (a countdown may add its last-fired line): no reallocation of a large
     // tree, and no room for rows the settings leave out.
     const MenuSettings& s = input.settings;
-    const std::size_t perGroup = 2 + (s.showItemIndex ? 2 : 0) + (s.useAbsolute ? 1 : 0) + (s.useCountdown ? 2 : 0);
+    const std::size_t perGroup =
+        2 + (s.showItemIndex ? 2 : 0) + (s.useAbsolute ? 1 : 0) + (s.useCountdown ? 2 : 0);
     items.reserve(queue.size() * perGroup);
     std::unordered_set<std::string> seen;
     seen.reserve(queue.size());
