@@ -200,8 +200,10 @@ void StatusItemQt::menuAboutToShow() {
     noteMenuActivity();
 }
 
+// An open menu is kept current in place by the ticks; a whole new tree now could move rows under the
+// pointer (a host asking for a submenu's rows, or for the layout, while the menu is open).
 void StatusItemQt::refreshMenuIfOutdated() {
-    if (!outdated_ || !source_)
+    if (!outdated_ || !source_ || isMenuOpen())
         return;
     if (std::optional<menu::Item> root = source_())
         applyWhole(*root);

@@ -195,6 +195,16 @@ TEST_F(StatusItemQtTest, AClosedMenuIsBuiltWhenAboutToShowLiveWhileOpenAndFreedA
     EXPECT_EQ(menu->actions(), QList<QAction*>{row});
     EXPECT_EQ(row->text(), "Call Ann now");
 
+    // Asked again while open (a host opening a submenu), with a row more waiting: nothing moves.
+    menu::Item two = oneRow("Call Ann now");
+    two.submenu.insert(two.submenu.begin(), oneRow("Call Bob").submenu[0]);
+    two.submenu[0].id = "entry/U2";
+    item->setMenu(two);
+    emit menu->aboutToShow();
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(menu->actions(), QList<QAction*>{row});
+    item->setMenu(oneRow("Call Ann now"));
+
     // Closed and opened again before any tick: the rows are current, nothing is built.
     emit menu->aboutToHide();
     emit menu->aboutToShow();
