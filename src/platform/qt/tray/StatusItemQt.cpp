@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QTimer>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -76,6 +77,7 @@ void StatusItemQt::showTrayIcon(TrayPath path) {
     QObject::connect(tray_.get(), &QSystemTrayIcon::activated, &context_,
                      [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(reason); });
     tray_->show();
+    prepareMenuWindow();
 }
 
 // Our own exporter rather than Qt's: Qt sends one D-Bus signal per changed row, ours one per tick.
@@ -100,6 +102,17 @@ bool StatusItemQt::showStatusNotifier() {
     menu_.release(); // the host draws the exported rows; the QMenu's would never show
     outdated_ = true;
     return true;
+}
+
+// The first opening would also make the menu's window, polish it and load its font: done once, soon after
+// the icon showed, so the click waits only for the rows.
+void StatusItemQt::prepareMenuWindow() {
+    QTimer::singleShot(1000, &context_, [this] {
+        QMenu* menu = menu_.menu();
+        menu->ensurePolished();
+        (void)menu->winId();
+        (void)menu->fontMetrics().horizontalAdvance(QStringLiteral("Quit Dorvane"));
+    });
 }
 
 void StatusItemQt::showWindow() {

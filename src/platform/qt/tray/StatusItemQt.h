@@ -71,6 +71,7 @@ private:
     void showTrayIcon(TrayPath path);
     bool showStatusNotifier();
     void showWindow();
+    void prepareMenuWindow();
     void refreshIcon();
     void noteMenuActivity();
     void menuClosed();
