@@ -1,5 +1,7 @@
-// What the tick costs on a real tray menu: the whole tick with the menu tree built and applied to a live
-// TrayMenu (QMenu and QActions, offscreen), and applying a tree alone when only the countdowns moved.
+// What the tick costs on a real tray menu (QMenu and QActions, offscreen): the whole tick while the menu is
+// closed (nothing is built) and while it is open (its countdowns updated in place), the menu's first
+// showing (the tree built, applied to an empty menu and laid out), and applying a tree alone when only
+// the countdowns moved.
 #include "AppHarness.h"
 #include "app/AppController.h"
 #include "app/TrayStatusMenu.h"
@@ -8,6 +10,7 @@
 #include "platform/services/HotKeys.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -58,18 +61,49 @@ struct TrayApp : testing_support::AppHarness {
     }
 };
 
-void BM_TickWithMenu(benchmark::State& state) {
+void tick(benchmark::State& state, bool open) {
     application();
     TrayApp app(static_cast<std::size_t>(state.range(0)));
+    QMenu* menu = app.statusItem.trayMenu().menu();
+    if (open)
+        emit menu->aboutToShow();
     for (auto _ : state) {
         app.clock.advance(1);
+        if (open)
+            emit menu->hovered(nullptr); // the user is still there
         app.controller->updateMenu();
     }
     const auto& stats = app.statusItem.lastMenuStats();
+    state.counters["actions"] = static_cast<double>(menu->actions().size());
     state.counters["textChanges"] = static_cast<double>(stats.textChanges);
     state.counters["otherChanges"] = static_cast<double>(stats.total() - stats.textChanges);
     if (!app.log.lines.empty())
         state.SkipWithError(app.log.lines.front().c_str());
+}
+
+void BM_TickMenuClosed(benchmark::State& state) {
+    tick(state, false);
+}
+
+void BM_TickMenuOpen(benchmark::State& state) {
+    tick(state, true);
+}
+
+// From the click to a laid-out menu: the rows built from the queue, made as actions and measured.
+void BM_MenuFirstShow(benchmark::State& state) {
+    application();
+    TrayApp app(static_cast<std::size_t>(state.range(0)));
+    QMenu* menu = app.statusItem.trayMenu().menu();
+    for (auto _ : state) {
+        emit menu->aboutToShow();
+        benchmark::DoNotOptimize(menu->sizeHint());
+        state.PauseTiming();
+        emit menu->aboutToHide();
+        app.statusItem.trayMenu().release();
+        app.clock.advance(1);
+        app.statusItem.menuOutdated();
+        state.ResumeTiming();
+    }
 }
 
 // Records the trees the tick hands over, to apply them again without the rest of the tick.
@@ -111,11 +145,24 @@ void BM_ApplyMenu(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_TickWithMenu)
+BENCHMARK(BM_TickMenuClosed)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TickMenuOpen)
     ->Arg(100)
     ->Arg(1000)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_MenuFirstShow)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ApplyMenu)
     ->Arg(100)

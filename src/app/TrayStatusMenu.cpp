@@ -6,12 +6,22 @@
 #include "menu/StatusMenu.h"
 #include "platform/services/Clock.h"
 #include "platform/services/HotKeys.h"
+#include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
 #include "platform/services/StatusItem.h"
 
+#include <exception>
 #include <stdexcept>
 
 namespace app {
+
+TrayStatusMenu::TrayStatusMenu(Services services) : s_(services) {
+    s_.statusItem.setMenuSource([this] { return currentMenu(); });
+}
+
+TrayStatusMenu::~TrayStatusMenu() {
+    s_.statusItem.setMenuSource({});
+}
 
 std::string TrayStatusMenu::clockIconName(std::int64_t clockoption) {
     switch (clockoption) {
@@ -37,8 +47,10 @@ void TrayStatusMenu::setStatusTitle() {
         menu::statusTitle(s_.mail.outgoingMailCount(), static_cast<std::size_t>(s_.alerts.openAlertCount())));
 }
 
+// The open menu is kept current in place (its rows never move under the pointer), so the tick always
+// runs its menu steps; what they build depends on what the status item wants.
 bool TrayStatusMenu::isMenuOpen() const {
-    return s_.statusItem.isMenuOpen();
+    return false;
 }
 
 menu::MenuInput TrayStatusMenu::input(bool forCountLine) const {
@@ -63,11 +75,16 @@ menu::MenuInput TrayStatusMenu::input(bool forCountLine) const {
 }
 
 void TrayStatusMenu::startMenu() {
-    upper_ = menu::upperMenuItems(input(true));
+    upper_.clear();
+    entries_.clear();
+    building_ = s_.statusItem.menuDemand() != services::StatusItem::MenuDemand::none;
+    if (building_)
+        upper_ = menu::upperMenuItems(input(true));
 }
 
 void TrayStatusMenu::addEntryItems() {
-    entries_ = menu::entryMenuItems(input(false), s_.log, &cache_, &damage_);
+    if (building_)
+        entries_ = menu::entryMenuItems(input(false), s_.log, &cache_, &damage_);
 }
 
 void TrayStatusMenu::updateHotKeys(bool useGlobalHotKeys) {
@@ -80,9 +97,25 @@ void TrayStatusMenu::updateHotKeys(bool useGlobalHotKeys) {
 }
 
 void TrayStatusMenu::attachMenu() {
+    if (!building_) {
+        s_.statusItem.menuOutdated();
+        return;
+    }
+    building_ = false;
     s_.statusItem.setMenu(menu::assembleStatusMenu(std::move(upper_), std::move(entries_)));
     upper_.clear();
     entries_.clear();
+}
+
+std::optional<menu::Item> TrayStatusMenu::currentMenu() {
+    if (!controller_)
+        return std::nullopt;
+    try {
+        return menu::buildStatusMenu(input(true), s_.log, &cache_, &damage_);
+    } catch (const std::exception& e) {
+        s_.log.line(e.what());
+        return std::nullopt;
+    }
 }
 
 } // namespace app

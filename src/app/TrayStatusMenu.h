@@ -7,6 +7,7 @@
 #include "menu/MenuItem.h"
 #include "scheduling/StatusMenu.h"
 
+#include <optional>
 #include <vector>
 
 namespace alerts {
@@ -28,8 +29,9 @@ namespace app {
 class AppController;
 
 // The tick's menu steps on a real tray: builds the menu tree from the queue and the settings and hands
-// it to the status item, which applies only what changed. While the user has the menu open the tree is
-// neither built nor handed over.
+// it to the status item, which applies only what changed. While nobody sees the menu nothing is built:
+// the status item asks for the tree when the menu is about to show. While it is open every tick's tree
+// keeps its countdowns live.
 class TrayStatusMenu : public scheduling::StatusMenu {
 public:
     struct Services {
@@ -43,7 +45,10 @@ public:
         dates::Locality locality = {};
     };
 
-    explicit TrayStatusMenu(Services services) : s_(services) {}
+    explicit TrayStatusMenu(Services services);
+    ~TrayStatusMenu() override;
+    TrayStatusMenu(const TrayStatusMenu&) = delete;
+    TrayStatusMenu& operator=(const TrayStatusMenu&) = delete;
 
     // The controller whose queue and display settings the menu shows; set before its init().
     void setController(AppController& controller) { controller_ = &controller; }
@@ -59,6 +64,10 @@ public:
     // The icon of a "clockoption" value: "clock" … "clock4", empty for any other value.
     static std::string clockIconName(std::int64_t clockoption);
 
+    // The whole current tree, as the status item asks for it before showing the menu; nothing (and a
+    // log line) when it cannot be built.
+    std::optional<menu::Item> currentMenu();
+
 private:
     menu::MenuInput input(bool forCountLine) const;
 
@@ -66,6 +75,7 @@ private:
     AppController* controller_ = nullptr;
     menu::EntryCache cache_;
     menu::DamageLog damage_; // each damaged entry is logged once, not at every tick
+    bool building_ = false;  // this tick builds a tree
     std::vector<menu::Item> upper_;
     std::vector<menu::Item> entries_;
 };

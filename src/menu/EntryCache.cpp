@@ -15,6 +15,11 @@ template <class Map> void dropUnused(Map& map, std::uint64_t generation) {
     std::erase_if(map, [&](const auto& slot) { return slot.second.used != generation; });
 }
 
+std::size_t hashOf(std::span<const std::uint8_t> bytes) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 } // namespace
 
 EntryCache::Decoded decodeStyledText(std::span<const std::uint8_t> bytes) {
@@ -41,15 +46,29 @@ void EntryCache::endBuild() {
     dropUnused(dates_, generation_);
 }
 
-EntryCache::Decoded EntryCache::styledText(std::span<const std::uint8_t> bytes) {
-    const std::string_view key(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (auto found = styled_.find(key); found != styled_.end()) {
-        found->second.used = generation_;
-        return found->second.value;
+EntryCache::Decoded EntryCache::styledText(std::string_view entry, std::uint64_t rtfRevision,
+                                           std::uint64_t uuidRevision, std::span<const std::uint8_t> bytes) {
+    auto found = styled_.find(entry);
+    if (found != styled_.end()) {
+        StyledSlot& slot = found->second;
+        if (slot.rtfRevision != rtfRevision || slot.uuidRevision != uuidRevision) {
+            // Something in the arrays changed, not necessarily this entry's text.
+            const std::size_t hash = hashOf(bytes);
+            if (slot.size != bytes.size() || slot.hash != hash) {
+                slot.value = decodeStyledText(bytes);
+                slot.size = bytes.size();
+                slot.hash = hash;
+            }
+            slot.rtfRevision = rtfRevision;
+            slot.uuidRevision = uuidRevision;
+        }
+        slot.used = generation_;
+        return slot.value;
     }
     Decoded value = decodeStyledText(bytes);
     if (styled_.size() < limit_)
-        styled_.emplace(std::string(key), StyledSlot{value, generation_});
+        styled_.emplace(std::string(entry), StyledSlot{value, rtfRevision, uuidRevision, bytes.size(),
+                                                       hashOf(bytes), generation_});
     return value;
 }
 

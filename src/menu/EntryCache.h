@@ -15,9 +15,11 @@
 
 namespace menu {
 
-// What one tick's entry groups may reuse from the last: styled titles decoded from the same bytes and
-// dates formatted for the same instant in the same zone and locale. Both are functions of their key
-// alone, so the menu is the same with the cache as without it. Whatever the last build did not use is
+// What one build's entry groups may reuse from the last: styled titles decoded for the same entry from
+// the same bytes, and dates formatted for the same instant in the same zone and locale. A styled title is
+// found by its entry and the revisions of the arrays it came from, so an unchanged queue costs no look at
+// the archived bytes; only when those arrays changed are the entry's bytes hashed once to tell whether its
+// own text did. The menu is the same with the cache as without it. Whatever the last build did not use is
 // dropped after each build, and at most `limit` values of each kind are kept, so it never holds much
 // more than the queue itself.
 class EntryCache {
@@ -31,7 +33,10 @@ public:
     void beginBuild(const dates::Locality& resolved);
     void endBuild();
 
-    Decoded styledText(std::span<const std::uint8_t> bytes);
+    // entry: the entry's row key (its identity); rtfRevision and uuidRevision: the revisions of the
+    // rich-text and identity arrays the bytes were read from.
+    Decoded styledText(std::string_view entry, std::uint64_t rtfRevision, std::uint64_t uuidRevision,
+                       std::span<const std::uint8_t> bytes);
     const std::string& formattedDate(dates::PlainDate date, const dates::Locality& locality);
 
     std::size_t styledCount() const { return styled_.size(); }
@@ -48,6 +53,10 @@ private:
     };
     struct StyledSlot {
         Decoded value;
+        std::uint64_t rtfRevision = 0;
+        std::uint64_t uuidRevision = 0;
+        std::size_t size = 0;
+        std::size_t hash = 0;
         std::uint64_t used = 0;
     };
     struct DateSlot {

@@ -7,6 +7,7 @@
 #include "store/ReminderQueue.h"
 
 #include <exception>
+#include <string_view>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -22,8 +23,9 @@ constexpr const char* kDamagedMark = " (damaged)";
 // What every item of one entry's group shares.
 struct EntryContext {
     std::size_t index;
-    std::string idPrefix; // "entry/<uuid>/"
+    std::string idPrefix; // "entry/<key>/"
     std::string uuid;
+    std::string_view key() const { return std::string_view(idPrefix).substr(6, idPrefix.size() - 7); }
 };
 
 struct Builder {
@@ -72,7 +74,9 @@ struct Builder {
         if (!input.settings.showRichText || !rtf.isData() || rtf.asData().empty())
             return std::nullopt;
         const EntryCache::Decoded decoded =
-            cache != nullptr ? cache->styledText(rtf.asData()) : decodeStyledText(rtf.asData());
+            cache != nullptr ? cache->styledText(entry.key(), input.queue.reminderRTFs.revision(),
+                                                 input.queue.reminderUUID.revision(), rtf.asData())
+                             : decodeStyledText(rtf.asData());
         if (!decoded->has_value()) {
             log.line("No data to unarchive");
             return std::nullopt;
@@ -181,7 +185,12 @@ std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, Ent
         cache->beginBuild(resolved(input.locality));
     const Builder builder{input, log, cache};
     std::vector<Item> items;
-    items.reserve(queue.size() * 7); // the most rows a group has: no reallocation of a large tree
+    // The rows a group has at most (a countdown may add its last-fired line): no reallocation of a large
+    // tree, and no room for rows the settings leave out.
+    const MenuSettings& s = input.settings;
+    const std::size_t perGroup =
+        2 + (s.showItemIndex ? 2 : 0) + (s.useAbsolute ? 1 : 0) + (s.useCountdown ? 2 : 0);
+    items.reserve(queue.size() * perGroup);
     std::unordered_set<std::string> seen;
     seen.reserve(queue.size());
     for (std::size_t i = 0; i < queue.size(); ++i) {

@@ -42,6 +42,7 @@ std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, Ent
 Item assembleStatusMenu(std::vector<Item> upper, std::vector<Item> entries);
 
 // All of it at once, for a caller with nothing to do between the two parts.
-Item buildStatusMenu(const MenuInput& input, services::Log& log, EntryCache* cache = nullptr);
+Item buildStatusMenu(const MenuInput& input, services::Log& log, EntryCache* cache = nullptr,
+                     DamageLog* damage = nullptr);
 
 } // namespace menu

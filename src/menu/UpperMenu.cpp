@@ -194,8 +194,8 @@ Item assembleStatusMenu(std::vector<Item> upper, std::vector<Item> entries) {
     return root;
 }
 
-Item buildStatusMenu(const MenuInput& input, services::Log& log, EntryCache* cache) {
-    return assembleStatusMenu(upperMenuItems(input), entryMenuItems(input, log, cache));
+Item buildStatusMenu(const MenuInput& input, services::Log& log, EntryCache* cache, DamageLog* damage) {
+    return assembleStatusMenu(upperMenuItems(input), entryMenuItems(input, log, cache, damage));
 }
 
 } // namespace menu

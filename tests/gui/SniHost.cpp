@@ -5,6 +5,10 @@
 //                               "DEPTH<TAB>LABEL" line per row (separators as "-")
 //   sni-host click SERVICE/PATH LABEL  sends the "clicked" event of the first row with that label, as a
 //                               host does when the user chooses it
+//   sni-host open SERVICE/PATH  opens the menu as a host that announces it does: AboutToShow of the root
+//                               (prints "needUpdate true|false"), the "opened" event, then prints the
+//                               layout as `layout` does
+//   sni-host close SERVICE/PATH sends the root's "closed" event
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -163,6 +167,54 @@ int layout(const QString& item) {
     return 0;
 }
 
+bool sendEvent(const Menu& menu, int id, const QString& eventId) {
+    QDBusMessage event =
+        QDBusMessage::createMethodCall(menu.service, menu.path, kMenuInterface, QStringLiteral("Event"));
+    event << id << eventId << QVariant::fromValue(QDBusVariant(0)) << 0u;
+    return QDBusConnection::sessionBus().call(event, QDBus::Block, 5000).type() != QDBusMessage::ErrorMessage;
+}
+
+// The item's menu object without its rows.
+Menu menuObject(const QString& item) {
+    Menu result;
+    qsizetype slash = item.indexOf(u'/');
+    if (slash <= 0) {
+        result.error = QStringLiteral("not SERVICE/PATH: ") + item;
+        return result;
+    }
+    result.service = item.left(slash);
+    QVariant menu = itemProperty(result.service, item.mid(slash), QStringLiteral("Menu"));
+    if (!menu.canConvert<QDBusObjectPath>())
+        result.error = QStringLiteral("the item has no Menu property");
+    else
+        result.path = menu.value<QDBusObjectPath>().path();
+    return result;
+}
+
+int open(const QString& item) {
+    Menu menu = menuObject(item);
+    if (!menu.error.isEmpty())
+        return fail(menu.error);
+    QDBusMessage about = QDBusMessage::createMethodCall(menu.service, menu.path, kMenuInterface,
+                                                        QStringLiteral("AboutToShow"));
+    about << 0;
+    QDBusMessage reply = QDBusConnection::sessionBus().call(about, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return fail(QStringLiteral("AboutToShow failed: ") + reply.errorMessage());
+    say(QStringLiteral("needUpdate ") +
+        (reply.arguments().first().toBool() ? QStringLiteral("true") : QStringLiteral("false")));
+    if (!sendEvent(menu, 0, QStringLiteral("opened")))
+        return fail(QStringLiteral("the opened event failed"));
+    return layout(item);
+}
+
+int close(const QString& item) {
+    Menu menu = menuObject(item);
+    if (!menu.error.isEmpty())
+        return fail(menu.error);
+    return sendEvent(menu, 0, QStringLiteral("closed")) ? 0 : fail(QStringLiteral("the closed event failed"));
+}
+
 int click(const QString& item, const QString& label) {
     Menu menu = readMenu(item);
     if (!menu.error.isEmpty())
@@ -194,7 +246,12 @@ int main(int argc, char** argv) {
         return layout(args[2]);
     if (args.size() == 4 && args[1] == QStringLiteral("click"))
         return click(args[2], args[3]);
-    return fail(QStringLiteral("usage: sni-host watch | layout SERVICE/PATH | click SERVICE/PATH LABEL"));
+    if (args.size() == 3 && args[1] == QStringLiteral("open"))
+        return open(args[2]);
+    if (args.size() == 3 && args[1] == QStringLiteral("close"))
+        return close(args[2]);
+    return fail(QStringLiteral("usage: sni-host watch | layout SERVICE/PATH | click SERVICE/PATH LABEL | "
+                               "open SERVICE/PATH | close SERVICE/PATH"));
 }
 
 #include "SniHost.moc"

@@ -2,7 +2,9 @@
 
 #include "menu/MenuItem.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace services {
@@ -16,17 +18,33 @@ public:
         std::string reminderUUID;
     };
 
+    // What a tick's menu tree is wanted for. Nobody sees a closed menu, so where the desktop says when it
+    // is about to show one, its rows are built then (from the source) and the tick builds nothing.
+    enum class MenuDemand : std::uint8_t {
+        none, // closed: the tick only calls menuOutdated()
+        live, // open: the tick's tree updates the rows in place (texts and marks); rows never move
+        full, // the desktop never says when it shows the menu: every tick's tree is applied whole
+    };
+
     virtual ~StatusItem() = default;
 
     // One of "clock", "clock2", "clock3", "clock4", or empty for no icon; a sync state may set others.
     virtual void setIcon(const std::string& name) = 0;
     // The count beside the icon ("2"), or empty for none.
     virtual void setTitle(const std::string& title) = 0;
-    // Replaces the menu by this tree; the implementation changes only what differs from the last one.
+    // Replaces the menu by this tree (in place only while it is open); only what differs is changed.
     virtual void setMenu(const menu::Item& root) = 0;
-    // True while the user has the menu open: the tick then leaves the menu alone.
+    // True while the user has the menu open.
     virtual bool isMenuOpen() const = 0;
     virtual void setChoiceHandler(std::function<void(const Choice&)> handler) = 0;
+
+    virtual MenuDemand menuDemand() const { return MenuDemand::full; }
+    // A tick passed without a tree: what the menu holds is out of date, and is built again from the
+    // source before it shows.
+    virtual void menuOutdated() {}
+    // Builds the current tree when the menu is about to show; nothing when it could not be built (the
+    // menu keeps what it had).
+    virtual void setMenuSource(std::function<std::optional<menu::Item>()> source) { (void)source; }
 };
 
 } // namespace services

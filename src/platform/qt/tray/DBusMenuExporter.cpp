@@ -86,12 +86,32 @@ DBusMenuExporter::DBusMenuExporter(Send send) : MainThreadDBusObject(kIntrospect
 }
 
 void DBusMenuExporter::setMenu(const menu::Item& root) {
-    DBusMenuUpdate update = model_.apply(root);
+    send(model_.apply(root));
+}
+
+void DBusMenuExporter::updateInPlace(const menu::Item& root) {
+    send(model_.updateInPlace(root));
+}
+
+void DBusMenuExporter::release() {
+    model_.release();
+}
+
+void DBusMenuExporter::send(const DBusMenuUpdate& update) {
+    if (update.empty())
+        return;
+    ++updatesSent_;
     if (update.propertiesChanged())
         sendSignal(QStringLiteral("ItemsPropertiesUpdated"),
                    {QVariant::fromValue(update.updated), QVariant::fromValue(update.removed)});
     if (update.layoutParent)
         sendSignal(QStringLiteral("LayoutUpdated"), {model_.revision(), *update.layoutParent});
+}
+
+void DBusMenuExporter::setRequestHandlers(std::function<void()> aboutToShow,
+                                          std::function<void()> layoutWanted) {
+    onAboutToShow_ = std::move(aboutToShow);
+    onLayoutWanted_ = std::move(layoutWanted);
 }
 
 void DBusMenuExporter::setChoiceHandler(std::function<void(const services::StatusItem::Choice&)> handler) {
@@ -140,16 +160,23 @@ QDBusMessage DBusMenuExporter::answerMenu(const QDBusMessage& call) {
         int id = args[0].toInt();
         if (!model_.contains(id))
             return unknownId(call, id);
+        announces_ = true;
+        const std::size_t before = updatesSent_;
+        if (onAboutToShow_)
+            onAboutToShow_();
         if (onActivity_)
             onActivity_();
-        return call.createReply(false); // the rows are always current
+        // Whatever changed was also signalled; the answer saves the host waiting for the signals.
+        return call.createReply(updatesSent_ != before);
     }
     if (member == QStringLiteral("AboutToShowGroup") && args.size() == 1)
         return aboutToShowGroup(call);
     return call.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no method ") + member);
 }
 
-QDBusMessage DBusMenuExporter::getLayout(const QDBusMessage& call) const {
+QDBusMessage DBusMenuExporter::getLayout(const QDBusMessage& call) {
+    if (onLayoutWanted_)
+        onLayoutWanted_();
     const QVariantList args = call.arguments();
     int id = args[0].toInt();
     std::optional<DBusMenuLayoutItem> layout = model_.layout(id, args[1].toInt(), args[2].toStringList());
@@ -158,7 +185,9 @@ QDBusMessage DBusMenuExporter::getLayout(const QDBusMessage& call) const {
     return call.createReply({model_.revision(), QVariant::fromValue(*layout)});
 }
 
-QDBusMessage DBusMenuExporter::getGroupProperties(const QDBusMessage& call) const {
+QDBusMessage DBusMenuExporter::getGroupProperties(const QDBusMessage& call) {
+    if (onLayoutWanted_)
+        onLayoutWanted_();
     const QVariantList args = call.arguments();
     const QStringList names = args[1].toStringList();
     DBusMenuItemPropertiesList rows;
@@ -189,16 +218,25 @@ QDBusMessage DBusMenuExporter::eventGroup(const QDBusMessage& call) {
 
 QDBusMessage DBusMenuExporter::aboutToShowGroup(const QDBusMessage& call) {
     QList<int> errors;
-    bool any = false;
+    QList<int> asked;
     for (int id : intList(call.arguments()[0])) {
         if (model_.contains(id))
-            any = true;
+            asked.append(id);
         else
             errors.append(id);
     }
-    if (any && onActivity_)
-        onActivity_();
-    return call.createReply({QVariant::fromValue(QList<int>{}), QVariant::fromValue(errors)});
+    QList<int> updates;
+    if (!asked.isEmpty()) {
+        announces_ = true;
+        const std::size_t before = updatesSent_;
+        if (onAboutToShow_)
+            onAboutToShow_();
+        if (onActivity_)
+            onActivity_();
+        if (updatesSent_ != before)
+            updates = asked;
+    }
+    return call.createReply({QVariant::fromValue(updates), QVariant::fromValue(errors)});
 }
 
 // Answers false for a row that does not exist (any more).

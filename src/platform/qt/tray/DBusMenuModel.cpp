@@ -48,6 +48,48 @@ DBusMenuUpdate DBusMenuModel::apply(const menu::Item& root) {
     return update;
 }
 
+DBusMenuUpdate DBusMenuModel::updateInPlace(const menu::Item& root) {
+    DBusMenuUpdate update;
+    updateChildren(0, std::string(), root.submenu, update);
+    return update;
+}
+
+void DBusMenuModel::release() {
+    Node root = std::move(nodes_[0]);
+    root.children.clear();
+    nodes_.clear();
+    nodes_[0] = std::move(root);
+    ids_.clear();
+    seen_.clear();
+    ++revision_;
+}
+
+void DBusMenuModel::updateChildren(int parentId, const std::string& parentKey,
+                                   const std::vector<menu::Item>& items, DBusMenuUpdate& update) {
+    std::unordered_map<std::string, int> occurrences;
+    for (const menu::Item& item : items) {
+        std::string key = parentKey + '\x1f' + item.id + '#' + std::to_string(occurrences[item.id]++) +
+                          (item.isSeparator() ? "-" : "");
+        auto found = ids_.find(key);
+        if (found == ids_.end())
+            continue;
+        Node& node = nodes_.at(found->second);
+        if (node.parent != parentId)
+            continue;
+        QVariantMap properties = rowProperties(item, node);
+        // A submenu the host has not got yet stays out of sight until the next whole apply.
+        if (properties.contains(kChildrenDisplay) != node.properties.contains(kChildrenDisplay))
+            continue;
+        diff(found->second, node.properties, properties, update);
+        node.properties = std::move(properties);
+        node.choice.reset();
+        if (!item.isSeparator() && item.enabled())
+            node.choice = services::StatusItem::Choice{item.action, item.tag, item.reminderUUID};
+        if (!item.isSeparator())
+            updateChildren(found->second, key, item.submenu, update);
+    }
+}
+
 // A row's place is its parent's place, its id, how often that id came before among its siblings and
 // whether it is a separator: a row that turns into a separator is a new row to the host.
 void DBusMenuModel::applyChildren(int parentId, const std::string& parentKey,

@@ -33,6 +33,13 @@ public:
 
     // Makes the rows equal to root.submenu and says what changed; the revision goes up with the layout.
     DBusMenuUpdate apply(const menu::Item& root);
+    // For a menu the host shows: only the properties of rows that stay where they are; no row comes, goes
+    // or moves, and the layout keeps its revision.
+    DBusMenuUpdate updateInPlace(const menu::Item& root);
+    // Forgets every row but the root (numbers are still never given out again); the next apply() makes
+    // them anew under a new revision, so a host's cached rows are refused rather than mistaken.
+    void release();
+    bool empty() const { return nodes_.size() <= 1; }
     unsigned revision() const { return revision_; }
     bool contains(int id) const { return nodes_.count(id) != 0; }
 
@@ -60,6 +67,8 @@ private:
 
     void applyChildren(int parentId, const std::string& parentKey, const std::vector<menu::Item>& items,
                        DBusMenuUpdate& update, std::vector<int>& reshaped);
+    void updateChildren(int parentId, const std::string& parentKey, const std::vector<menu::Item>& items,
+                        DBusMenuUpdate& update);
     int place(const std::string& key, int parentId, bool& fresh);
     QVariantMap rowProperties(const menu::Item& item, Node& node) const;
     void dropUnseen();

@@ -11,6 +11,11 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QTimer>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace platform {
 
@@ -23,6 +28,7 @@ StatusItemQt::StatusItemQt(services::Clock& clock, services::Scheduler& schedule
             handler_(choice);
     });
     menu_.setOpenHandlers([this] { noteMenuActivity(); }, [this] { noteMenuClosed(); });
+    menu_.setAboutToShowHandler([this] { menuAboutToShow(); });
     refreshIcon();
     lookForHost();
     if (path_ == TrayPath::wait) {
@@ -34,6 +40,8 @@ StatusItemQt::StatusItemQt(services::Clock& clock, services::Scheduler& schedule
 StatusItemQt::~StatusItemQt() {
     if (hostTimer_)
         scheduler_.cancel(*hostTimer_);
+    if (releaseTimer_)
+        scheduler_.cancel(*releaseTimer_);
 }
 
 void StatusItemQt::lookForHost() {
@@ -77,6 +85,7 @@ void StatusItemQt::showTrayIcon(TrayPath path) {
     QObject::connect(tray_.get(), &QSystemTrayIcon::activated, &context_,
                      [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(reason); });
     tray_->show();
+    prepareMenuWindow();
 }
 
 // Our own exporter rather than Qt's: Qt sends one D-Bus signal per changed row, ours one per tick.
@@ -86,10 +95,10 @@ bool StatusItemQt::showStatusNotifier() {
         if (handler_)
             handler_(choice);
     });
-    sni->menu().setOpenHandlers([this] { noteMenuActivity(); }, [this] { menuOpen_ = false; });
+    sni->menu().setOpenHandlers([this] { noteMenuActivity(); }, [this] { menuClosed(); });
+    sni->menu().setRequestHandlers([this] { menuAboutToShow(); }, [this] { refreshMenuIfOutdated(); });
     sni->setIcon(icon_);
     sni->setToolTip(toolTip());
-    sni->menu().setMenu(lastMenu_);
     if (!sni->start()) {
         // Without a session bus no host could have been seen there: only a refusal is news.
         if (QDBusConnection::sessionBus().isConnected())
@@ -98,8 +107,20 @@ bool StatusItemQt::showStatusNotifier() {
         return false;
     }
     sni_ = std::move(sni);
-    lastMenu_ = {};
+    menu_.release(); // the host draws the exported rows; the QMenu's would never show
+    outdated_ = true;
     return true;
+}
+
+// The first opening would also make the menu's window, polish it and load its font: done once, soon after
+// the icon showed, so the click waits only for the rows.
+void StatusItemQt::prepareMenuWindow() {
+    QTimer::singleShot(1000, &context_, [this] {
+        QMenu* menu = menu_.menu();
+        menu->ensurePolished();
+        (void)menu->winId();
+        (void)menu->fontMetrics().horizontalAdvance(QStringLiteral("Quit Dorvane"));
+    });
 }
 
 void StatusItemQt::showWindow() {
@@ -152,10 +173,10 @@ void StatusItemQt::popUpBesideIcon() {
 }
 
 void StatusItemQt::noteMenuClosed() {
-    menuOpen_ = false;
     if (tray_ && QGuiApplication::mouseButtons() != Qt::NoButton &&
         tray_->geometry().contains(QCursor::pos()))
         closedByIconPress_.start();
+    menuClosed();
 }
 
 void StatusItemQt::setIcon(const std::string& name) {
@@ -191,19 +212,101 @@ void StatusItemQt::refreshIcon() {
         window_->setTrayIcon(icon_);
 }
 
+StatusItemQt::MenuDemand StatusItemQt::menuDemand() const {
+    // Qt's own StatusNotifierItem (our export refused) and hosts that never call AboutToShow show rows
+    // without saying so: they are kept current at every tick.
+    if (path_ == TrayPath::statusNotifier && (!sni_ || !sni_->menu().hostAnnouncesShowing()))
+        return MenuDemand::full;
+    return isMenuOpen() ? MenuDemand::live : MenuDemand::none;
+}
+
 void StatusItemQt::setMenu(const menu::Item& root) {
-    if (sni_) {
-        sni_->menu().setMenu(root);
+    if (menuDemand() != MenuDemand::live) {
+        applyWhole(root);
         return;
     }
-    menu_.apply(root);
-    if (path_ == TrayPath::wait)
-        lastMenu_ = root;
+    if (sni_) {
+        sni_->menu().updateInPlace(root);
+        outdated_ = true; // rows that came or went wait for the next showing
+    } else {
+        outdated_ = !menu_.updateInPlace(root);
+    }
+}
+
+void StatusItemQt::applyWhole(const menu::Item& root) {
+    if (sni_)
+        sni_->menu().setMenu(root);
+    else
+        menu_.apply(root);
+    outdated_ = false;
+}
+
+void StatusItemQt::menuOutdated() {
+    outdated_ = true;
+    // Also when the desktop never said that the menu closed.
+    if (!releaseTimer_ && !isMenuOpen() && holdsRows())
+        scheduleRelease();
+}
+
+void StatusItemQt::setMenuSource(std::function<std::optional<menu::Item>()> source) {
+    source_ = std::move(source);
+}
+
+void StatusItemQt::menuAboutToShow() {
+    if (releaseTimer_) {
+        scheduler_.cancel(*releaseTimer_);
+        releaseTimer_.reset();
+    }
+    refreshMenuIfOutdated();
+    noteMenuActivity();
+}
+
+// An open menu is kept current in place by the ticks; a whole new tree now could move rows under the
+// pointer (a host asking for a submenu's rows, or for the layout, while the menu is open).
+void StatusItemQt::refreshMenuIfOutdated() {
+    if (!outdated_ || !source_ || isMenuOpen())
+        return;
+    if (std::optional<menu::Item> root = source_())
+        applyWhole(*root);
 }
 
 void StatusItemQt::noteMenuActivity() {
     menuOpen_ = true;
     lastMenuSign_ = clock_.now();
+}
+
+void StatusItemQt::menuClosed() {
+    menuOpen_ = false;
+    if (menuDemand() == MenuDemand::none && holdsRows())
+        scheduleRelease();
+}
+
+bool StatusItemQt::holdsRows() const {
+    return sni_ ? !sni_->menu().model().empty() : !menu_.empty();
+}
+
+void StatusItemQt::scheduleRelease() {
+    if (releaseTimer_)
+        scheduler_.cancel(*releaseTimer_);
+    releaseTimer_ = scheduler_.scheduleOnce(kMenuReleaseSeconds, [this] {
+        releaseTimer_.reset();
+        releaseRows();
+    });
+}
+
+void StatusItemQt::releaseRows() {
+    if (menuDemand() != MenuDemand::none)
+        return;
+    if (sni_)
+        sni_->menu().release();
+    else
+        menu_.release();
+    outdated_ = true;
+#if defined(__GLIBC__)
+    // Thousands of rows leave as many small free blocks; hand the pages back so a closed menu costs no
+    // resident memory either.
+    malloc_trim(0);
+#endif
 }
 
 bool StatusItemQt::isMenuOpen() const {

@@ -34,6 +34,9 @@ public:
     // Some desktops never report that the menu closed: after this long without a sign of it, it is
     // taken for closed.
     static constexpr double kMenuOpenExpirySeconds = 60;
+    // The rows' Qt objects (or exported rows) are freed this long after the menu closed, unless it
+    // opened again; a quick second look finds them ready.
+    static constexpr double kMenuReleaseSeconds = 30;
 
     StatusItemQt(services::Clock& clock, services::Scheduler& scheduler, services::Log& log,
                  TrayProbe probe = desktopTrayProbe());
@@ -44,6 +47,15 @@ public:
     void setMenu(const menu::Item& root) override;
     bool isMenuOpen() const override;
     void setChoiceHandler(std::function<void(const Choice&)> handler) override;
+    MenuDemand menuDemand() const override;
+    void menuOutdated() override;
+    void setMenuSource(std::function<std::optional<menu::Item>()> source) override;
+
+    // The one place where the menu is about to show, whichever way it opens (the tray's context menu,
+    // a click on the icon, the window's button, a StatusNotifierItem host): brings the rows up to date
+    // from the source when they are not, and counts the menu as open. The root QMenu's aboutToShow calls
+    // it; a path that shows the menu by other means calls it first.
+    void menuAboutToShow();
 
     // What the item shows and did, for tests and benchmarks.
     TrayPath path() const { return path_; }
@@ -60,8 +72,15 @@ private:
     void showTrayIcon(TrayPath path);
     bool showStatusNotifier();
     void showWindow();
+    void prepareMenuWindow();
     void refreshIcon();
     void noteMenuActivity();
+    void menuClosed();
+    void refreshMenuIfOutdated();
+    void applyWhole(const menu::Item& root);
+    bool holdsRows() const;
+    void scheduleRelease();
+    void releaseRows();
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
     void popUpBesideIcon();
     void noteMenuClosed();
@@ -90,9 +109,10 @@ private:
     QElapsedTimer closedByIconPress_;
     plist::Date lastMenuSign_;
     std::function<void(const Choice&)> handler_;
-
-    // Kept while waiting for a host, for the StatusNotifierItem that may come.
-    menu::Item lastMenu_;
+    std::function<std::optional<menu::Item>()> source_;
+    // The rows shown are not those of now (a tick passed without a tree, or none was ever given).
+    bool outdated_ = true;
+    std::optional<services::Scheduler::TimerId> releaseTimer_;
     std::unique_ptr<StatusNotifierItem> sni_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<NoTrayWindow> window_;

@@ -4,7 +4,11 @@
 #include "platform/qt/tray/TrayTitles.h"
 
 #include <QAction>
+#include <QActionEvent>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
+#include <QSet>
 #include <algorithm>
 #include <string>
 #include <unordered_map>
@@ -30,6 +34,45 @@ struct TrayMenu::Level {
     QMenu* menu = nullptr;
     std::unique_ptr<QMenu> owned; // submenus; the root menu belongs to TrayMenu
     std::vector<std::unique_ptr<Row>> rows;
+    // A submenu that was never shown holds no actions, only the rows it is to show.
+    bool filled = true;
+    std::vector<menu::Item> pending;
+};
+
+class TrayMenu::LayoutBatch : public QObject {
+public:
+    void hold(QMenu& menu) {
+        if (!menu.isVisible() || held_.contains(&menu))
+            return;
+        held_.append(&menu);
+        menu.installEventFilter(this);
+    }
+    // Lays every held menu out once.
+    void release() {
+        const QList<QPointer<QMenu>> held = std::exchange(held_, {});
+        for (const QPointer<QMenu>& menu : held) {
+            if (!menu)
+                continue;
+            menu->removeEventFilter(this);
+            if (changed_.contains(menu.data()) && !menu->actions().isEmpty()) {
+                QActionEvent event(QEvent::ActionChanged, menu->actions().constFirst());
+                QCoreApplication::sendEvent(menu.data(), &event);
+            }
+        }
+        changed_.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ActionChanged)
+            return false;
+        changed_.insert(watched);
+        return true;
+    }
+
+private:
+    QList<QPointer<QMenu>> held_;
+    QSet<QObject*> changed_;
 };
 
 TrayMenu::Row::~Row() {
@@ -38,14 +81,23 @@ TrayMenu::Row::~Row() {
 }
 
 TrayMenu::TrayMenu(bool plainTitles)
-    : plainTitles_(plainTitles), menu_(std::make_unique<QMenu>()), root_(std::make_unique<Level>()) {
+    : plainTitles_(plainTitles), menu_(std::make_unique<QMenu>()), batch_(std::make_unique<LayoutBatch>()),
+      root_(std::make_unique<Level>()) {
     root_->menu = menu_.get();
     menu_->setToolTipsVisible(true);
+    QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] {
+        if (onAboutToShow_)
+            onAboutToShow_();
+    });
     watch(*menu_);
     QObject::connect(menu_.get(), &QMenu::aboutToHide, menu_.get(), [this] {
         if (onClosed_)
             onClosed_();
     });
+}
+
+void TrayMenu::setAboutToShowHandler(std::function<void()> handler) {
+    onAboutToShow_ = std::move(handler);
 }
 
 TrayMenu::~TrayMenu() {
@@ -67,6 +119,82 @@ QString TrayMenu::actionText(const menu::Item& item) {
 void TrayMenu::apply(const menu::Item& root) {
     stats_ = {};
     applyLevel(*root_, root.submenu);
+    batch_->release();
+}
+
+bool TrayMenu::updateInPlace(const menu::Item& root) {
+    stats_ = {};
+    const bool complete = updateLevel(*root_, root.submenu);
+    batch_->release();
+    return complete;
+}
+
+void TrayMenu::hold(QMenu& menu) {
+    batch_->hold(menu);
+}
+
+void TrayMenu::release() {
+    for (auto& row : root_->rows) {
+        QAction* action = row->action;
+        row.reset(); // detaches and deletes its submenu first
+        menu_->removeAction(action);
+        delete action;
+    }
+    root_->rows.clear();
+}
+
+bool TrayMenu::empty() const {
+    return root_->rows.empty();
+}
+
+bool TrayMenu::updateLevel(Level& level, const std::vector<menu::Item>& items) {
+    if (!level.filled) {
+        level.pending = items;
+        return true;
+    }
+    hold(*level.menu);
+    bool complete = items.size() == level.rows.size();
+    std::unordered_map<std::string_view, const menu::Item*> byId;
+    auto find = [&](std::size_t i) -> const menu::Item* {
+        const std::string& id = level.rows[i]->id;
+        if (i < items.size() && items[i].id == id)
+            return &items[i];
+        complete = false;
+        if (byId.empty())
+            for (const auto& item : items)
+                byId.try_emplace(item.id, &item);
+        auto found = byId.find(id);
+        return found == byId.end() ? nullptr : found->second;
+    };
+    for (std::size_t i = 0; i < level.rows.size(); ++i) {
+        Row& row = *level.rows[i];
+        const menu::Item* item = find(i);
+        if (!item || item->isSeparator() != row.action->isSeparator()) {
+            complete = false;
+            continue;
+        }
+        row.choice = {item->action, item->tag, item->reminderUUID};
+        if (item->isSeparator())
+            continue;
+        updateLook(row, *item);
+        if (row.sub && !item->submenu.empty())
+            complete = updateLevel(*row.sub, item->submenu) && complete;
+        else if (static_cast<bool>(row.sub) != !item->submenu.empty())
+            complete = false;
+    }
+    return complete;
+}
+
+void TrayMenu::fill(Level& level) {
+    if (level.filled)
+        return;
+    level.filled = true;
+    const TrayMenuStats kept = stats_; // filling is no change of the last tree's application
+    std::vector<menu::Item> items = std::move(level.pending);
+    level.pending.clear();
+    applyLevel(level, items);
+    batch_->release();
+    stats_ = kept;
 }
 
 void TrayMenu::setOpenHandlers(std::function<void()> activity, std::function<void()> closed) {
@@ -85,7 +213,9 @@ void TrayMenu::watch(QMenu& menu) {
 }
 
 void TrayMenu::applyLevel(Level& level, const std::vector<menu::Item>& items) {
-    removeVanished(level, items);
+    hold(*level.menu);
+    if (!level.rows.empty())
+        removeVanished(level, items);
     for (std::size_t i = 0; i < items.size(); ++i)
         placeRow(level, i, items[i]);
 }
@@ -219,11 +349,18 @@ void TrayMenu::updateSubmenu(Row& row, const menu::Item& item) {
         row.sub->owned = std::make_unique<QMenu>();
         row.sub->menu = row.sub->owned.get();
         row.sub->menu->setToolTipsVisible(true);
+        row.sub->filled = false;
+        Level* level = row.sub.get();
+        // Before Qt lays the submenu out, so the rows made here are the ones it shows.
+        QObject::connect(row.sub->menu, &QMenu::aboutToShow, row.sub->menu, [this, level] { fill(*level); });
         watch(*row.sub->menu);
         row.action->setMenu(row.sub->menu);
         count(stats_.submenuChanges);
     }
-    applyLevel(*row.sub, item.submenu);
+    if (row.sub->filled)
+        applyLevel(*row.sub, item.submenu);
+    else
+        row.sub->pending = item.submenu;
 }
 
 } // namespace platform

@@ -37,8 +37,10 @@ struct TrayMenuStats {
 
 // Not a Q_OBJECT: moc cannot read the C++20 core headers this one includes, so the menus' signals are
 // connected to lambdas. Keeps a live QMenu equal to the last menu tree given, changing only what differs
-// between trees: actions are made once per row id and kept while the id stays, so an open or exported menu
-// (the StatusNotifierItem path exports it over D-Bus) sees small updates rather than a new menu each second.
+// between trees: actions are made once per row id and kept while the id stays, so an open menu sees small
+// updates rather than a new menu each second. A submenu's rows are made when it is first about to show:
+// a queue of thousands makes one empty QMenu per entry, not four actions more. Every row's commands are
+// its own (they name its entry); no menu or action is ever shared between rows.
 class TrayMenu {
 public:
     // plainTitles: the desktop renders the menu itself and only shows plain text (StatusNotifierItem);
@@ -53,6 +55,13 @@ public:
     void setPlainTitles(bool plain) { plainTitles_ = plain; }
     // Applies the rows of root.submenu (root itself is not shown).
     void apply(const menu::Item& root);
+    // For an open menu: changes the look and commands of the rows whose id is in the tree, where they
+    // stand, and nothing else: no row comes, goes or moves under the pointer. False when the tree had
+    // rows this left out (come, gone or moved): the menu is then due for a whole apply().
+    bool updateInPlace(const menu::Item& root);
+    // Deletes every row's action and submenu; the (empty) root menu stays. The next apply() makes them anew.
+    void release();
+    bool empty() const;
     const TrayMenuStats& lastStats() const { return stats_; }
     void setChoiceHandler(std::function<void(const services::StatusItem::Choice&)> handler);
 
@@ -62,12 +71,17 @@ public:
     // Called when the root menu or a submenu is about to show or an action is hovered (the menu is
     // open), and when the root menu hides.
     void setOpenHandlers(std::function<void()> activity, std::function<void()> closed);
+    // Called first when the root menu is about to show, before Qt lays it out: the rows given to apply()
+    // from here are the ones shown.
+    void setAboutToShowHandler(std::function<void()> handler);
 
 private:
     struct Row;
     struct Level;
 
     void applyLevel(Level& level, const std::vector<menu::Item>& items);
+    bool updateLevel(Level& level, const std::vector<menu::Item>& items);
+    void fill(Level& level);
     void removeVanished(Level& level, const std::vector<menu::Item>& items);
     std::unique_ptr<Row> makeRow(QMenu& owner, const menu::Item& item);
     void placeRow(Level& level, std::size_t index, const menu::Item& item);
@@ -80,14 +94,21 @@ private:
             ++counter;
     }
 
+    // A shown QMenu lays out all its rows again at every changed action; while a tree is applied, the
+    // shown menus' changes are held and each is laid out once at the end.
+    class LayoutBatch;
+    void hold(QMenu& menu);
+
     bool plainTitles_;
     std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<LayoutBatch> batch_;
     std::unique_ptr<Level> root_;
     TrayMenuStats stats_;
     bool quiet_ = false;
     std::function<void(const services::StatusItem::Choice&)> handler_;
     std::function<void()> onActivity_;
     std::function<void()> onClosed_;
+    std::function<void()> onAboutToShow_;
 };
 
 } // namespace platform

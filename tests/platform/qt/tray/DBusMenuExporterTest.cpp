@@ -130,6 +130,60 @@ TEST_F(DBusMenuExporterTest, OpeningAndClosingTheMenuAreReported) {
     EXPECT_EQ(closed, 1);
 }
 
+// A host that calls AboutToShow: the rows are brought up to date when it asks, the answer says whether
+// they changed, and an open menu's labels change in place without a new layout.
+TEST_F(DBusMenuExporterTest, AboutToShowBringsTheRowsUpToDateAndSaysWhetherTheyChanged) {
+    int seconds = 10;
+    int asked = 0;
+    exporter.setRequestHandlers([&] { exporter.setMenu(countdowns(2, seconds)); }, [&] { ++asked; });
+    EXPECT_FALSE(exporter.hostAnnouncesShowing());
+    QDBusMessage reply = call(QStringLiteral("AboutToShow"), {0});
+    EXPECT_TRUE(reply.arguments().value(0).toBool());
+    EXPECT_TRUE(exporter.hostAnnouncesShowing());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].member(), "LayoutUpdated");
+    EXPECT_EQ(call(QStringLiteral("GetLayout"), {0, -1, QStringList{}})
+                  .arguments()
+                  .value(1)
+                  .value<DBusMenuLayoutItem>()
+                  .children.size(),
+              2);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(call(QStringLiteral("AboutToShow"), {0}).arguments().value(0).toBool());
+
+    sent.clear();
+    const unsigned revision = exporter.model().revision();
+    exporter.updateInPlace(countdowns(3, 9)); // a row more is left for the next showing
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].member(), "ItemsPropertiesUpdated");
+    EXPECT_EQ(sent[0].arguments().value(0).value<DBusMenuItemPropertiesList>().size(), 2);
+    EXPECT_EQ(exporter.model().revision(), revision);
+    EXPECT_EQ(exporter.model().children(0).size(), 2u);
+
+    seconds = 8;
+    reply = call(QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(QList<int>{0, 4242})});
+    EXPECT_EQ(reply.arguments().value(0).value<QList<int>>(), QList<int>{0});
+    EXPECT_EQ(reply.arguments().value(1).value<QList<int>>(), QList<int>{4242});
+}
+
+TEST_F(DBusMenuExporterTest, ReleasedRowsAreRefusedAndComeBackUnderNewNumbers) {
+    exporter.setMenu(countdowns(2, 10));
+    const std::vector<int> before = exporter.model().children(0);
+    exporter.release();
+    EXPECT_TRUE(exporter.model().empty());
+    EXPECT_EQ(event(before[0], "clicked").type(), QDBusMessage::ErrorMessage);
+    EXPECT_TRUE(chosen.empty());
+    const unsigned revision = exporter.model().revision();
+    exporter.setMenu(countdowns(2, 10));
+    const std::vector<int> after = exporter.model().children(0);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_GT(after[0], before[1]);
+    EXPECT_GT(exporter.model().revision(), revision);
+    event(after[1], "clicked");
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].reminderUUID, "U1");
+}
+
 TEST_F(DBusMenuExporterTest, PropertiesAreThoseOfDBusMenuVersionThree) {
     QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral(":1.0"), DBusMenuExporter::kPath,
                                                           QStringLiteral("org.freedesktop.DBus.Properties"),

@@ -165,6 +165,97 @@ TEST_F(StatusItemQtTest, AnOpenMenuCountsAsClosedSixtySecondsAfterItsLastSign) {
     EXPECT_FALSE(item->isMenuOpen());
 }
 
+// The menu as nobody sees it: closed, its rows are built only when it is about to show, kept live in place
+// while open, and freed a while after it closed.
+TEST_F(StatusItemQtTest, AClosedMenuIsBuiltWhenAboutToShowLiveWhileOpenAndFreedAfterClosing) {
+    xembed = true;
+    auto item = make();
+    int built = 0;
+    std::string title = "Call Ann";
+    item->setMenuSource([&]() -> std::optional<menu::Item> {
+        ++built;
+        return oneRow(title);
+    });
+    QMenu* menu = item->trayMenu().menu();
+    EXPECT_EQ(item->menuDemand(), services::StatusItem::MenuDemand::none);
+    item->menuOutdated(); // ticks with the menu closed
+    item->menuOutdated();
+    EXPECT_EQ(built, 0);
+    EXPECT_TRUE(menu->actions().isEmpty());
+
+    emit menu->aboutToShow();
+    EXPECT_EQ(built, 1);
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction* row = menu->actions()[0];
+    EXPECT_EQ(row->text(), "Call Ann");
+    EXPECT_EQ(item->menuDemand(), services::StatusItem::MenuDemand::live);
+
+    // Open: a tick's tree changes the row in place.
+    item->setMenu(oneRow("Call Ann now"));
+    EXPECT_EQ(menu->actions(), QList<QAction*>{row});
+    EXPECT_EQ(row->text(), "Call Ann now");
+
+    // Asked again while open (a host opening a submenu), with a row more waiting: nothing moves.
+    menu::Item two = oneRow("Call Ann now");
+    two.submenu.insert(two.submenu.begin(), oneRow("Call Bob").submenu[0]);
+    two.submenu[0].id = "entry/U2";
+    item->setMenu(two);
+    emit menu->aboutToShow();
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(menu->actions(), QList<QAction*>{row});
+    item->setMenu(oneRow("Call Ann now"));
+
+    // Closed and opened again before any tick: the rows are current, nothing is built.
+    emit menu->aboutToHide();
+    emit menu->aboutToShow();
+    EXPECT_EQ(built, 1);
+    emit menu->aboutToHide();
+    EXPECT_EQ(item->menuDemand(), services::StatusItem::MenuDemand::none);
+    item->menuOutdated();
+    scheduler.advance(StatusItemQt::kMenuReleaseSeconds - 1);
+    EXPECT_EQ(menu->actions().size(), 1);
+    scheduler.advance(1);
+    EXPECT_TRUE(menu->actions().isEmpty());
+
+    title = "Call Bob";
+    emit menu->aboutToShow();
+    EXPECT_EQ(built, 2);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Call Bob");
+}
+
+TEST_F(StatusItemQtTest, AMenuThatNeverSaidItClosedIsFreedAllTheSame) {
+    xembed = true;
+    auto item = make();
+    item->setMenuSource([&]() -> std::optional<menu::Item> { return oneRow("Call Ann"); });
+    QMenu* menu = item->trayMenu().menu();
+    emit menu->aboutToShow();
+    clock.advance(StatusItemQt::kMenuOpenExpirySeconds);
+    item->menuOutdated();
+    scheduler.advance(StatusItemQt::kMenuReleaseSeconds);
+    EXPECT_TRUE(menu->actions().isEmpty());
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+}
+
+TEST_F(StatusItemQtTest, AMenuThatCannotBeBuiltKeepsWhatItHad) {
+    xembed = true;
+    auto item = make();
+    bool fails = false;
+    item->setMenuSource([&]() -> std::optional<menu::Item> {
+        if (fails)
+            return std::nullopt;
+        return oneRow("Call Ann");
+    });
+    QMenu* menu = item->trayMenu().menu();
+    emit menu->aboutToShow();
+    emit menu->aboutToHide();
+    item->menuOutdated();
+    fails = true;
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Call Ann");
+}
+
 TEST_F(StatusItemQtTest, ChoosingAnEntryReachesTheHandlerWithTagAndReminder) {
     auto item = make();
     std::vector<services::StatusItem::Choice> chosen;

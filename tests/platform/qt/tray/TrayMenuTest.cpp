@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QEvent>
 #include <QImage>
 #include <QMenu>
 #include <QToolTip>
@@ -77,6 +78,11 @@ const std::vector<Entry> kThree = {
 class TrayMenuTest : public ::testing::Test {
 protected:
     QList<QAction*> rows() const { return menu.menu()->actions(); }
+    // A submenu's rows are made when it is first about to show, as Qt's popup announces it.
+    static QList<QAction*> opened(QAction* row) {
+        emit row->menu()->aboutToShow();
+        return row->menu()->actions();
+    }
     QAction* row(const QString& text) const {
         for (QAction* a : rows())
             if (a->text() == text)
@@ -93,7 +99,7 @@ protected:
 
 TEST_F(TrayMenuTest, SameTreeTwiceChangesNothing) {
     menu.apply(tree(kThree));
-    EXPECT_EQ(menu.lastStats().inserted, rows().size() + 3 /*sort*/ + 6 /*delete, copy*/);
+    EXPECT_EQ(menu.lastStats().inserted, rows().size()); // no submenu was shown yet
     QList<QAction*> before = rows();
     menu.apply(tree(kThree));
     EXPECT_EQ(menu.lastStats().total(), 0u);
@@ -118,9 +124,9 @@ TEST_F(TrayMenuTest, AnEntryAddedOrRemovedInTheMiddleTouchesOnlyItsRows) {
     QList<QAction*> before = rows();
 
     menu.apply(tree(kThree));
-    // Its separator, countdown and reminder row, and the reminder's Delete and Copy.
-    EXPECT_EQ(menu.lastStats().inserted, 5u);
-    EXPECT_EQ(menu.lastStats().total(), 5u);
+    // Its separator, countdown and reminder row; its submenu's rows wait until it shows.
+    EXPECT_EQ(menu.lastStats().inserted, 3u);
+    EXPECT_EQ(menu.lastStats().total(), 3u);
     QList<QAction*> after = rows();
     ASSERT_EQ(after.size(), before.size() + 3);
     for (QAction* old : before)
@@ -148,6 +154,7 @@ TEST_F(TrayMenuTest, AReorderedEntryMovesItsActionsWithoutRemakingThem) {
 
 TEST_F(TrayMenuTest, AMovedCheckMarkInASubmenuChangesTwoActions) {
     menu.apply(tree(kThree, 1));
+    opened(row("Sort Queue"));
     menu.apply(tree(kThree, 3));
     EXPECT_EQ(menu.lastStats().checkChanges, 2u);
     EXPECT_EQ(menu.lastStats().total(), 2u);
@@ -158,7 +165,7 @@ TEST_F(TrayMenuTest, AMovedCheckMarkInASubmenuChangesTwoActions) {
 
 TEST_F(TrayMenuTest, ACheckMarkQtFlippedOnChoosingIsPutBack) {
     menu.apply(tree(kThree, 1));
-    QAction* byOne = row("Sort Queue")->menu()->actions()[0];
+    QAction* byOne = opened(row("Sort Queue"))[0];
     byOne->trigger(); // Qt unchecks a checkable action when chosen
     menu.apply(tree(kThree, 1));
     EXPECT_TRUE(byOne->isChecked());
@@ -209,10 +216,10 @@ TEST_F(TrayMenuTest, ChoosingAnItemHandsOverItsActionTagAndReminder) {
     std::vector<services::StatusItem::Choice> chosen;
     menu.setChoiceHandler([&](const services::StatusItem::Choice& c) { chosen.push_back(c); });
     menu.apply(tree(kThree));
-    row("    Tea && cake")->menu()->actions()[0]->trigger();
+    opened(row("    Tea && cake"))[0]->trigger();
     // After a reorder the same action carries the entry's new index.
     menu.apply(tree({kThree[1], kThree[0], kThree[2]}));
-    row("    Tea && cake")->menu()->actions()[1]->trigger();
+    opened(row("    Tea && cake"))[1]->trigger();
 
     ASSERT_EQ(chosen.size(), 2u);
     EXPECT_EQ(chosen[0].action, Action::deleteMenuItem);
@@ -221,6 +228,99 @@ TEST_F(TrayMenuTest, ChoosingAnItemHandsOverItsActionTagAndReminder) {
     EXPECT_EQ(chosen[1].action, Action::copyMenuItem);
     EXPECT_EQ(chosen[1].tag, 0);
     EXPECT_EQ(chosen[1].reminderUUID, "B");
+}
+
+TEST_F(TrayMenuTest, ASubmenuIsMadeWhenFirstShownAndIsEveryEntrysOwn) {
+    menu.apply(tree(kThree));
+    QAction* ann = row("    Call Ann");
+    QAction* tea = row("    Tea && cake");
+    ASSERT_TRUE(ann->menu() && tea->menu());
+    EXPECT_NE(ann->menu(), tea->menu());
+    EXPECT_TRUE(ann->menu()->actions().isEmpty());
+
+    // Shown once, it stays filled and current; a change before its first showing is what it shows.
+    menu.apply(tree({kThree[1], kThree[0], kThree[2]}));
+    QList<QAction*> teaRows = opened(tea);
+    ASSERT_EQ(teaRows.size(), 2);
+    EXPECT_TRUE(ann->menu()->actions().isEmpty());
+    std::vector<services::StatusItem::Choice> chosen;
+    menu.setChoiceHandler([&](const services::StatusItem::Choice& c) { chosen.push_back(c); });
+    for (QAction* entryRow : {ann, tea})
+        opened(entryRow)[0]->trigger();
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0].reminderUUID, "A");
+    EXPECT_EQ(chosen[1].reminderUUID, "B");
+    EXPECT_EQ(chosen[1].action, Action::deleteMenuItem);
+    EXPECT_EQ(chosen[1].tag, 0);
+    EXPECT_EQ(opened(tea), teaRows);
+}
+
+TEST_F(TrayMenuTest, AnOpenMenuChangesTextsInPlaceAndNeverMovesARow) {
+    menu.apply(tree(kThree));
+    opened(row("    Tea && cake"));
+    QList<QAction*> before = rows();
+
+    auto ticked = kThree;
+    ticked[0].countdown = "5 minutes, 2 seconds";
+    EXPECT_TRUE(menu.updateInPlace(tree(ticked)));
+    EXPECT_EQ(menu.lastStats().textChanges, 1u);
+    EXPECT_EQ(rows(), before);
+
+    // Re-sorted, with an entry gone and one new: the rows that stay get their texts where they stand,
+    // keep naming their own entry, and nothing comes, goes or moves until the next whole apply.
+    auto resorted = std::vector<Entry>{{"D", "2 seconds", "New one"}, ticked[2], ticked[1]};
+    resorted[2].countdown = "1 hours, 0 minutes, 1 seconds";
+    EXPECT_FALSE(menu.updateInPlace(tree(resorted)));
+    EXPECT_EQ(rows(), before);
+    EXPECT_TRUE(row("1 hours, 0 minutes, 1 seconds"));
+    EXPECT_FALSE(row("    New one"));
+    std::vector<services::StatusItem::Choice> chosen;
+    menu.setChoiceHandler([&](const services::StatusItem::Choice& c) { chosen.push_back(c); });
+    row("    Tea && cake")->menu()->actions()[0]->trigger();
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].reminderUUID, "B");
+    EXPECT_EQ(chosen[0].tag, 2);
+
+    menu.apply(tree(resorted));
+    EXPECT_TRUE(row("    New one"));
+    EXPECT_FALSE(row("    Call Ann"));
+}
+
+// A shown QMenu lays out every row again at each changed action: a tick that changes a thousand
+// countdowns must cost one layout, not a thousand.
+TEST_F(TrayMenuTest, AShownMenuIsLaidOutOnceForAllTheTextsOfATick) {
+    struct Counter : QObject {
+        int changes = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            changes += event->type() == QEvent::ActionChanged;
+            return false;
+        }
+    } counter;
+    menu.apply(tree(kThree));
+    menu.menu()->popup(QPoint(0, 0));
+    ASSERT_TRUE(menu.menu()->isVisible());
+    menu.menu()->installEventFilter(&counter);
+    auto ticked = kThree;
+    for (auto& entry : ticked)
+        entry.countdown += " later";
+    EXPECT_TRUE(menu.updateInPlace(tree(ticked)));
+    EXPECT_EQ(menu.lastStats().textChanges, 3u);
+    EXPECT_EQ(counter.changes, 1);
+    EXPECT_TRUE(row("5 minutes, 3 seconds later"));
+    menu.menu()->removeEventFilter(&counter);
+    menu.menu()->hide();
+}
+
+TEST_F(TrayMenuTest, ReleasedRowsAreMadeAgainByTheNextApply) {
+    menu.apply(tree(kThree));
+    opened(row("Sort Queue"));
+    menu.release();
+    EXPECT_TRUE(menu.empty());
+    EXPECT_TRUE(rows().isEmpty());
+    menu.apply(tree(kThree));
+    EXPECT_EQ(menu.lastStats().inserted, static_cast<std::size_t>(rows().size()));
+    EXPECT_TRUE(row("    Water the plants"));
+    EXPECT_EQ(opened(row("Sort Queue")).size(), 3);
 }
 
 plist::Data pngBytes() {

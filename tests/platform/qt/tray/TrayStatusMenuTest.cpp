@@ -1,0 +1,83 @@
+#include "app/TrayStatusMenu.h"
+
+#include "AppHarness.h"
+#include "QtTestApplication.h"
+#include "app/AppController.h"
+#include "platform/qt/tray/StatusItemQt.h"
+#include "platform/services/HotKeys.h"
+
+#include <QAction>
+#include <QMenu>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class NoHotKeys : public services::HotKeys {
+public:
+    bool registerHotKey(int) override { return false; }
+    void unregisterHotKey(int) override {}
+    bool isRegistered(int) const override { return false; }
+    void setHandler(std::function<void(int)>) override {}
+};
+
+// The application as main() wires it on an XEmbed tray, in virtual time: what a closed menu costs and
+// what the user sees when it opens.
+class TrayStatusMenuTest : public ::testing::Test {
+protected:
+    struct Application {
+        Application() { testing_support::qtApplication(); }
+    } application;
+    testing_support::AppHarness h{plist::Date{700000000.0}, {"Europe/Berlin", "en_US"}};
+    NoHotKeys hotKeys;
+    platform::StatusItemQt statusItem{h.clock, h.scheduler, h.log,
+                                      platform::TrayProbe{[] { return false; }, [] { return true; }}};
+    app::TrayStatusMenu trayMenu{
+        {statusItem, hotKeys, h.prefs, h.clock, h.log, h.nullAlerts, h.nullMail, h.locality}};
+    std::unique_ptr<app::AppController> controller;
+
+    void SetUp() override {
+        h.prefs.set("reminderQueue", plist::Array{plist::Date{700000100.0}, plist::Date{700090000.0}});
+        h.prefs.set("reminderDescriptions", plist::Array{"Call Ann", "Water the plants"});
+        h.prefs.set("useCountdown", true);
+        controller = std::make_unique<app::AppController>(h.appServices({.menu = &trayMenu}));
+        trayMenu.setController(*controller);
+        controller->init();
+    }
+
+    QMenu* menu() { return statusItem.trayMenu().menu(); }
+    QAction* row(const QString& text) {
+        for (QAction* a : menu()->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+};
+
+TEST_F(TrayStatusMenuTest, AClosedMenuHasNoRowsAndOpensWithTheQueueAsItIsNow) {
+    h.scheduler.advance(5);
+    EXPECT_TRUE(menu()->actions().isEmpty());
+
+    emit menu()->aboutToShow();
+    EXPECT_TRUE(row("Quit Dorvane"));
+    EXPECT_TRUE(row("    Call Ann"));
+    EXPECT_TRUE(row("1 minutes, 35 seconds"));
+
+    // Open, the countdown moves in its own row at every tick.
+    QAction* countdown = row("1 minutes, 35 seconds");
+    h.scheduler.advance(1);
+    EXPECT_EQ(countdown->text(), "1 minutes, 34 seconds");
+
+    emit menu()->aboutToHide();
+    h.scheduler.advance(platform::StatusItemQt::kMenuReleaseSeconds + 1);
+    EXPECT_TRUE(menu()->actions().isEmpty());
+
+    // The entry fired meanwhile; opened again, the menu shows it so.
+    h.scheduler.advance(150);
+    emit menu()->aboutToShow();
+    EXPECT_TRUE(row("Expired: 1 m ago"));
+    EXPECT_TRUE(row("    Water the plants"));
+    EXPECT_TRUE(h.log.lines.empty()) << h.log.lines.front();
+}
+
+} // namespace
