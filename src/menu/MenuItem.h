@@ -66,6 +66,9 @@ struct Item {
     // by it, never by a stale index.
     std::string reminderUUID;
     bool checked = false;
+    // The row's global hot key in the desktop's notation ("Ctrl+Super+M"), shown in the menu's shortcut
+    // column: never in the title, where the Mac's "^⌘M" would read as stray symbols.
+    std::string shortcut;
     std::string toolTip;
     int indentation = 0;
     std::vector<Item> submenu;

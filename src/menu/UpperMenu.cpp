@@ -8,21 +8,19 @@ namespace menu {
 
 namespace {
 
-// How a title shows its global hot key (the combination itself is registered elsewhere).
-std::string withHotKey(std::string title, bool useGlobalHotKeys, char letter) {
-    if (useGlobalHotKeys) {
-        title += "\t\t\t^\u2318";
-        title += letter;
-    }
-    return title;
-}
-
 Item command(std::string id, std::string title, Action action = Action::none, std::int64_t tag = -1) {
     Item item;
     item.id = std::move(id);
     item.title = std::move(title);
     item.action = action;
     item.tag = tag;
+    return item;
+}
+
+// A row that names its global hot key while the hot keys are on (they are registered elsewhere).
+Item withHotKey(Item item, bool useGlobalHotKeys, char letter) {
+    if (useGlobalHotKeys)
+        item.shortcut = std::string("Ctrl+Super+") + letter;
     return item;
 }
 
@@ -43,12 +41,12 @@ std::vector<Item> currentAlertsSubmenu(const MenuInput& input) {
                                 store::shortenedText(input.openAlertTitles[p], 40),
                                 Action::exposeCurrentAlert, static_cast<std::int64_t>(p)));
     items.push_back(Item::separator("sep/1"));
-    items.push_back(command("showAll", withHotKey("Show All Current Alerts", hotKeys, 'S'),
-                            Action::showAllCurrentAlerts));
-    items.push_back(command("hideAll", withHotKey("Hide All Current Alerts", hotKeys, 'H'),
-                            Action::hideAllCurrentAlerts));
-    items.push_back(command("printAll", withHotKey("Print All Current Alerts", hotKeys, 'P'),
-                            Action::printAllCurrentAlerts));
+    items.push_back(withHotKey(command("showAll", "Show All Current Alerts", Action::showAllCurrentAlerts),
+                               hotKeys, 'S'));
+    items.push_back(withHotKey(command("hideAll", "Hide All Current Alerts", Action::hideAllCurrentAlerts),
+                               hotKeys, 'H'));
+    items.push_back(withHotKey(command("printAll", "Print All Current Alerts", Action::printAllCurrentAlerts),
+                               hotKeys, 'P'));
     items.push_back(Item::separator("sep/2"));
     items.push_back(command("closeAll", "Close All Current Alerts", Action::closeAllCurrentAlerts));
     return items;
@@ -163,7 +161,7 @@ std::vector<Item> upperMenuItems(const MenuInput& input) {
     items.push_back(command("open", "Open Reminders...", Action::selItemOpenReminders));
     items.push_back(Item::separator("sep/9"));
     items.push_back(
-        command("new", withHotKey("New Reminder...", s.useGlobalHotKeys, 'M'), Action::newReminder));
+        withHotKey(command("new", "New Reminder...", Action::newReminder), s.useGlobalHotKeys, 'M'));
     items.push_back(Item::separator("sep/11"));
     items.push_back(withSubmenu(command("alerts", "Current Alerts"), currentAlertsSubmenu(input)));
     items.push_back(Item::separator("sep/13"));

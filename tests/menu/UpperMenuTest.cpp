@@ -11,8 +11,6 @@ using menu_test::find;
 using menu_test::input;
 using menu_test::titles;
 
-const std::string kHotKey = "\t\t\t^\u2318";
-
 TEST(StatusTitle, MailBeforeAlertsElseNothing) {
     struct Case {
         std::int64_t mail;
@@ -104,13 +102,16 @@ TEST(UpperMenu, HotKeySuffixesFollowTheSetting) {
         auto in = input(queue, settings);
         in.openAlertTitles = {"Tea"};
         const auto items = menu::upperMenuItems(in);
-        const std::string suffix = on ? kHotKey : "";
-        EXPECT_EQ(find(items, "new")->title, "New Reminder..." + suffix + (on ? "M" : ""));
+        // The desktop's notation in the shortcut column; the title stays the command's own.
+        auto key = [on](char letter) { return on ? std::string("Ctrl+Super+") + letter : std::string(); };
+        EXPECT_EQ(find(items, "new")->title, "New Reminder...");
+        EXPECT_EQ(find(items, "new")->shortcut, key('M'));
         const auto& alerts = find(items, "alerts")->submenu;
-        EXPECT_EQ(find(alerts, "showAll")->title, "Show All Current Alerts" + suffix + (on ? "S" : ""));
-        EXPECT_EQ(find(alerts, "hideAll")->title, "Hide All Current Alerts" + suffix + (on ? "H" : ""));
-        EXPECT_EQ(find(alerts, "printAll")->title, "Print All Current Alerts" + suffix + (on ? "P" : ""));
-        EXPECT_EQ(find(alerts, "closeAll")->title, "Close All Current Alerts");
+        EXPECT_EQ(find(alerts, "showAll")->shortcut, key('S'));
+        EXPECT_EQ(find(alerts, "hideAll")->shortcut, key('H'));
+        EXPECT_EQ(find(alerts, "printAll")->shortcut, key('P'));
+        EXPECT_EQ(find(alerts, "printAll")->title, "Print All Current Alerts");
+        EXPECT_TRUE(find(alerts, "closeAll")->shortcut.empty());
     }
 }
 

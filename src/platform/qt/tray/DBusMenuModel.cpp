@@ -147,6 +147,14 @@ QVariantMap DBusMenuModel::rowProperties(const menu::Item& item, Node& node) con
     }
     if (!item.submenu.empty())
         properties.insert(kChildrenDisplay, QStringLiteral("submenu"));
+    if (!item.shortcut.empty()) {
+        // dbusmenu's words for the keys: "Ctrl+Super+M" is [["Control", "Super", "M"]].
+        QStringList keys = QString::fromStdString(item.shortcut).split(u'+');
+        for (QString& key : keys)
+            if (key == QLatin1String("Ctrl"))
+                key = QStringLiteral("Control");
+        properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(QList<QStringList>{keys}));
+    }
     // Encoding the image again is the costly part: only when it changed.
     TitleImage image = item.styledTitle ? firstTitleImage(*item.styledTitle) : TitleImage{};
     if (image.key != node.iconKey) {

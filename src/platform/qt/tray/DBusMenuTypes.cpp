@@ -132,6 +132,7 @@ void registerStatusNotifierTypes() {
         qDBusRegisterMetaType<SniPixmap>();
         qDBusRegisterMetaType<SniPixmapList>();
         qDBusRegisterMetaType<SniToolTip>();
+        qDBusRegisterMetaType<QList<QStringList>>(); // a row's "shortcut", aas
         return true;
     }();
     (void)registered;

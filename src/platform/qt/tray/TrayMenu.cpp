@@ -113,6 +113,8 @@ QString TrayMenu::actionText(const menu::Item& item) {
     text.replace(u'&', QStringLiteral("&&"));
     if (item.indentation > 0)
         text.prepend(QString(item.indentation * 4, u' '));
+    if (!item.shortcut.empty()) // what follows a tab is QMenu's shortcut column
+        text += u'\t' + QString::fromStdString(item.shortcut);
     return text;
 }
 
