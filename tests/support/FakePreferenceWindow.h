@@ -157,11 +157,12 @@ public:
     bool iCloudIsOn() const override { return usable; }
     bool useiCloud() const override { return on; }
     std::string statusText() const override { return status; }
-    std::string availabilityText(bool u) const override { return u ? "usable" : "not usable"; }
+    std::string availabilityText(bool u) const override { return u ? "usable" : unusableText; }
     void switchedUseiCloud(bool o) override { switched.push_back(o); }
     bool usable = false;
     bool on = false;
     std::string status = "status";
+    std::string unusableText = "not usable";
     std::vector<bool> switched;
 };
 
