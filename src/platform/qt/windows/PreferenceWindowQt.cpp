@@ -59,6 +59,7 @@ PreferenceWindowQt::PreferenceWindowQt(services::Log& log)
         f->setMaximumWidth(f->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
     }
     ui_->phoneBox->setInsertPolicy(QComboBox::NoInsert);
+    ui_->phoneBox->lineEdit()->setAccessibleName(ui_->phoneBox->accessibleName());
     ui_->previewField->setDisplayFormat(QStringLiteral("ddd d MMM yyyy  HH:mm"));
     ui_->previewClock->setDisplayFormat(QStringLiteral("HH:mm"));
     ui_->eventsTable->setColumnCount(2);
