@@ -39,6 +39,7 @@ PreferenceWindowQt::PreferenceWindowQt(services::Log& log)
     : QDialog(nullptr), log_(log), ui_(std::make_unique<Ui::PreferenceWindowCalendar>()) {
     ui_->setupUi(this);
     welcome_ = std::make_unique<WelcomeSheetQt>(this);
+    welcome_->onClose = [this] { act(&C::endWelcomeWindow); };
 
     rateGroup_ = new QButtonGroup(this);
     for (QAbstractButton* b : {ui_->rate0, ui_->rate1, ui_->rate2})
@@ -372,13 +373,16 @@ void PreferenceWindowQt::setSyncPicture(const std::string& resource) {
 }
 
 void PreferenceWindowQt::runWelcomeSheet() {
-    if (welcome_->isVisible())
+    if (welcomeLoop_.running())
         return;
-    runModal(*welcome_, Modal::window);
+    // Modal on this window only, as a sheet is: the tray menu and the editor stay usable meanwhile.
+    welcome_->setWindowModality(Qt::WindowModal);
+    welcomeLoop_.run(*welcome_);
 }
 
 void PreferenceWindowQt::endWelcomeSheet() {
-    welcome_->accept();
+    welcome_->hide();
+    welcomeLoop_.quit();
 }
 
 void PreferenceWindowQt::reject() {

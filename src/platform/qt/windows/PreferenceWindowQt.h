@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/windows/ModalLoop.h"
 #include "preferences/PreferenceViews.h"
 
 #include <QDialog>
@@ -76,6 +77,7 @@ private:
     services::Log& log_;
     std::unique_ptr<Ui::PreferenceWindowCalendar> ui_;
     std::unique_ptr<WelcomeSheetQt> welcome_;
+    ModalLoop welcomeLoop_;
     QButtonGroup* rateGroup_ = nullptr;
     QButtonGroup* contentGroup_ = nullptr;
     QButtonGroup* iconGroup_ = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/qt/windows/WelcomeSheetQt.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -62,6 +63,19 @@ WelcomeSheetQt::WelcomeSheetQt(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     setTabOrder(showAtLogin_, website_);
     setTabOrder(website_, close_);
+}
+
+void WelcomeSheetQt::reject() {
+    if (onClose)
+        onClose();
+    else
+        QDialog::reject();
+}
+
+void WelcomeSheetQt::closeEvent(QCloseEvent* event) {
+    event->ignore(); // it goes away when its owner says so
+    if (isVisible())
+        reject();
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QPushButton;
@@ -16,6 +17,13 @@ public:
     QCheckBox* showAtLoginBox() const { return showAtLogin_; }
     QPushButton* closeButton() const { return close_; }
     QPushButton* websiteButton() const { return website_; }
+
+    // Escape and the close box: what ending the sheet means is its owner's.
+    std::function<void()> onClose;
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QCheckBox* showAtLogin_;
