@@ -1,6 +1,8 @@
 #include "preferences/QuickRemindMenu.h"
 
+#include "FakeEditorWindows.h"
 #include "PreferenceTestSupport.h"
+#include "editor/ReminderWindowController.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,24 @@ TEST_F(QuickRemindEditorTest, DefaultOrderRestoresTheNineIntervals) {
     EXPECT_EQ(stored(), (Strings{"1 Minute", "5 Minutes", "10 Minutes", "15 Minutes", "30 Minutes", "1 Hour",
                                  "2 Hours", "1 Day", "2 Days"}));
     EXPECT_EQ(view.quickItems.size(), 9u);
+}
+
+TEST_F(QuickRemindEditorTest, TheNextEditorOffersTheEditedList) {
+    storeList({"1 Minute", "2 Days"});
+    auto& c = controller();
+    view.type(Field::minutes, "45");
+    c.addToMenu();
+    view.quickRow = 0;
+    c.moveDown();
+
+    testing_support::FakeEditorWindows windows;
+    Strings offered;
+    windows.onEditor([&](editor::ReminderWindowController&, testing_support::FakeReminderWindow& v) {
+        offered = v.quickItems;
+    });
+    editor::ReminderWindowController editor({clock, prefs, dialogs, log, windows, {}, {"UTC", "en_US"}});
+    editor.init();
+    EXPECT_EQ(offered, (Strings{"Quick Reminder", "2 Days", "1 Minute", "45 Minutes "}));
 }
 
 } // namespace
