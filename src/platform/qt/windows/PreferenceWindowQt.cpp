@@ -390,20 +390,23 @@ void PreferenceWindowQt::reject() {
 }
 
 void PreferenceWindowQt::closeEvent(QCloseEvent* event) {
-    if (!isVisible() || !controller_) {
-        event->accept();
-        return;
-    }
-    bool closes = false;
-    try {
-        closes = controller_->windowShouldClose();
-    } catch (const std::exception& e) {
-        log_.line(e.what());
-    }
-    if (closes)
+    // Only the close box saves. Quitting closes every window too, and must neither save nor ask,
+    // nor be held up by a field the user has not finished.
+    if (!event->spontaneous() || closeBoxPressed())
         event->accept();
     else
         event->ignore();
+}
+
+bool PreferenceWindowQt::closeBoxPressed() {
+    if (!isVisible() || !controller_)
+        return true;
+    try {
+        return controller_->windowShouldClose();
+    } catch (const std::exception& e) {
+        log_.line(e.what());
+        return false;
+    }
 }
 
 } // namespace platform

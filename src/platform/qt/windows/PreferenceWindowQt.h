@@ -62,6 +62,9 @@ public:
     Ui::PreferenceWindowCalendar& ui() const { return *ui_; }
     WelcomeSheetQt& welcomeSheet() const { return *welcome_; }
 
+    // The window's close box: saves, and answers whether the window may close.
+    bool closeBoxPressed();
+
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;

@@ -1,8 +1,8 @@
 #include "platform/qt/windows/WelcomeSheetQt.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -73,9 +73,10 @@ void WelcomeSheetQt::reject() {
 }
 
 void WelcomeSheetQt::closeEvent(QCloseEvent* event) {
-    event->ignore(); // it goes away when its owner says so
+    // The close box, or quitting: either ends the sheet.
     if (isVisible())
         reject();
+    event->accept();
 }
 
 } // namespace platform

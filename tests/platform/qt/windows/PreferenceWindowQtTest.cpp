@@ -133,6 +133,25 @@ TEST_F(PreferenceWindowQtTest, ABadPortKeepsTheWindowOpenOnTheMailServerTab) {
     EXPECT_FALSE(prefs.stored.find("serverPortAD"));
 }
 
+TEST_F(PreferenceWindowQtTest, QuittingClosesTheWindowAndItsSheetWithoutSavingOrAsking) {
+    controller.init();
+    bool sheetWasUp = false;
+    whenWelcomeShown(window, [&](platform::WelcomeSheetQt&) {
+        sheetWasUp = true;
+        window.ui().emailField->setText(QStringLiteral("half typed"));
+        window.ui().useCountdown->setChecked(false);
+        window.ui().useAbsolute->setChecked(false);
+        // What quitting does: close every window, the sheet first.
+        EXPECT_TRUE(window.welcomeSheet().close());
+        EXPECT_TRUE(window.close());
+    });
+    controller.showTheWindow(); // returns once the sheet has gone
+    EXPECT_TRUE(sheetWasUp);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(prefs.stringValue("email"), "");
+}
+
 TEST_F(PreferenceWindowQtTest, TheCloseBoxSavesAndEscapeCancels) {
     auto& ui = open();
     ui.emailField->setText(QStringLiteral("typed@example.org"));
@@ -146,11 +165,11 @@ TEST_F(PreferenceWindowQtTest, TheCloseBoxSavesAndEscapeCancels) {
     ui.useAbsolute->setChecked(false);
     ui.useCountdown->setChecked(false);
     dialogs.answerNext(services::Button::Default);
-    EXPECT_FALSE(window.close()); // nothing to show in the menu: the window stays
+    EXPECT_FALSE(window.closeBoxPressed()); // nothing to show in the menu: the window stays
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(ui.theView->currentWidget(), ui.displayTab);
     ui.useCountdown->setChecked(true);
-    window.close();
+    EXPECT_TRUE(window.closeBoxPressed());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(prefs.stringValue("email"), "typed@example.org");
 }
