@@ -13,6 +13,7 @@
 #include "platform/qt/system/ClockQt.h"
 #include "platform/qt/system/CredentialStoreQt.h"
 #include "platform/qt/system/HotKeysQt.h"
+#include "platform/qt/system/LoginItemsQt.h"
 #include "platform/qt/system/NetworkQt.h"
 #include "platform/qt/system/PowerQt.h"
 #include "platform/qt/system/PrinterQt.h"
@@ -29,7 +30,11 @@
 #include "platform/qt/windows/EditorWindowsQt.h"
 #include "platform/qt/windows/ImageCodecQt.h"
 #include "platform/qt/windows/ModalLoop.h"
+#include "platform/qt/windows/PreferenceWindowQt.h"
 #include "platform/qt/windows/PrintWindowQt.h"
+#include "preferences/MailTests.h"
+#include "preferences/PreferenceSides.h"
+#include "preferences/PreferenceWindowController.h"
 #include "print/Printing.h"
 #include "richtext/AttachmentScaling.h"
 #include "store/PreferencesFile.h"
@@ -66,23 +71,38 @@ public:
     }
 };
 
-// Windows that come in later versions: their menu commands reach them and say so.
-class LaterPreferencesWindow : public app::PreferencesWindow {
+// The preferences window as start-up and the menu reach it. Calendar import comes in a later version:
+// its menu command says so.
+class PreferencesWindowSide : public app::PreferencesWindow {
 public:
-    explicit LaterPreferencesWindow(app::UserNotices& notices) : notices_(notices) {}
-    void showTheWindow() override {
-        // The first opening is the one every start makes by itself, not the user's asking.
-        if (std::exchange(startedUp_, true))
-            notices_.notAvailable("Preferences");
-    }
+    PreferencesWindowSide(preferences::PreferenceWindowController& window, app::UserNotices& notices)
+        : window_(window), notices_(notices) {}
+    void create() override { window_.init(); }
+    void showTheWindow() override { window_.showTheWindow(); }
     void importCalendarEvents() override { notices_.notAvailable("Import Calendar Events"); }
 
 private:
+    preferences::PreferenceWindowController& window_;
     app::UserNotices& notices_;
-    bool startedUp_ = false;
 };
 
-QStringList filesToOpen(const QApplication& application) {
+// The preferences window's notices, delivered to the application controller once it exists.
+class ApplicationNotices : public preferences::PreferenceNotices {
+public:
+    app::AppController* controller = nullptr;
+    void postNotification(const std::string& name, const plist::Dictionary& userInfo) override {
+        if (controller && name == "ChangeClockIcon")
+            controller->changeClockIcon(userInfo);
+        // "updatePrefs" needs no handler: every setting is read where it is used.
+    }
+};
+
+struct Arguments {
+    QStringList files;
+    bool autostart = false;
+};
+
+Arguments parseArguments(const QApplication& application) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Reminders in the system tray"));
     parser.addHelpOption();
@@ -90,8 +110,11 @@ QStringList filesToOpen(const QApplication& application) {
     parser.addPositionalArgument(QStringLiteral("files"),
                                  QStringLiteral("Reminder files (.dorvane) to open."),
                                  QStringLiteral("[files...]"));
+    const QCommandLineOption autostart(QStringLiteral("autostart"),
+                                       QStringLiteral("Started by the desktop at login."));
+    parser.addOption(autostart);
     parser.process(application);
-    return parser.positionalArguments();
+    return {parser.positionalArguments(), parser.isSet(autostart)};
 }
 
 } // namespace
@@ -104,7 +127,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("dorvane"));
     QApplication::setQuitOnLastWindowClosed(false); // a tray program lives without windows
 
-    const QStringList files = filesToOpen(application);
+    const Arguments arguments = parseArguments(application);
+    const QStringList& files = arguments.files;
     // Before anything reads or writes the settings: one Dorvane per user, or two would save over each
     // other and fire the same reminders twice.
     platform::SingleInstance instance(platform::SingleInstance::defaultFolder());
@@ -171,7 +195,17 @@ int main(int argc, char** argv) {
                                  "\": " + reason.toStdString() + ".");
         });
     });
-    LaterPreferencesWindow prefsWindow(notices);
+    platform::LoginItemsQt loginItems(platform::LoginItemsQt::defaultFolder(),
+                                      QCoreApplication::applicationFilePath());
+    ApplicationNotices applicationNotices;
+    preferences::LoggingMailTests mailTests(log); // until the mail side is wired in
+    preferences::LaterSync prefsSync;
+    platform::PreferenceWindowQt prefsView(log);
+    preferences::PreferenceWindowController prefsController(
+        {prefs, credentials, dialogs, scheduler, clock, log, sound, workspace, loginItems, applicationNotices,
+         mailTests, prefsSync, "Dorvane", DORVANE_VERSION, DORVANE_PRODUCT_PAGE},
+        prefsView);
+    PreferencesWindowSide prefsWindow(prefsController, notices);
     app::NullCalendarSide calendar;
     platform::ImageCodecQt imageCodec;
     platform::EditorWindowsQt editorWindows(imageCodec, log);
@@ -198,7 +232,9 @@ int main(int argc, char** argv) {
                                    applicationObject,
                                    editor,
                                    {},
-                                   &oldRichTextScaler});
+                                   &oldRichTextScaler,
+                                   arguments.autostart});
+    applicationNotices.controller = &controller;
     trayMenu.setController(controller);
     editor.bind(controller);
     alerts.setReminderRemoval({[&](const std::string& uuid) -> std::optional<std::int64_t> {

@@ -73,7 +73,12 @@ void AppController::init() {
     } catch (const std::exception& e) {
         s_.log.line(e.what());
     }
-    delayed_.push_back(s_.scheduler.scheduleOnce(0.01, [this] { prefs(); }));
+    delayed_.push_back(s_.scheduler.scheduleOnce(0.01, [this] {
+        // Every start opens the window, but one at every login would nag: then the welcome sheet's
+        // box decides.
+        if (!s_.startedAtLogin || !s_.prefs.boolValue(store::kHidePreferencesAtLogin))
+            prefs();
+    }));
     delayed_.push_back(
         s_.scheduler.scheduleOnce(1.0, [this] { s_.sync.askUseiCloudIfFirstLaunchWithiCloudOn(); }));
 }
@@ -97,6 +102,7 @@ void AppController::startUp() {
     s_.calendar.start();
     if (s_.prefs.boolValue("importEventsFromCalendar"))
         delayed_.push_back(s_.scheduler.scheduleOnce(3.0, [this] { s_.calendar.importCalendarEvents(); }));
+    s_.prefsWindow.create();
     s_.menu.createStatusItem(s_.prefs.integerValue("clockoption"));
     startClock();
     updateMenu();
@@ -146,6 +152,15 @@ void AppController::saveDefaults() {
         saved = array.revision();
     }
     s_.prefs.flush();
+}
+
+void AppController::changeClockIcon(const plist::Dictionary& userInfo) {
+    const plist::Value* value = userInfo.find("value");
+    if (!value || !value->isNumber())
+        return;
+    const std::int64_t option = value->asInteger();
+    if (option >= 1 && option <= 4)
+        s_.menu.changeClockIcon(option);
 }
 
 void AppController::willSleep() {

@@ -59,6 +59,10 @@ public:
     void removeReminder(std::int64_t index);
     void clearQueue();
 
+    // The application's notices: "ChangeClockIcon" with "value" the chosen icon (1 to 4; others
+    // change nothing).
+    void changeClockIcon(const plist::Dictionary& userInfo);
+
     // Menu actions.
     void prefs();
     void about();

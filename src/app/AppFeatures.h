@@ -13,6 +13,8 @@ namespace app {
 class PreferencesWindow {
 public:
     virtual ~PreferencesWindow() = default;
+    // Made and filled from the settings once, during start-up, after the defaults are registered.
+    virtual void create() {}
     virtual void showTheWindow() = 0;
     virtual void importCalendarEvents() = 0;
 };

@@ -57,6 +57,8 @@ struct AppServices {
     dates::Locality locality = {}; // empty: the user's zone and locale
     // Scales the pictures of old rich text converted at start-up; none: they keep their size.
     richtext::AttachmentScaler* oldRichTextScaler = nullptr;
+    // Started by the desktop at login: the preferences window opens only when the user asked for it.
+    bool startedAtLogin = false;
 };
 
 } // namespace app

@@ -38,6 +38,10 @@ std::string TrayStatusMenu::clockIconName(std::int64_t clockoption) {
     }
 }
 
+void TrayStatusMenu::changeClockIcon(std::int64_t clockoption) {
+    s_.statusItem.setIcon(clockIconName(clockoption));
+}
+
 void TrayStatusMenu::createStatusItem(std::int64_t clockoption) {
     s_.statusItem.setIcon(clockIconName(clockoption));
 }

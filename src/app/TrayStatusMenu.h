@@ -54,6 +54,7 @@ public:
     void setController(AppController& controller) { controller_ = &controller; }
 
     void createStatusItem(std::int64_t clockoption) override;
+    void changeClockIcon(std::int64_t clockoption) override;
     void setStatusTitle() override;
     bool isMenuOpen() const override;
     void startMenu() override;

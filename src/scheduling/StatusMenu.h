@@ -12,6 +12,8 @@ public:
 
     // At start-up: the status item with the icon named by "clockoption" (1 to 4; others: no icon).
     virtual void createStatusItem(std::int64_t clockoption) = 0;
+    // The icon chosen in the preferences window (1 to 4); callers pass no other value.
+    virtual void changeClockIcon(std::int64_t clockoption) { (void)clockoption; }
     // The counts shown beside the icon.
     virtual void setStatusTitle() = 0;
     // While the user has the menu open the tick still sorts, saves and fires, but builds and attaches

@@ -2,14 +2,10 @@
 
 namespace store {
 
-namespace {
-
-plist::Array quickRemindIntervals() {
+plist::Array defaultQuickRemindMenu() {
     return {"1 Minute", "5 Minutes", "10 Minutes", "15 Minutes", "30 Minutes",
             "1 Hour",   "2 Hours",   "1 Day",      "2 Days"};
 }
-
-} // namespace
 
 plist::Dictionary registeredDefaults() {
     const plist::Value empty = plist::Array{};
@@ -60,7 +56,7 @@ plist::Dictionary registeredDefaults() {
         {"useDefaultTask", false},
         {"useCountdown", true},
         {"useAbsolute", true},
-        {"quickRemindMenuArray", quickRemindIntervals()},
+        {"quickRemindMenuArray", defaultQuickRemindMenu()},
         {"clockoption", 1},
         {"datepicker", true},
     };

@@ -8,4 +8,11 @@ namespace store {
 // The preferences file holds these keys with these value types, so a file from the Mac reads unchanged.
 plist::Dictionary registeredDefaults();
 
+// The editor's quick intervals as first registered; the preferences window's "default order".
+plist::Array defaultQuickRemindMenu();
+
+// Our own setting behind the welcome sheet's "Show this window when Dorvane starts": when true, a start
+// at login leaves the preferences window closed. Not registered: absent, the window opens.
+inline constexpr const char* kHidePreferencesAtLogin = "hidePreferencesAtLogin";
+
 } // namespace store

@@ -28,7 +28,9 @@ struct CountingSync : cloudsync::SyncNotices {
 };
 
 struct CountingPrefsWindow : app::PreferencesWindow {
+    void create() override { ++created; }
     void showTheWindow() override { ++shown; }
+    int created = 0;
     void importCalendarEvents() override { ++imports; }
     int shown = 0;
     int imports = 0;
@@ -38,9 +40,11 @@ class AppTest : public ::testing::Test, protected testing_support::AppHarness {
 protected:
     AppTest() : AppHarness(at(2024, 1, 1, 8, 0), kBerlin) {}
 
-    app::AppController& start() {
-        app.emplace(appServices(
-            {.alerts = &alerts, .mail = &mail, .sync = &sync, .menu = &menu, .prefsWindow = &prefsWindow}));
+    app::AppController& start(bool atLogin = false) {
+        app::AppServices services = appServices(
+            {.alerts = &alerts, .mail = &mail, .sync = &sync, .menu = &menu, .prefsWindow = &prefsWindow});
+        services.startedAtLogin = atLogin;
+        app.emplace(services);
         app->init();
         return *app;
     }
@@ -76,6 +80,7 @@ TEST_F(AppTest, FirstLaunchWithAnEmptyStore) {
     EXPECT_TRUE(app->queue().empty());
     EXPECT_EQ(menu.steps,
               (std::vector<std::string>{"item 1", "title", "start", "entries", "hotkeys off", "attach"}));
+    EXPECT_EQ(prefsWindow.created, 1);
     EXPECT_EQ(prefsWindow.shown, 0);
     scheduler.advance(0.01);
     EXPECT_EQ(prefsWindow.shown, 1);
@@ -289,6 +294,38 @@ TEST_F(AppTest, WhileTheMenuIsOpenTheTickStillFires) {
     menu.menuOpen = false;
     scheduler.advance(1);
     EXPECT_EQ(menu.attached, attached + 1);
+}
+
+TEST_F(AppTest, AStartAtLoginOpensThePreferencesOnlyWhenTheUserAskedForIt) {
+    struct Case {
+        bool atLogin;
+        std::optional<bool> hide;
+        int shown;
+    };
+    const Case cases[] = {{false, true, 1}, {true, std::nullopt, 1}, {true, false, 1}, {true, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.atLogin) + " " + (c.hide ? std::to_string(*c.hide) : "absent"));
+        app.reset();
+        prefsWindow.shown = 0;
+        prefs.remove("hidePreferencesAtLogin");
+        if (c.hide)
+            prefs.set("hidePreferencesAtLogin", *c.hide);
+        start(c.atLogin);
+        scheduler.advance(0.01);
+        EXPECT_EQ(prefsWindow.shown, c.shown);
+        app->prefs(); // the menu command always opens it
+        EXPECT_EQ(prefsWindow.shown, c.shown + 1);
+    }
+}
+
+TEST_F(AppTest, ChangeClockIconTakesOnlyTheFourIcons) {
+    start();
+    menu.steps.clear();
+    for (std::int64_t value : {3, 0, 5, 1})
+        app->changeClockIcon({{"value", value}});
+    app->changeClockIcon({{"value", "2"}});
+    app->changeClockIcon({});
+    EXPECT_EQ(menu.steps, (std::vector<std::string>{"icon 3", "icon 1"}));
 }
 
 } // namespace

@@ -15,6 +15,9 @@ prefs = {
     "reminderQueue": [now + delta for _, delta in reminders],
     "reminderDescriptions": [text for text, _ in reminders],
     "sortType": 1,
+    # A user who turned the preferences window off for starts at login: the tests start Dorvane as
+    # the autostart entry does, so only the tray shows.
+    "hidePreferencesAtLogin": True,
 }
 with open(path, "wb") as f:
     plistlib.dump(prefs, f, fmt=plistlib.FMT_BINARY)

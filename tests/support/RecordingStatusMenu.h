@@ -14,6 +14,9 @@ public:
     void createStatusItem(std::int64_t clockoption) override {
         steps.push_back("item " + std::to_string(clockoption));
     }
+    void changeClockIcon(std::int64_t clockoption) override {
+        steps.push_back("icon " + std::to_string(clockoption));
+    }
     void setStatusTitle() override { steps.emplace_back("title"); }
     bool isMenuOpen() const override { return menuOpen; }
     void startMenu() override { steps.emplace_back("start"); }

@@ -1,0 +1,412 @@
+#include "platform/qt/windows/PreferenceWindowQt.h"
+
+#include "platform/qt/windows/ModalLoop.h"
+#include "platform/qt/windows/WelcomeSheetQt.h"
+#include "platform/services/Log.h"
+#include "preferences/PreferenceWindowController.h"
+#include "ui_PreferenceWindowCalendar.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <exception>
+
+namespace platform {
+
+namespace {
+
+using preferences::Box;
+using preferences::Choice;
+using preferences::Field;
+using C = preferences::PreferenceWindowController;
+
+constexpr qint64 kUnixSecondsAt2001 = 978307200;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+PreferenceWindowQt::PreferenceWindowQt(services::Log& log)
+    : QDialog(nullptr), log_(log), ui_(std::make_unique<Ui::PreferenceWindowCalendar>()) {
+    ui_->setupUi(this);
+    welcome_ = std::make_unique<WelcomeSheetQt>(this);
+    welcome_->onClose = [this] { act(&C::endWelcomeWindow); };
+
+    rateGroup_ = new QButtonGroup(this);
+    for (QAbstractButton* b : {ui_->rate0, ui_->rate1, ui_->rate2})
+        rateGroup_->addButton(b, rateGroup_->buttons().size());
+    contentGroup_ = new QButtonGroup(this);
+    contentGroup_->addButton(ui_->content0, 0);
+    contentGroup_->addButton(ui_->content1, 1);
+    iconGroup_ = new QButtonGroup(this);
+    int tag = 1;
+    for (QRadioButton* b : {ui_->clockIcon1, ui_->clockIcon2, ui_->clockIcon3, ui_->clockIcon4}) {
+        b->setIcon(QIcon(tag == 1 ? QStringLiteral(":/clock") : QStringLiteral(":/clock%1").arg(tag)));
+        iconGroup_->addButton(b, tag++);
+    }
+    ui_->serverPortField->setMaxLength(5);
+    ui_->serverPortField->setInputMethodHints(Qt::ImhDigitsOnly);
+    for (QLineEdit* f : {ui_->daysField, ui_->hoursField, ui_->minutesField}) {
+        f->setInputMethodHints(Qt::ImhDigitsOnly);
+        f->setMaximumWidth(f->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
+    }
+    ui_->phoneBox->setInsertPolicy(QComboBox::NoInsert);
+    ui_->phoneBox->lineEdit()->setAccessibleName(ui_->phoneBox->accessibleName());
+    ui_->previewField->setDisplayFormat(QStringLiteral("ddd d MMM yyyy  HH:mm"));
+    ui_->previewClock->setDisplayFormat(QStringLiteral("HH:mm"));
+    ui_->eventsTable->setColumnCount(2);
+    ui_->eventsTable->setHorizontalHeaderLabels({QStringLiteral("Event"), QStringLiteral("Starts")});
+    ui_->eventsTable->horizontalHeader()->setStretchLastSection(true);
+    // The calendar's controls wait for calendar import, which comes in a later version.
+    for (QWidget* later :
+         {static_cast<QWidget*>(ui_->importEventsBox), static_cast<QWidget*>(ui_->eventsTable),
+          static_cast<QWidget*>(ui_->importEventsButton)})
+        later->setEnabled(false);
+    ui_->iCloudStatusImageView->setAccessibleName(QStringLiteral("Sync state"));
+    ui_->iCloudStatusImageView->setFixedSize(32, 32);
+    ui_->syncStatusRow->setStretch(1, 1);
+    connectActions();
+}
+
+PreferenceWindowQt::~PreferenceWindowQt() = default;
+
+void PreferenceWindowQt::connectActions() {
+    const auto onClick = [this](QAbstractButton* button, void (C::*action)()) {
+        connect(button, &QAbstractButton::clicked, this, [this, action] { act(action); });
+    };
+    onClick(ui_->okButton, &C::savePrefs);
+    onClick(ui_->applyButton, &C::applyPrefs);
+    onClick(ui_->cancelButton, &C::cancel);
+    onClick(ui_->meButton, &C::setRecipientToMe);
+    onClick(ui_->sendTestMailButton, &C::sendTestMail);
+    onClick(ui_->sendTestSMSButton, &C::sendTestSMS);
+    onClick(ui_->sendEmailBox, &C::sendEmailChanged);
+    onClick(ui_->sendSMSBox, &C::sendSMSChanged);
+    onClick(ui_->loginItemBox, &C::loginItem);
+    onClick(ui_->datePicker, &C::changePicker);
+    onClick(ui_->browseButton, &C::browse);
+    onClick(ui_->pickSoundRandomlyBox, &C::pickSoundRandomlyChanged);
+    onClick(ui_->importEventsBox, &C::importEventsChanged);
+    onClick(ui_->useiCloudSwitch, &C::useiCloudSwitchChanged);
+    onClick(ui_->welcomeButton, &C::showWelcomeWindow);
+    onClick(ui_->websiteButton, &C::goToWebsite);
+    onClick(ui_->addToMenuButton, &C::addToMenu);
+    onClick(ui_->deleteButton, &C::deleteItem);
+    onClick(ui_->moveUpButton, &C::moveUp);
+    onClick(ui_->moveDownButton, &C::moveDown);
+    onClick(ui_->defaultOrderButton, &C::defaultOrder);
+    onClick(welcome_->showAtLoginBox(), &C::showAtLoginChanged);
+    onClick(welcome_->closeButton(), &C::endWelcomeWindow);
+    onClick(welcome_->websiteButton(), &C::endWelcomeWindowVisitWebsite);
+    connect(rateGroup_, &QButtonGroup::idClicked, this, [this] { act(&C::beatChanged); });
+    connect(contentGroup_, &QButtonGroup::idClicked, this, [this] { act(&C::contentTypeChanged); });
+    connect(ui_->reminderSoundPopUpButton, &QComboBox::activated, this,
+            [this] { act(&C::reminderSoundPopUpAction); });
+    // Return in the interval fields adds the interval rather than saving the window.
+    for (QLineEdit* f : {ui_->daysField, ui_->hoursField, ui_->minutesField})
+        connect(f, &QLineEdit::returnPressed, this, [this] { act(&C::addToMenu); });
+}
+
+void PreferenceWindowQt::act(void (preferences::PreferenceWindowController::*action)()) {
+    if (!controller_)
+        return;
+    try {
+        (controller_->*action)();
+    } catch (const std::exception& e) {
+        log_.line(e.what());
+    }
+}
+
+void PreferenceWindowQt::bind(preferences::PreferenceWindowController& controller) {
+    controller_ = &controller;
+}
+
+void PreferenceWindowQt::show() {
+    if (!std::exchange(placed_, true)) {
+        adjustSize();
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            resize(size().boundedTo(area.size()));
+            move(area.center() - rect().center());
+        }
+    }
+    QDialog::show();
+    raise();
+    activateWindow();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        QApplication::alert(this);
+}
+
+void PreferenceWindowQt::hide() {
+    QDialog::hide();
+}
+
+bool PreferenceWindowQt::isShown() const {
+    return isVisible();
+}
+
+void PreferenceWindowQt::selectTab(preferences::Tab tab) {
+    ui_->theView->setCurrentIndex(static_cast<int>(tab));
+}
+
+QLineEdit* PreferenceWindowQt::lineEdit(Field field) const {
+    switch (field) {
+    case Field::email:
+        return ui_->emailField;
+    case Field::phone:
+        return ui_->phoneField;
+    case Field::phoneBox:
+        return ui_->phoneBox->lineEdit();
+    case Field::emailAddress:
+        return ui_->emailAddressField;
+    case Field::smtpServerName:
+        return ui_->smtpServerNameField;
+    case Field::serverPort:
+        return ui_->serverPortField;
+    case Field::username:
+        return ui_->username;
+    case Field::password:
+        return ui_->password;
+    case Field::taskPath:
+        return ui_->taskPathField;
+    case Field::days:
+        return ui_->daysField;
+    case Field::hours:
+        return ui_->hoursField;
+    case Field::minutes:
+        return ui_->minutesField;
+    case Field::versionInfo:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+std::string PreferenceWindowQt::text(Field field) const {
+    if (field == Field::versionInfo)
+        return ui_->m_versionInfoField->text().toStdString();
+    QLineEdit* edit = lineEdit(field);
+    return edit ? edit->text().toStdString() : std::string();
+}
+
+void PreferenceWindowQt::setText(Field field, const std::string& text) {
+    if (field == Field::versionInfo) {
+        ui_->m_versionInfoField->setText(qs(text));
+        return;
+    }
+    if (QLineEdit* edit = lineEdit(field))
+        edit->setText(qs(text));
+}
+
+QCheckBox* PreferenceWindowQt::box(Box box) const {
+    switch (box) {
+    case Box::sendEmail:
+        return ui_->sendEmailBox;
+    case Box::sendSMS:
+        return ui_->sendSMSBox;
+    case Box::noReminder:
+        return ui_->noReminderCheckBox;
+    case Box::loginItem:
+        return ui_->loginItemBox;
+    case Box::ssl:
+        return ui_->sslCheckBox;
+    case Box::useHotKeys:
+        return ui_->useHotKeysBox;
+    case Box::useCountdown:
+        return ui_->useCountdown;
+    case Box::useAbsolute:
+        return ui_->useAbsolute;
+    case Box::datePicker:
+        return ui_->datePicker;
+    case Box::useDefaultTask:
+        return ui_->useDefaultTaskBox;
+    case Box::pickSoundRandomly:
+        return ui_->pickSoundRandomlyBox;
+    case Box::importEvents:
+        return ui_->importEventsBox;
+    case Box::useSync:
+        return ui_->useiCloudSwitch;
+    case Box::showAtLogin:
+        return welcome_->showAtLoginBox();
+    }
+    return nullptr;
+}
+
+bool PreferenceWindowQt::isOn(Box b) const {
+    return box(b)->isChecked();
+}
+
+void PreferenceWindowQt::setOn(Box b, bool on) {
+    box(b)->setChecked(on);
+}
+
+void PreferenceWindowQt::setEnabled(Box b, bool enabled) {
+    box(b)->setEnabled(enabled);
+}
+
+QComboBox* PreferenceWindowQt::comboBox(Choice choice) const {
+    switch (choice) {
+    case Choice::authentication:
+        return ui_->authPopup;
+    case Choice::defaultTask:
+        return ui_->taskMenuPopup;
+    case Choice::sound:
+        return ui_->reminderSoundPopUpButton;
+    default:
+        return nullptr;
+    }
+}
+
+QButtonGroup* PreferenceWindowQt::buttonGroup(Choice choice) const {
+    switch (choice) {
+    case Choice::rate:
+        return rateGroup_;
+    case Choice::contentType:
+        return contentGroup_;
+    case Choice::clockOption:
+        return iconGroup_;
+    default:
+        return nullptr;
+    }
+}
+
+int PreferenceWindowQt::selected(Choice choice) const {
+    if (QComboBox* combo = comboBox(choice))
+        return combo->currentIndex();
+    return buttonGroup(choice)->checkedId();
+}
+
+void PreferenceWindowQt::select(Choice choice, int index) {
+    if (QComboBox* combo = comboBox(choice)) {
+        const bool selectable = index >= 0 && index < combo->count() &&
+                                !combo->itemData(index, Qt::AccessibleDescriptionRole)
+                                     .toString()
+                                     .contains(QLatin1String("separator"));
+        combo->setCurrentIndex(selectable ? index : -1);
+        return;
+    }
+    QButtonGroup* group = buttonGroup(choice);
+    if (QAbstractButton* button = group->button(index)) {
+        button->setChecked(true);
+        return;
+    }
+    // A position the group does not have: none is shown chosen.
+    group->setExclusive(false);
+    for (QAbstractButton* b : group->buttons())
+        b->setChecked(false);
+    group->setExclusive(true);
+}
+
+void PreferenceWindowQt::setItems(Choice choice, const std::vector<std::string>& titles) {
+    QComboBox* combo = comboBox(choice);
+    if (!combo)
+        return; // the radio groups are labelled in the interface file, with their mnemonics
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (const std::string& title : titles) {
+        if (title.empty())
+            combo->insertSeparator(combo->count()); // keeps the later items at their stored positions
+        else
+            combo->addItem(qs(title));
+    }
+}
+
+std::string PreferenceWindowQt::selectedTitle(Choice choice) const {
+    if (QComboBox* combo = comboBox(choice))
+        return combo->currentText().toStdString();
+    QAbstractButton* button = buttonGroup(choice)->checkedButton();
+    return button ? button->text().remove(QLatin1Char('&')).toStdString() : std::string();
+}
+
+void PreferenceWindowQt::setCarriers(const std::vector<std::string>& carriers) {
+    const QString typed = ui_->phoneBox->currentText();
+    ui_->phoneBox->clear();
+    for (const std::string& carrier : carriers)
+        ui_->phoneBox->addItem(qs(carrier));
+    ui_->phoneBox->setCurrentText(typed);
+}
+
+void PreferenceWindowQt::setDatePreview(bool calendarAndClock, double date) {
+    const QDateTime shown =
+        QDateTime::fromSecsSinceEpoch(kUnixSecondsAt2001 + static_cast<qint64>(date)).toLocalTime();
+    ui_->previewCalendar->setSelectedDate(shown.date());
+    ui_->previewClock->setTime(shown.time());
+    ui_->previewField->setDateTime(shown);
+    ui_->dpicker->setCurrentIndex(calendarAndClock ? 0 : 1);
+}
+
+void PreferenceWindowQt::setQuickRemindItems(const std::vector<std::string>& items) {
+    ui_->reminderMenuTable->clear();
+    for (const std::string& item : items)
+        ui_->reminderMenuTable->addItem(qs(item));
+}
+
+int PreferenceWindowQt::selectedQuickRemindRow() const {
+    const auto chosen = ui_->reminderMenuTable->selectedItems();
+    return chosen.isEmpty() ? -1 : ui_->reminderMenuTable->row(chosen.front());
+}
+
+void PreferenceWindowQt::selectQuickRemindRow(int row) {
+    if (row < 0 || row >= ui_->reminderMenuTable->count()) {
+        ui_->reminderMenuTable->clearSelection();
+        return;
+    }
+    ui_->reminderMenuTable->setCurrentRow(row);
+}
+
+void PreferenceWindowQt::setSyncTexts(const std::string& status, const std::string& availability) {
+    ui_->iCloudStatusTextView->setText(qs(status));
+    ui_->useiCloudLabel->setText(qs(availability));
+}
+
+void PreferenceWindowQt::setSyncPicture(const std::string& resource) {
+    const QString path = QStringLiteral(":/") + qs(resource);
+    ui_->iCloudStatusImageView->setPixmap(QFile::exists(path) ? QPixmap(path) : QPixmap());
+}
+
+void PreferenceWindowQt::runWelcomeSheet() {
+    if (welcomeLoop_.running())
+        return;
+    // Modal on this window only, as a sheet is: the tray menu and the editor stay usable meanwhile.
+    welcome_->setWindowModality(Qt::WindowModal);
+    welcomeLoop_.run(*welcome_);
+}
+
+void PreferenceWindowQt::endWelcomeSheet() {
+    welcome_->hide();
+    welcomeLoop_.quit();
+}
+
+void PreferenceWindowQt::reject() {
+    act(&C::cancel);
+}
+
+void PreferenceWindowQt::closeEvent(QCloseEvent* event) {
+    // Only the close box saves. Quitting closes every window too, and must neither save nor ask,
+    // nor be held up by a field the user has not finished.
+    if (!event->spontaneous() || closeBoxPressed())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool PreferenceWindowQt::closeBoxPressed() {
+    if (!isVisible() || !controller_)
+        return true;
+    try {
+        return controller_->windowShouldClose();
+    } catch (const std::exception& e) {
+        log_.line(e.what());
+        return false;
+    }
+}
+
+} // namespace platform

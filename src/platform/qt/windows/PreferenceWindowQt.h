@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/qt/windows/ModalLoop.h"
+#include "preferences/PreferenceViews.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace Ui {
+class PreferenceWindowCalendar;
+}
+
+namespace services {
+class Log;
+}
+
+namespace platform {
+
+class WelcomeSheetQt;
+
+// The preferences window from PreferenceWindowCalendar.ui: made once, then shown and hidden. A
+// normal window, not a modal one: the tray and the editor stay usable beside it. Escape is Cancel;
+// the close box saves and closes only when nothing is missing.
+class PreferenceWindowQt : public QDialog, public preferences::PreferenceWindowView {
+public:
+    explicit PreferenceWindowQt(services::Log& log);
+    ~PreferenceWindowQt() override;
+
+    void bind(preferences::PreferenceWindowController& controller) override;
+    void show() override;
+    void hide() override;
+    bool isShown() const override;
+    void selectTab(preferences::Tab tab) override;
+
+    std::string text(preferences::Field field) const override;
+    void setText(preferences::Field field, const std::string& text) override;
+    bool isOn(preferences::Box box) const override;
+    void setOn(preferences::Box box, bool on) override;
+    void setEnabled(preferences::Box box, bool enabled) override;
+    int selected(preferences::Choice choice) const override;
+    void select(preferences::Choice choice, int index) override;
+    void setItems(preferences::Choice choice, const std::vector<std::string>& titles) override;
+    std::string selectedTitle(preferences::Choice choice) const override;
+    void setCarriers(const std::vector<std::string>& carriers) override;
+    void setDatePreview(bool calendarAndClock, double date) override;
+    void setQuickRemindItems(const std::vector<std::string>& items) override;
+    int selectedQuickRemindRow() const override;
+    void selectQuickRemindRow(int row) override;
+    void setSyncTexts(const std::string& status, const std::string& availability) override;
+    void setSyncPicture(const std::string& resource) override;
+    void runWelcomeSheet() override;
+    void endWelcomeSheet() override;
+
+    // The widgets, for tests and screenshots.
+    Ui::PreferenceWindowCalendar& ui() const { return *ui_; }
+    WelcomeSheetQt& welcomeSheet() const { return *welcome_; }
+
+    // The window's close box: saves, and answers whether the window may close.
+    bool closeBoxPressed();
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void connectActions();
+    void act(void (preferences::PreferenceWindowController::*action)());
+    QCheckBox* box(preferences::Box box) const;
+    QLineEdit* lineEdit(preferences::Field field) const;
+    QComboBox* comboBox(preferences::Choice choice) const;
+    QButtonGroup* buttonGroup(preferences::Choice choice) const;
+
+    services::Log& log_;
+    std::unique_ptr<Ui::PreferenceWindowCalendar> ui_;
+    std::unique_ptr<WelcomeSheetQt> welcome_;
+    ModalLoop welcomeLoop_;
+    QButtonGroup* rateGroup_ = nullptr;
+    QButtonGroup* contentGroup_ = nullptr;
+    QButtonGroup* iconGroup_ = nullptr;
+    preferences::PreferenceWindowController* controller_ = nullptr;
+    bool placed_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Checks of what the preferences window's fields hold, so nothing typed breaks a later step.
+
+namespace preferences {
+
+// Without the spaces, tabs and line breaks at either end.
+std::string trimmedText(std::string_view text);
+
+// The port of a field: a whole number from 1 to 65535, digits only; nothing otherwise.
+std::optional<int> portNumber(std::string_view text);
+
+// A carrier suffix as chosen or typed: one optional leading "@", then a domain without spaces or a
+// further "@", optionally followed by a carrier's name in brackets ("txt.att.net (AT&T)"). Empty text
+// passes: a missing suffix is told by the SMS checks.
+bool validCarrierSuffix(std::string_view text);
+
+} // namespace preferences

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The preferences window as its controller sees it. The view shows what the controller sets and
+// calls the controller's actions when the user acts; it holds no rules. The window is made once and
+// then only shown and hidden: what the user typed stays in it whether or not it was saved.
+
+namespace preferences {
+
+class PreferenceWindowController;
+
+// The text fields.
+enum class Field {
+    email,          // recipient of reminder email
+    phone,          // phone number for SMS
+    phoneBox,       // carrier suffix (an editable list)
+    emailAddress,   // sender address of the mail account
+    smtpServerName, // mail server
+    serverPort,
+    username,
+    password,
+    taskPath,
+    days, // the quick-remind editor's three fields
+    hours,
+    minutes,
+    versionInfo,
+};
+
+// The check boxes.
+enum class Box {
+    sendEmail,
+    sendSMS,
+    noReminder,
+    loginItem,
+    ssl,
+    useHotKeys,
+    useCountdown,
+    useAbsolute,
+    datePicker,
+    useDefaultTask,
+    pickSoundRandomly,
+    importEvents,
+    useSync,
+    showAtLogin, // on the welcome sheet
+};
+
+// The lists and radio groups whose position is stored.
+enum class Choice {
+    authentication, // 0 none, 2 PLAIN, 3 CRAM-MD5
+    rate,
+    contentType,
+    clockOption, // the selected icon's tag, 1 to 4
+    defaultTask,
+    sound,
+};
+
+// The window's tabs, in their order; the display options are the third.
+enum class Tab { reminders, mailServer, display, tasks, sound, calendar, sync, general };
+
+class PreferenceWindowView {
+public:
+    virtual ~PreferenceWindowView() = default;
+
+    // The controller whose actions the window calls; set once, before anything is shown.
+    virtual void bind(PreferenceWindowController& controller) = 0;
+    // Brings the window to the front (centred on its first showing); hide() takes it off screen.
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual bool isShown() const = 0;
+    virtual void selectTab(Tab tab) = 0;
+
+    virtual std::string text(Field field) const = 0;
+    virtual void setText(Field field, const std::string& text) = 0;
+    virtual bool isOn(Box box) const = 0;
+    virtual void setOn(Box box, bool on) = 0;
+    virtual void setEnabled(Box box, bool enabled) = 0;
+    // The position shown (the tag for the icons); -1 when nothing is.
+    virtual int selected(Choice choice) const = 0;
+    virtual void select(Choice choice, int index) = 0;
+    virtual void setItems(Choice choice, const std::vector<std::string>& titles) = 0;
+    virtual std::string selectedTitle(Choice choice) const = 0;
+    // The carriers offered in the suffix's list.
+    virtual void setCarriers(const std::vector<std::string>& carriers) = 0;
+
+    // The preview of the editor's date control: calendar and clock, or text field and stepper; the
+    // date shown is in seconds since 2001.
+    virtual void setDatePreview(bool calendarAndClock, double date) = 0;
+
+    // The quick-remind table: its rows and the selected one (-1: none).
+    virtual void setQuickRemindItems(const std::vector<std::string>& items) = 0;
+    virtual int selectedQuickRemindRow() const = 0;
+    virtual void selectQuickRemindRow(int row) = 0;
+
+    // The sync tab: its status text, the text saying whether sync can be used, the switch, and the
+    // picture of the sync state (a resource name; empty: none).
+    virtual void setSyncTexts(const std::string& status, const std::string& availability) = 0;
+    virtual void setSyncPicture(const std::string& resource) = 0;
+
+    // The welcome sheet, modal on the window; returns once endWelcomeSheet() has been called or the
+    // user closed it.
+    virtual void runWelcomeSheet() = 0;
+    virtual void endWelcomeSheet() = 0;
+};
+
+} // namespace preferences

@@ -1,0 +1,151 @@
+// Every window of Dorvane, walked offscreen: each control that can take the keyboard focus has a name
+// that a screen reader (AT-SPI, through Qt's accessibility) says, and the keyboard reaches every one.
+
+#include "ManualScheduler.h"
+#include "MemoryPreferencesStore.h"
+#include "QtTestApplication.h"
+#include "RecordingLog.h"
+#include "RecordingSound.h"
+#include "RecordingWorkspace.h"
+#include "ScriptedDialogs.h"
+#include "alerts/AlertManager.h"
+#include "platform/qt/windows/AlertPanelQt.h"
+#include "platform/qt/windows/AlertWindowQt.h"
+#include "platform/qt/windows/AlertWindowQtFactory.h"
+#include "platform/qt/windows/DialogsQt.h"
+#include "platform/qt/windows/ImageCodecQt.h"
+#include "platform/qt/windows/OptionWindowQt.h"
+#include "platform/qt/windows/PreferenceWindowQt.h"
+#include "platform/qt/windows/PrintWindowQt.h"
+#include "platform/qt/windows/ReminderWindowQt.h"
+#include "platform/qt/windows/TaskWindowQt.h"
+#include "platform/qt/windows/WelcomeSheetQt.h"
+#include "platform/services/Printer.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace testing_support;
+
+// The controls a user can reach with the keyboard whose accessible name is empty. Qt's own inner
+// parts (a spin box's text, a calendar's grid) speak through their outer control and are left out.
+QStringList unnamedControls(QWidget& window) {
+    QStringList unnamed;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->focusPolicy() == Qt::NoFocus || widget->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        if (widget->window() != &window)
+            continue; // a window of its own, walked on its own
+        const QWidget* outer = widget->parentWidget();
+        if (outer && outer->focusProxy() == widget)
+            continue; // the editable part of a combo box or a date field
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        const QString name = face ? face->text(QAccessible::Name).trimmed() : QString();
+        if (name.isEmpty())
+            unnamed << QStringLiteral("%1 (%2)").arg(widget->objectName(),
+                                                     QLatin1String(widget->metaObject()->className()));
+    }
+    return unnamed;
+}
+
+// Focusable controls left out of the keyboard's round: those never met going forward from the first.
+QStringList unreachableControls(QWidget& window) {
+    QList<QWidget*> focusable;
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        if (widget->focusPolicy() & Qt::TabFocus && widget->window() == &window &&
+            !widget->objectName().startsWith(QLatin1String("qt_")) &&
+            !(widget->parentWidget() && widget->parentWidget()->focusProxy() == widget))
+            focusable << widget;
+    QSet<QWidget*> met;
+    QWidget* at = &window;
+    for (int step = 0; step < 10000; ++step) {
+        at = at->nextInFocusChain();
+        if (at == &window)
+            break;
+        met.insert(at);
+    }
+    QStringList missing;
+    for (QWidget* widget : focusable)
+        if (!met.contains(widget))
+            missing << widget->objectName();
+    return missing;
+}
+
+void expectEveryControlNamed(QWidget& window, const char* what) {
+    EXPECT_EQ(unnamedControls(window).join(QStringLiteral(", ")).toStdString(), "") << what << ": unnamed";
+    EXPECT_EQ(unreachableControls(window).join(QStringLiteral(", ")).toStdString(), "")
+        << what << ": unreachable";
+}
+
+class NoPrinter : public services::Printer {
+public:
+    bool print(const richtext::AttributedString&) override { return false; }
+    void preview(const richtext::AttributedString&) override {}
+    void pageSetup() override {}
+};
+
+class NoHost : public print::PrintWindowHost {
+public:
+    void removePrintWindow(const print::PrintWindowController&) override {}
+};
+
+TEST(Accessibility, EveryEditorWindowNamesItsControls) {
+    qtApplication();
+    RecordingLog log;
+    platform::ImageCodecQt codec;
+    platform::ReminderWindowQt editor(editor::ReminderLayout::datePicker, codec, log);
+    expectEveryControlNamed(editor, "editor");
+    platform::ReminderWindowQt editorS(editor::ReminderLayout::textField, codec, log);
+    expectEveryControlNamed(editorS, "editor with a date field");
+    platform::OptionWindowQt options(log);
+    expectEveryControlNamed(options, "repeat options");
+    platform::TaskWindowQt tasks(log);
+    expectEveryControlNamed(tasks, "task chooser");
+}
+
+TEST(Accessibility, ThePreferencesWindowAndItsWelcomeSheetNameTheirControls) {
+    qtApplication();
+    RecordingLog log;
+    platform::PreferenceWindowQt window(log);
+    expectEveryControlNamed(window, "preferences");
+    expectEveryControlNamed(window.welcomeSheet(), "welcome sheet");
+}
+
+TEST(Accessibility, AlertsQuestionsAndThePrintWindowNameTheirControls) {
+    qtApplication();
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    ScriptedDialogs dialogs;
+    RecordingLog log;
+    RecordingWorkspace workspace;
+    MemoryPreferencesStore prefs;
+    RecordingSound sound;
+    platform::AlertWindowQtFactory views;
+    alerts::AlertManager manager{{scheduler, dialogs, log, workspace, prefs, sound, views, {"UTC", "en_US"}}};
+    manager.openAlert({"Water the plants", {}, plist::Date{0}, true, true, true, "", "u1"});
+    expectEveryControlNamed(dynamic_cast<QWidget&>(*manager.alertWindows().back()->view()), "alert window");
+    manager.openErrorPanel("Could not send");
+    expectEveryControlNamed(dynamic_cast<QWidget&>(*manager.alertPanelWindows().back()->view()),
+                            "error panel");
+    for (auto& alert : manager.alertWindows())
+        dynamic_cast<QWidget&>(*alert->view()).hide();
+    for (auto& panel : manager.alertPanelWindows())
+        dynamic_cast<QWidget&>(*panel->view()).hide();
+
+    const auto question = platform::DialogsQt::questionBox({"Delete?", "Really?", "No", "Yes"});
+    expectEveryControlNamed(*question, "question");
+
+    NoPrinter printer;
+    NoHost host;
+    print::PrintWindowController controller(std::string("Reminders"), host, printer, log);
+    platform::PrintWindowQt print(controller);
+    expectEveryControlNamed(print, "print window");
+    scheduler.runPosted();
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+// The preferences window's Qt view driven like a user would, over the real controller and fakes.
+// With DORVANE_SCREENSHOTS set, each tab is saved there (with "-200" under QT_SCALE_FACTOR=2, and one
+// under a dark palette).
+
+#include "platform/qt/windows/PreferenceWindowQt.h"
+
+#include "FakeCredentialStore.h"
+#include "FakePreferenceWindow.h"
+#include "ManualScheduler.h"
+#include "MemoryPreferencesStore.h"
+#include "QtTestApplication.h"
+#include "RecordingLog.h"
+#include "RecordingSound.h"
+#include "RecordingWorkspace.h"
+#include "ScriptedDialogs.h"
+#include "platform/qt/windows/WelcomeSheetQt.h"
+#include "preferences/PreferenceSides.h"
+#include "preferences/PreferenceWindowController.h"
+#include "store/RegisteredDefaults.h"
+#include "ui_PreferenceWindowCalendar.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QListWidget>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace testing_support;
+
+QString screenshotFolder() {
+    return qEnvironmentVariable("DORVANE_SCREENSHOTS");
+}
+
+// Runs step on the welcome sheet once it is up.
+void whenWelcomeShown(platform::PreferenceWindowQt& window,
+                      std::function<void(platform::WelcomeSheetQt&)> step) {
+    auto* poll = new QTimer;
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, [poll, step, &window] {
+        if (!window.welcomeSheet().isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        step(window.welcomeSheet());
+    });
+    poll->start();
+}
+
+class PreferenceWindowQtTest : public ::testing::Test {
+protected:
+    PreferenceWindowQtTest() {
+        prefs.registerDefaults(store::registeredDefaults());
+        sound.addResource("round_pop_click.wav");
+        sound.addResource("soft_chime.wav");
+    }
+    ~PreferenceWindowQtTest() override { window.hide(); }
+
+    // The window shown, its welcome sheet closed with its button.
+    Ui::PreferenceWindowCalendar& open() {
+        controller.init();
+        credentials.answer();
+        whenWelcomeShown(window, [](platform::WelcomeSheetQt& sheet) { sheet.closeButton()->click(); });
+        controller.showTheWindow();
+        return window.ui();
+    }
+
+    bool application_ = (qtApplication(), true); // before any widget
+    MemoryPreferencesStore prefs;
+    FakeCredentialStore credentials;
+    ScriptedDialogs dialogs;
+    ManualClock clock{plist::Date{700000000}};
+    ManualScheduler scheduler{clock};
+    RecordingLog log;
+    RecordingSound sound;
+    RecordingWorkspace workspace;
+    FakeLoginItems loginItems;
+    RecordingPreferenceNotices notices;
+    RecordingMailTests mail;
+    FakePreferenceSync sync;
+    platform::PreferenceWindowQt window{log};
+    preferences::PreferenceWindowController controller{{prefs, credentials, dialogs, scheduler, clock, log,
+                                                        sound, workspace, loginItems, notices, mail, sync,
+                                                        "Dorvane", "1.4", "https://example.org/"},
+                                                       window};
+};
+
+TEST_F(PreferenceWindowQtTest, ShowsTheSettingsAndStoresWhatIsTyped) {
+    prefs.set("authenticationAD", std::int64_t{3});
+    prefs.set("clockoption", std::int64_t{2});
+    prefs.set("smtpServerNameAD", "smtp.example.org");
+    credentials.stored = "secret";
+    auto& ui = open();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(ui.authPopup->currentText(), QStringLiteral("CRAM-MD5"));
+    EXPECT_EQ(ui.authPopup->count(), 4); // a separator keeps PLAIN and CRAM-MD5 at 2 and 3
+    EXPECT_TRUE(ui.clockIcon2->isChecked());
+    EXPECT_EQ(ui.smtpServerNameField->text(), QStringLiteral("smtp.example.org"));
+    EXPECT_EQ(ui.password->text(), QStringLiteral("secret"));
+    EXPECT_EQ(ui.password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(ui.m_versionInfoField->text(), QStringLiteral("Dorvane 1.4"));
+    EXPECT_FALSE(ui.importEventsButton->isEnabled()); // calendar import comes later
+    EXPECT_FALSE(ui.useiCloudSwitch->isEnabled());
+
+    ui.emailField->setText(QStringLiteral(" me@example.org "));
+    ui.phoneBox->setCurrentText(QStringLiteral("vtext.com (Verizon)"));
+    ui.authPopup->setCurrentIndex(2);
+    ui.clockIcon4->click();
+    ui.useHotKeysBox->click();
+    ui.okButton->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(prefs.stringValue("email"), "me@example.org");
+    EXPECT_EQ(prefs.stringValue("phoneBox"), "vtext.com (Verizon)");
+    EXPECT_EQ(prefs.integerValue("authenticationAD"), 2);
+    EXPECT_EQ(prefs.integerValue("clockoption"), 4);
+    EXPECT_EQ(prefs.integerValue("serverPortAD"), 587);
+    EXPECT_TRUE(prefs.boolValue("useGlobalHotKeys"));
+    EXPECT_EQ(notices.posted.front(), "ChangeClockIcon 4");
+}
+
+TEST_F(PreferenceWindowQtTest, ABadPortKeepsTheWindowOpenOnTheMailServerTab) {
+    auto& ui = open();
+    ui.serverPortField->setText(QStringLiteral("70000"));
+    dialogs.answerNext(services::Button::Default);
+    ui.okButton->click();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].title, "Port Not Valid");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(ui.theView->currentWidget(), ui.mailServerTab);
+    EXPECT_FALSE(prefs.stored.find("serverPortAD"));
+}
+
+TEST_F(PreferenceWindowQtTest, QuittingClosesTheWindowAndItsSheetWithoutSavingOrAsking) {
+    controller.init();
+    bool sheetWasUp = false;
+    whenWelcomeShown(window, [&](platform::WelcomeSheetQt&) {
+        sheetWasUp = true;
+        window.ui().emailField->setText(QStringLiteral("half typed"));
+        window.ui().useCountdown->setChecked(false);
+        window.ui().useAbsolute->setChecked(false);
+        // What quitting does: close every window, the sheet first.
+        EXPECT_TRUE(window.welcomeSheet().close());
+        EXPECT_TRUE(window.close());
+    });
+    controller.showTheWindow(); // returns once the sheet has gone
+    EXPECT_TRUE(sheetWasUp);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(prefs.stringValue("email"), "");
+}
+
+TEST_F(PreferenceWindowQtTest, TheCloseBoxSavesAndEscapeCancels) {
+    auto& ui = open();
+    ui.emailField->setText(QStringLiteral("typed@example.org"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&window, &escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(prefs.stringValue("email"), "");
+
+    controller.showTheWindow();
+    EXPECT_EQ(ui.emailField->text(), QStringLiteral("typed@example.org"));
+    ui.useAbsolute->setChecked(false);
+    ui.useCountdown->setChecked(false);
+    dialogs.answerNext(services::Button::Default);
+    EXPECT_FALSE(window.closeBoxPressed()); // nothing to show in the menu: the window stays
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(ui.theView->currentWidget(), ui.displayTab);
+    ui.useCountdown->setChecked(true);
+    EXPECT_TRUE(window.closeBoxPressed());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(prefs.stringValue("email"), "typed@example.org");
+}
+
+TEST_F(PreferenceWindowQtTest, TheQuickRemindButtonsEditTheList) {
+    auto& ui = open();
+    ui.hoursField->setText(QStringLiteral("1"));
+    ui.minutesField->setText(QStringLiteral("30"));
+    ui.addToMenuButton->click();
+    ASSERT_EQ(ui.reminderMenuTable->count(), 10);
+    EXPECT_EQ(ui.reminderMenuTable->item(9)->text(), QStringLiteral("1 Hour 30 Minutes "));
+    ui.moveUpButton->click();
+    EXPECT_EQ(ui.reminderMenuTable->item(8)->text(), QStringLiteral("1 Hour 30 Minutes "));
+    EXPECT_EQ(ui.reminderMenuTable->currentRow(), 8);
+    ui.deleteButton->click();
+    EXPECT_EQ(prefs.arrayValue("quickRemindMenuArray").size(), 9u);
+    ui.defaultOrderButton->click();
+    EXPECT_EQ(prefs.arrayValue("quickRemindMenuArray"), store::defaultQuickRemindMenu());
+}
+
+TEST_F(PreferenceWindowQtTest, ChoosingASoundPlaysItAndTheRateReachesTheBeat) {
+    auto& ui = open();
+    ui.reminderSoundPopUpButton->setCurrentIndex(1);
+    emit ui.reminderSoundPopUpButton->activated(1);
+    EXPECT_EQ(sound.playedNames(), std::vector<std::string>{"soft_chime.wav"});
+    EXPECT_EQ(prefs.stringValue("selectedSoundFilename"), "soft_chime.wav");
+    ui.rate2->click();
+    EXPECT_EQ(mail.rates.back(), 2);
+    ui.content1->click();
+    EXPECT_EQ(prefs.integerValue("contentTypeIndex"), 1);
+    ui.sendTestMailButton->click();
+    ui.meButton->click();
+    EXPECT_EQ(mail.calls, (std::vector<std::string>{"mail", "me"}));
+}
+
+TEST_F(PreferenceWindowQtTest, TheWelcomeSheetsBoxAndItsWebsiteButton) {
+    controller.init();
+    whenWelcomeShown(window, [](platform::WelcomeSheetQt& sheet) {
+        EXPECT_TRUE(sheet.showAtLoginBox()->isChecked());
+        sheet.showAtLoginBox()->click();
+        sheet.websiteButton()->click();
+    });
+    controller.showTheWindow(); // returns once the sheet has closed
+    EXPECT_TRUE(prefs.boolValue(store::kHidePreferencesAtLogin));
+    EXPECT_EQ(workspace.calls.back(), "openURL https://example.org/");
+    EXPECT_FALSE(window.welcomeSheet().isVisible());
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(PreferenceWindowQtTest, ScreenshotsOfEveryTab) {
+    const QString folder = screenshotFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "DORVANE_SCREENSHOTS not set";
+    prefs.set("email", "me@example.org");
+    prefs.set("sms", "5551234");
+    prefs.set("phoneBox", "vtext.com (Verizon)");
+    prefs.set("sendEmail", true);
+    prefs.set("emailAddressAD", "me@example.org");
+    prefs.set("smtpServerNameAD", "smtp.example.org");
+    prefs.set("serverPortAD", std::int64_t{587});
+    prefs.set("authenticationAD", std::int64_t{2});
+    prefs.set("usernameAD", "me");
+    credentials.stored = "secret";
+    const preferences::LaterSync later; // what this version shows
+    sync.status = later.statusText();
+    sync.unusableText = later.availabilityText(false);
+    auto& ui = open();
+    const QString suffix =
+        qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString();
+    const char* names[] = {"reminders", "mail-server", "display", "tasks",
+                           "sound",     "calendar",    "sync",    "general"};
+    for (int i = 0; i < ui.theView->count(); ++i) {
+        ui.theView->setCurrentIndex(i);
+        QApplication::processEvents();
+        window.grab().save(folder +
+                           QStringLiteral("/preferences-%1%2.png").arg(QLatin1String(names[i]), suffix));
+    }
+    window.welcomeSheet().adjustSize();
+    window.welcomeSheet().grab().save(folder + QStringLiteral("/preferences-welcome%1.png").arg(suffix));
+    if (!suffix.isEmpty())
+        return;
+    // Under a dark palette, with the style a dark desktop theme would bring.
+    const QPalette before = QApplication::palette();
+    QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    QPalette dark = fusion->standardPalette();
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(55, 55, 58));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(61, 142, 230));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(130, 130, 130));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
+    QApplication::setStyle(fusion);
+    QApplication::setPalette(dark);
+    for (int i : {1, 2}) {
+        ui.theView->setCurrentIndex(i);
+        QApplication::processEvents();
+        window.grab().save(folder + QStringLiteral("/preferences-%1-dark.png").arg(QLatin1String(names[i])));
+    }
+    QApplication::setPalette(before);
+}
+
+} // namespace
