@@ -4,6 +4,7 @@
 #include "app/AppController.h"
 #include "app/AppFeatures.h"
 #include "app/MenuCommands.h"
+#include "app/PreferencesMail.h"
 #include "app/ReminderEditing.h"
 #include "app/TrayStatusMenu.h"
 #include "app/UserNotices.h"
@@ -198,13 +199,14 @@ int main(int argc, char** argv) {
     platform::LoginItemsQt loginItems(platform::LoginItemsQt::defaultFolder(),
                                       QCoreApplication::applicationFilePath());
     ApplicationNotices applicationNotices;
-    preferences::LoggingMailTests mailTests(log); // until the mail side is wired in
+    app::PreferencesMail mailTests(mail, dialogs);
     preferences::LaterSync prefsSync;
     platform::PreferenceWindowQt prefsView(log);
     preferences::PreferenceWindowController prefsController(
         {prefs, credentials, dialogs, scheduler, clock, log, sound, workspace, loginItems, applicationNotices,
          mailTests, prefsSync, "Dorvane", DORVANE_VERSION, DORVANE_PRODUCT_PAGE},
         prefsView);
+    mailTests.bind(prefsController, prefsView);
     PreferencesWindowSide prefsWindow(prefsController, notices);
     app::NullCalendarSide calendar;
     platform::ImageCodecQt imageCodec;
