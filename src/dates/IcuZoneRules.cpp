@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
 #include <unicode/rbtz.h>
 #include <unicode/tzrule.h>
+#include <unicode/tztrans.h>
+#include <vector>
 
 namespace dates::detail {
 
@@ -78,40 +81,111 @@ bool regularFrom(const PosixTz& rule, std::int64_t firstYear) {
 
 // The same rules with the listed changes that the footer would make anyway left to the footer: zic's
 // "fat" files list them until 2037, and ICU looks a listed change up by walking back from the last.
+// Once the footer predicts the changes from some listed one on, it predicts them from every later one,
+// so the search walks back from the end and stops at the first listed change it does not predict.
 ZoneRules withoutPredictedChanges(const ZoneRules& rules) {
-    const PosixTz* footer = rules.footer && rules.footer->daylight ? &*rules.footer : nullptr;
     const std::size_t count = rules.changes.size();
-    if (footer == nullptr || count < 2) {
+    if (!rules.footer || !rules.footer->daylight || count < 2 || rules.changes.back().at > listedFooterEnd) {
         return rules;
     }
-    std::size_t first = count;
-    while (first > 1 &&
-           rules.changes[first - 1].to == footerType(*footer, rules.changes[first - 1].to.daylight)) {
-        --first;
-    }
+    const PosixTz& footer = *rules.footer;
     const std::int64_t last = rules.changes.back().at;
-    for (; first < count; ++first) {
-        ZoneRules shorter = rules;
-        shorter.changes.resize(first);
-        const std::vector<ZoneChange> predicted = footerChanges(shorter, last + 1);
+    std::size_t kept = count;
+    while (kept > 1) {
+        const ZoneChange& before = rules.changes[kept - 2];
+        const auto predicted = footerChangesAfter(footer, before.at, before.to, last + 1);
+        const auto listed = rules.changes.begin() + static_cast<std::ptrdiff_t>(kept - 1);
         const bool same =
-            std::equal(predicted.begin(), predicted.end(),
-                       rules.changes.begin() + static_cast<std::ptrdiff_t>(first), rules.changes.end(),
+            std::equal(predicted.begin(), predicted.end(), listed, rules.changes.end(),
                        [](const ZoneChange& a, const ZoneChange& b) { return a.at == b.at && a.to == b.to; });
-        if (same) {
-            return shorter;
+        if (!same) {
+            break;
         }
+        --kept;
     }
-    return rules;
+    if (kept == count) {
+        return rules;
+    }
+    ZoneRules shorter;
+    shorter.initial = rules.initial;
+    shorter.changes.assign(rules.changes.begin(), rules.changes.begin() + static_cast<std::ptrdiff_t>(kept));
+    shorter.footer = rules.footer;
+    return shorter;
 }
+
+// The offsets of a built zone from 1900 to 2200 as a sorted table, so that the lookups ICU's calendars
+// make at every step are a binary search instead of RuleBasedTimeZone's walk back through its list (or
+// its yearly rules, for every date after the last listed change). The answers are the zone's own: the
+// table is read from it.
+class OffsetLookup {
+public:
+    explicit OffsetLookup(const icu::RuleBasedTimeZone& zone) {
+        UErrorCode status = U_ZERO_ERROR;
+        zone.getOffset(begin, false, initialRaw_, initialDst_, status);
+        icu::TimeZoneTransition transition;
+        UDate base = begin;
+        while (U_SUCCESS(status) && zone.getNextTransition(base, false, transition) &&
+               transition.getTime() < end) {
+            base = transition.getTime();
+            const icu::TimeZoneRule* to = transition.getTo();
+            utc_.push_back(base);
+            raw_.push_back(to->getRawOffset());
+            dst_.push_back(to->getDSTSavings());
+            wall_.push_back(base + to->getRawOffset() + to->getDSTSavings());
+        }
+        usable_ = U_SUCCESS(status);
+        // A wall-clock lookup takes the last change whose time plus its new offset is not later; that
+        // is a binary search only while those local times keep their order.
+        wallUsable_ =
+            usable_ && std::adjacent_find(wall_.begin(), wall_.end(), std::greater_equal<>()) == wall_.end();
+    }
+
+    // Empty outside the table: the zone itself answers there.
+    bool find(UDate date, bool local, int32_t& raw, int32_t& dst) const {
+        if (!usable_ || !(date >= begin + margin && date < end - margin) || (local && !wallUsable_)) {
+            return false;
+        }
+        const std::vector<UDate>& times = local ? wall_ : utc_;
+        const auto after = std::upper_bound(times.begin(), times.end(), date);
+        if (after == times.begin()) {
+            raw = initialRaw_;
+            dst = initialDst_;
+        } else {
+            const auto index = static_cast<std::size_t>(after - times.begin()) - 1;
+            raw = raw_[index];
+            dst = dst_[index];
+        }
+        return true;
+    }
+
+private:
+    static constexpr UDate begin = -2208988800000.0; // 1900-01-01
+    static constexpr UDate end = 7258118400000.0;    // 2200-01-01
+    static constexpr UDate margin = 2 * 86400000.0;  // beyond any offset, so wall times stay inside
+    std::vector<UDate> utc_;
+    std::vector<UDate> wall_;
+    std::vector<int32_t> raw_;
+    std::vector<int32_t> dst_;
+    int32_t initialRaw_ = 0;
+    int32_t initialDst_ = 0;
+    bool usable_ = false;
+    bool wallUsable_ = false;
+};
+
+struct SharedRules {
+    explicit SharedRules(std::unique_ptr<icu::RuleBasedTimeZone> built)
+        : zone(std::move(built)), lookup(*zone) {}
+    std::unique_ptr<icu::RuleBasedTimeZone> zone;
+    OffsetLookup lookup;
+};
 
 // ICU's calendars clone their zone at many steps (an increment by months clones the calendar to find
 // the month's length), and a RuleBasedTimeZone rebuilds all its transitions when cloned. This zone
 // shares one built RuleBasedTimeZone among its clones, which only read it.
 class SharedRulesZone : public icu::BasicTimeZone {
 public:
-    SharedRulesZone(const icu::UnicodeString& id, std::shared_ptr<const icu::RuleBasedTimeZone> rules)
-        : BasicTimeZone(id), rules_(std::move(rules)) {}
+    SharedRulesZone(const icu::UnicodeString& id, std::shared_ptr<const SharedRules> shared)
+        : BasicTimeZone(id), shared_(std::move(shared)), rules_(shared_->zone.get()) {}
 
     SharedRulesZone* clone() const override { return new SharedRulesZone(*this); }
 
@@ -120,7 +194,7 @@ public:
         icu::UnicodeString a;
         icu::UnicodeString b;
         return shared != nullptr && getID(a) == other.getID(b) &&
-               (shared->rules_ == rules_ || *shared->rules_ == *rules_);
+               (shared->rules_ == rules_ || rules_->operator==(*shared->rules_));
     }
     UBool hasSameRules(const icu::TimeZone& other) const override {
         const auto* shared = dynamic_cast<const SharedRulesZone*>(&other);
@@ -137,6 +211,9 @@ public:
     }
     void getOffset(UDate date, UBool local, int32_t& rawOffset, int32_t& dstOffset,
                    UErrorCode& status) const override {
+        if (U_SUCCESS(status) && shared_->lookup.find(date, local, rawOffset, dstOffset)) {
+            return;
+        }
         rules_->getOffset(date, local, rawOffset, dstOffset, status);
     }
     void getOffsetFromLocal(UDate date, UTimeZoneLocalOption nonExistingTimeOpt,
@@ -176,7 +253,8 @@ public:
     UClassID getDynamicClassID() const override { return getStaticClassID(); }
 
 private:
-    std::shared_ptr<const icu::RuleBasedTimeZone> rules_;
+    std::shared_ptr<const SharedRules> shared_;
+    const icu::RuleBasedTimeZone* rules_;
 };
 
 template <typename Rule> void add(icu::RuleBasedTimeZone& zone, std::unique_ptr<Rule> rule) {
@@ -190,13 +268,18 @@ template <typename Rule> void add(icu::RuleBasedTimeZone& zone, std::unique_ptr<
 
 } // namespace
 
-std::unique_ptr<icu::BasicTimeZone> makeIcuZone(const std::string& id, const ZoneRules& fullRules) {
+std::unique_ptr<icu::BasicTimeZone> makeIcuZone(const std::string& id, const ZoneRules& rules) {
+    auto shared = std::make_shared<const SharedRules>(makeIcuRules(id, rules));
+    return std::make_unique<SharedRulesZone>(icu::UnicodeString::fromUTF8(id), std::move(shared));
+}
+
+std::unique_ptr<icu::RuleBasedTimeZone> makeIcuRules(const std::string& id, const ZoneRules& fullRules) {
     const ZoneRules rules = withoutPredictedChanges(fullRules);
     const PosixTz* footer = rules.footer && rules.footer->daylight ? &*rules.footer : nullptr;
     const auto startRule = footer ? icuDateRule(footer->daylight->start) : std::nullopt;
     const auto endRule = footer ? icuDateRule(footer->daylight->end) : std::nullopt;
-    const std::int64_t lastYear =
-        rules.changes.empty() ? firstFooterYear - 2 : utcYear(rules.changes.back().at);
+    const std::int64_t lastYear = std::max(
+        rules.changes.empty() ? firstFooterYear - 2 : utcYear(rules.changes.back().at), firstFooterYear - 2);
     // The final rules start two years after the last listed change; the footer's changes before that
     // are listed, so that ICU, which prefers a final rule's earlier change to a listed one, never
     // meets a final rule before the last listed change.
@@ -261,9 +344,7 @@ std::unique_ptr<icu::BasicTimeZone> makeIcuZone(const std::string& id, const Zon
     if (U_FAILURE(status)) {
         throw ZoneFileError(std::string("ICU refused the rules: ") + u_errorName(status));
     }
-    const icu::UnicodeString icuId = icu::UnicodeString::fromUTF8(id);
-    return std::make_unique<SharedRulesZone>(icuId,
-                                             std::shared_ptr<const icu::RuleBasedTimeZone>(std::move(zone)));
+    return zone;
 }
 
 } // namespace dates::detail

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unicode/basictz.h>
+#include <unicode/rbtz.h>
 
 namespace dates::detail {
 
@@ -16,6 +17,10 @@ namespace dates::detail {
 // express it, its final rules; otherwise the footer's changes are listed until the end of the offset
 // table and beyond. Throws ZoneFileError when ICU refuses the rules.
 std::unique_ptr<icu::BasicTimeZone> makeIcuZone(const std::string& id, const ZoneRules& rules);
+
+// The RuleBasedTimeZone the zone above wraps (its clones share one, and it answers common lookups from
+// a table read from it); for tests that hold the two to the same answers.
+std::unique_ptr<icu::RuleBasedTimeZone> makeIcuRules(const std::string& id, const ZoneRules& rules);
 
 // Changes past this are listed for a footer that ICU's yearly rules cannot express.
 inline constexpr std::int64_t listedFooterEnd = 10'413'792'000; // 2300-01-01 UTC

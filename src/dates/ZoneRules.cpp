@@ -232,19 +232,18 @@ std::int64_t utcYear(std::int64_t seconds) {
     return civilFromDays(floorDiv(seconds, 86400)).year;
 }
 
-std::vector<ZoneChange> footerChanges(const ZoneRules& rules, std::int64_t until) {
+std::vector<ZoneChange> footerChangesAfter(const PosixTz& footer, std::optional<std::int64_t> after,
+                                           ZoneType current, std::int64_t until) {
     std::vector<ZoneChange> out;
-    if (!rules.footer || !rules.footer->daylight) {
+    if (!footer.daylight) {
         return out;
     }
-    const bool listed = !rules.changes.empty();
-    const std::int64_t after = listed ? rules.changes.back().at : INT64_MIN;
-    ZoneType current = listed ? rules.changes.back().to : rules.initial;
-    const std::int64_t firstYear = listed ? utcYear(after) - 1 : firstFooterYear;
+    // Never before firstFooterYear, so that a file's far-off last change cannot ask for millions of years.
+    const std::int64_t firstYear = std::max(after ? utcYear(*after) - 1 : firstFooterYear, firstFooterYear);
     const std::int64_t lastYear = utcYear(until) + 1;
     std::vector<PosixChange> changes;
     for (std::int64_t year = firstYear; year <= lastYear; ++year) {
-        const auto inYear = posixChangesInYear(*rules.footer, year);
+        const auto inYear = posixChangesInYear(footer, year);
         changes.insert(changes.end(), inYear.begin(), inYear.end());
     }
     // Changes at one instant (a year's end meeting the next year's start) leave the last one in force.
@@ -254,16 +253,26 @@ std::vector<ZoneChange> footerChanges(const ZoneRules& rules, std::int64_t until
         if (i + 1 < changes.size() && changes[i + 1].at == changes[i].at) {
             continue;
         }
-        if (changes[i].at <= after || changes[i].at >= until) {
+        if ((after && changes[i].at <= *after) || changes[i].at >= until) {
             continue;
         }
-        ZoneType to = footerType(*rules.footer, changes[i].toDaylight);
+        ZoneType to = footerType(footer, changes[i].toDaylight);
         if (to != current) {
             out.push_back({changes[i].at, to});
             current = std::move(to);
         }
     }
     return out;
+}
+
+std::vector<ZoneChange> footerChanges(const ZoneRules& rules, std::int64_t until) {
+    if (!rules.footer) {
+        return {};
+    }
+    if (rules.changes.empty()) {
+        return footerChangesAfter(*rules.footer, std::nullopt, rules.initial, until);
+    }
+    return footerChangesAfter(*rules.footer, rules.changes.back().at, rules.changes.back().to, until);
 }
 
 std::vector<ZoneChange> allChanges(const ZoneRules& rules, std::int64_t until) {

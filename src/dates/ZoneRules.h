@@ -54,6 +54,10 @@ ZoneRules rulesFromPosix(const PosixTz& rule);
 // but not including `until`.
 std::vector<ZoneChange> footerChanges(const ZoneRules& rules, std::int64_t until);
 
+// The footer's changes after an instant (none: from firstFooterYear) from a type in force then.
+std::vector<ZoneChange> footerChangesAfter(const PosixTz& footer, std::optional<std::int64_t> after,
+                                           ZoneType current, std::int64_t until);
+
 // All changes before `until`: those listed, then the footer's.
 std::vector<ZoneChange> allChanges(const ZoneRules& rules, std::int64_t until);
 

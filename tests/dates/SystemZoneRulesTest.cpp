@@ -3,6 +3,7 @@
 // desktop), across the whole span the program computes in, including the years past a file's last
 // listed change, where only its footer rule speaks.
 #include "dates/IcuSupport.h"
+#include "dates/IcuZoneRules.h"
 #include "dates/ZoneRules.h"
 
 #include <cstdlib>
@@ -109,6 +110,43 @@ TEST(SystemZoneRules, EveryZoneAgreesWithTheCLibrary) {
             if (got != expected && ++mismatches <= 3) {
                 ADD_FAILURE() << name << " at " << t << ": " << got << " instead of " << expected;
             }
+        }
+    }
+}
+
+// The zone ICU's calendars use answers from a table read from the RuleBasedTimeZone it wraps; at and
+// around every change both must give the same standard and daylight parts, for instants and for wall
+// times (a wall time skipped or repeated by the change included).
+TEST(SystemZoneRules, TheTabulatedZoneAnswersAsItsRules) {
+    for (const std::string& name : databaseZones()) {
+        const ZoneRules rules = parseTzif(bytesOf(database / name));
+        const auto tabulated = makeIcuZone(name, rules);
+        const auto plain = makeIcuRules(name, rules);
+        std::int32_t before = rules.initial.offset;
+        int mismatches = 0;
+        for (const ZoneChange& change : allChanges(rules, until2200)) {
+            const double at = static_cast<double>(change.at) * 1000.0;
+            for (double wallOffset : {0.0, before * 1000.0, change.to.offset * 1000.0}) {
+                for (double nudge : {-1.0, 0.0, 1.0}) {
+                    for (UBool local : {false, true}) {
+                        if (!local && wallOffset != 0.0) {
+                            continue;
+                        }
+                        const UDate date = at + wallOffset + nudge;
+                        UErrorCode status = U_ZERO_ERROR;
+                        std::int32_t raw[2] = {0, 0};
+                        std::int32_t dst[2] = {0, 0};
+                        tabulated->getOffset(date, local, raw[0], dst[0], status);
+                        plain->getOffset(date, local, raw[1], dst[1], status);
+                        ASSERT_TRUE(U_SUCCESS(status));
+                        if ((raw[0] != raw[1] || dst[0] != dst[1]) && ++mismatches <= 3) {
+                            ADD_FAILURE() << name << (local ? " wall " : " at ") << date << ": " << raw[0]
+                                          << "+" << dst[0] << " instead of " << raw[1] << "+" << dst[1];
+                        }
+                    }
+                }
+            }
+            before = change.to.offset;
         }
     }
 }
