@@ -219,8 +219,9 @@ std::vector<PosixChange> posixChangesInYear(const PosixTz& rule, std::int64_t ye
         {posixRuleDay(d.start, year) * 86400 + d.start.seconds - rule.standardOffset, true},
         {posixRuleDay(d.end, year) * 86400 + d.end.seconds - d.offset, false},
     };
-    std::sort(changes.begin(), changes.end(),
-              [](const PosixChange& a, const PosixChange& b) { return a.at < b.at; });
+    // At one instant the end comes last, so that an empty daylight-saving period leaves standard time.
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const PosixChange& a, const PosixChange& b) { return a.at < b.at; });
     return changes;
 }
 

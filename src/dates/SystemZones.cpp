@@ -305,7 +305,10 @@ private:
             const std::string path = where.database + '/' + value;
             if (readZoneFile(path).state != FileState::missing) {
                 std::string id = nameInDatabase(path, where.database);
-                return {id.empty() ? value : id, fromFiles(value, {path}, true, log)};
+                if (id.empty()) {
+                    id = value;
+                }
+                return {id, fromFiles(id, {path}, true, log)};
             }
         }
         if (const auto rule = parsePosixTz(value)) {

@@ -48,11 +48,12 @@ std::vector<std::string> databaseZones() {
 
 class CLibraryZone {
 public:
-    explicit CLibraryZone(const std::string& zone) {
+    // A zone of the database, or (named = false) a POSIX rule.
+    explicit CLibraryZone(const std::string& zone, bool named = true) {
         if (const char* tz = std::getenv("TZ")) {
             saved_ = tz;
         }
-        setenv("TZ", (":" + zone).c_str(), 1);
+        setenv("TZ", ((named ? ":" : "") + zone).c_str(), 1);
         tzset();
     }
     ~CLibraryZone() {
@@ -109,6 +110,38 @@ TEST(SystemZoneRules, EveryZoneAgreesWithTheCLibrary) {
             const std::int64_t got = icuOffsetAt(*zone, t);
             if (got != expected && ++mismatches <= 3) {
                 ADD_FAILURE() << name << " at " << t << ": " << got << " instead of " << expected;
+            }
+        }
+    }
+}
+
+// TZ may hold a rule of its own; every form of its dates, as the C library reads them.
+TEST(SystemZoneRules, PosixRulesAgreeWithTheCLibrary) {
+    const char* const rules[] = {
+        "CET-1CEST,M3.5.0,M10.5.0/3",
+
+        "<-03>3<-02>,M3.2.0,M11.1.0",
+        "<-02>2<-01>,M3.5.0/-1,M10.5.0/0",
+        "IST-1GMT0,M10.5.0,M3.5.0/1",
+        "EET-2EEST,M3.4.4/50,M10.4.4/50",
+        "AEST-10AEDT,M10.1.0,M4.1.0/3",
+        "XST3XDT,J60/2,J300/2",
+        "XST3XDT2,59/2,300/25",
+        "<+0530>-5:30",
+        "XST-5:45:30XDT-6:15,M4.1.0/1:30,M9.5.6/23:59:59",
+    };
+    for (const char* text : rules) {
+        const auto rule = parsePosixTz(text);
+        ASSERT_TRUE(rule.has_value()) << text;
+        const auto zone = makeIcuZone(text, rulesFromPosix(*rule));
+        const CLibraryZone cLibrary(text, false);
+        int mismatches = 0;
+        // 2010-2019, every half hour.
+        for (std::int64_t t = 1262304000; t < 1577836800; t += 1800) {
+            const std::int64_t expected = CLibraryZone::offsetAt(t);
+            const std::int64_t got = icuOffsetAt(*zone, t);
+            if (got != expected && ++mismatches <= 3) {
+                ADD_FAILURE() << text << " at " << t << ": " << got << " instead of " << expected;
             }
         }
     }
