@@ -1,5 +1,7 @@
 // The clock tick computes an increment and a difference for every reminder every second; these show
-// the cost per call with a pinned locality and with the user's (resolved at every call).
+// the cost per call with a pinned locality and with the user's (resolved at every call), and with a
+// calendar other than the Gregorian one, where every call goes through ICU's calendar (on the zone
+// built from the system's rules).
 #include "dates/CalendarArithmetic.h"
 #include "dates/CalendarDate.h"
 #include "dates/DateFormatting.h"
@@ -10,6 +12,7 @@ namespace {
 
 const dates::Locality pinned{"America/New_York", "en_US"};
 const dates::Locality user{};
+const dates::Locality hebrew{"America/New_York", "en_US@calendar=hebrew"};
 
 dates::PlainDate dueDate(std::int64_t i) {
     return dates::PlainDate{762746700.25 + static_cast<double>(i % 1000) * 3917.0};
@@ -53,11 +56,24 @@ void BM_DifferenceLongSpan(benchmark::State& state) {
 void BM_DifferenceUserLocality(benchmark::State& state) {
     difference(state, user);
 }
+void BM_IncrementOtherCalendar(benchmark::State& state) {
+    increment(state, hebrew);
+}
+void BM_DifferenceOtherCalendar(benchmark::State& state) {
+    difference(state, hebrew);
+}
 
 void BM_Format(benchmark::State& state) {
     std::int64_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(dates::dateStringWithFormat(dueDate(i++), "EEE M/d/yyyy hh:mm a", pinned));
+    }
+}
+
+void BM_FormatUserLocality(benchmark::State& state) {
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dates::dateStringWithFormat(dueDate(i++), "EEE M/d/yyyy hh:mm a", user));
     }
 }
 
@@ -75,5 +91,8 @@ BENCHMARK(BM_IncrementUserLocality);
 BENCHMARK(BM_Difference);
 BENCHMARK(BM_DifferenceLongSpan);
 BENCHMARK(BM_DifferenceUserLocality);
+BENCHMARK(BM_IncrementOtherCalendar);
+BENCHMARK(BM_DifferenceOtherCalendar);
 BENCHMARK(BM_Format);
+BENCHMARK(BM_FormatUserLocality);
 BENCHMARK(BM_CalendarFormat);

@@ -2,6 +2,7 @@
 
 #include "alerts/AlertWindows.h"
 #include "app/AppFeatures.h"
+#include "dates/Locality.h"
 #include "mail/Notifier.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Log.h"
@@ -59,6 +60,7 @@ AppController::AppController(AppServices services)
       tick_(firing_, *this, sorter_, s_.menu) {}
 
 AppController::~AppController() {
+    dates::setZoneLog({});
     s_.power.setHandlers({}, {});
     cancelTimer(clock_);
     cancelTimer(waitTimer_);
@@ -84,6 +86,10 @@ void AppController::init() {
 }
 
 void AppController::startUp() {
+    // Zone rules are the system's, read now and again with the daily refresh and at wake (a move to
+    // another zone, a tzdata update), never every tick.
+    dates::setZoneLog([&log = s_.log](std::string_view line) { log.line(line); });
+    dates::reloadZoneRules();
     s_.power.setHandlers([this] { willSleep(); }, [this] { didWake(); });
     tick_.wait = false;
     s_.prefs.registerDefaults(store::registeredDefaults());
@@ -106,8 +112,10 @@ void AppController::startUp() {
     s_.menu.createStatusItem(s_.prefs.integerValue("clockoption"));
     startClock();
     updateMenu();
-    calendarTimer_ =
-        s_.scheduler.scheduleRepeating(kCalendarRefreshSeconds, [this] { s_.calendar.storeChanged(); });
+    calendarTimer_ = s_.scheduler.scheduleRepeating(kCalendarRefreshSeconds, [this] {
+        dates::reloadZoneRules();
+        s_.calendar.storeChanged();
+    });
 }
 
 void AppController::startClock() {
@@ -168,6 +176,7 @@ void AppController::willSleep() {
 }
 
 void AppController::didWake() {
+    dates::reloadZoneRules(); // a laptop often wakes in another zone
     tick_.wait = true;
     startClock();
     // A second wake within the wait starts the 20 s afresh.

@@ -79,7 +79,7 @@ CalendarDifference icuDifference(icu::Calendar& calendar, UDate start, UDate end
     detail::check(status, "calendar difference failed");
 
     // What is left is under a calendar day (at most 25 hours across a daylight-saving change) and is
-    // elapsed time; both ends are whole milliseconds, so the split is exact. Integer division truncates
+    // elapsed time; both ends are whole seconds, so the split is exact. Integer division truncates
     // toward zero, which is "counted backwards" when the end is earlier.
     auto rest = static_cast<std::int64_t>(end - cursor);
     result.hours = static_cast<int>(rest / millisPerHour);
@@ -96,6 +96,30 @@ std::optional<CalendarDifference> fastDifference(const detail::ZoneOffsets* zone
     }
     return detail::gregorianDifference(static_cast<std::int64_t>(start), static_cast<std::int64_t>(end),
                                        *zone);
+}
+
+// The calendar steps whole seconds (every zone offset is a whole number of seconds), so a span breaks
+// down as the span between whole seconds does: the start's second, and the end's moved one toward the
+// start when the end's fraction would otherwise make up a second that is not there. Exact, where
+// rounding both ends to milliseconds first would count 0.9997 s as a whole second.
+struct Span {
+    UDate start;
+    UDate end;
+};
+
+Span wholeSecondSpan(PlainDate date, PlainDate reference) {
+    const double start = detail::checkedInRange(reference).secondsSince2001;
+    const double end = detail::checkedInRange(date).secondsSince2001;
+    const double startSecond = std::floor(start);
+    double endSecond = std::floor(end);
+    const double startFraction = start - startSecond;
+    const double endFraction = end - endSecond;
+    if (end > start && endFraction < startFraction) {
+        endSecond -= 1.0;
+    } else if (end < start && endFraction > startFraction) {
+        endSecond += 1.0;
+    }
+    return {detail::toIcuMillis(PlainDate{startSecond}), detail::toIcuMillis(PlainDate{endSecond})};
 }
 
 } // namespace
@@ -116,16 +140,14 @@ std::optional<PlainDate> fastIncrement(PlainDate date, int years, int months, in
 }
 
 CalendarDifference icuCalendarDifference(PlainDate date, PlainDate reference, const Locality& locality) {
-    const UDate start = toIcuMillis(reference);
-    const UDate end = toIcuMillis(date);
-    return icuDifference(userCalendar(locality), start, end);
+    const Span span = wholeSecondSpan(date, reference);
+    return icuDifference(userCalendar(locality), span.start, span.end);
 }
 
 std::optional<CalendarDifference> fastCalendarDifference(PlainDate date, PlainDate reference,
                                                          const Locality& locality) {
-    const UDate start = toIcuMillis(reference);
-    const UDate end = toIcuMillis(date);
-    return fastDifference(userCalendarWithOffsets(locality).gregorianOffsets, start, end);
+    const Span span = wholeSecondSpan(date, reference);
+    return fastDifference(userCalendarWithOffsets(locality).gregorianOffsets, span.start, span.end);
 }
 
 } // namespace detail
@@ -155,13 +177,12 @@ PlainDate dateByIncrementingYears(PlainDate date, int years, int months, int day
 
 CalendarDifference calendarDifferenceSinceDate(PlainDate date, PlainDate reference,
                                                const Locality& locality) {
-    const UDate start = detail::toIcuMillis(reference);
-    const UDate end = detail::toIcuMillis(date);
+    const Span span = wholeSecondSpan(date, reference);
     const detail::UserCalendar user = detail::userCalendarWithOffsets(locality);
-    if (const auto fast = fastDifference(user.gregorianOffsets, start, end)) {
+    if (const auto fast = fastDifference(user.gregorianOffsets, span.start, span.end)) {
         return *fast;
     }
-    return icuDifference(user.calendar, start, end);
+    return icuDifference(user.calendar, span.start, span.end);
 }
 
 } // namespace dates

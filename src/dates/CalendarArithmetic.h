@@ -31,8 +31,9 @@ struct CalendarDifference {
 
 // From reference (the start, usually now) to date (the end): whole years that fit without passing the
 // end, then from there whole months, days (weeks count as days), hours, minutes and seconds; a
-// remainder under a second is dropped. All fields are >= 0 when date is later, <= 0 when it is earlier
-// (counted backwards from reference), all zero within the same second.
+// remainder under a second is dropped, however near a second it comes (0.9997 s is none). All fields
+// are >= 0 when date is later, <= 0 when it is earlier (counted backwards from reference), all zero
+// within the same second.
 CalendarDifference calendarDifferenceSinceDate(PlainDate date, PlainDate reference,
                                                const Locality& locality = {});
 

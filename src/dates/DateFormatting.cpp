@@ -75,10 +75,7 @@ std::string patternForCalendarFormat(std::string_view format) {
 }
 
 std::string dateStringWithFormat(PlainDate date, const std::string& pattern, const Locality& locality) {
-    const UDate millis = detail::toIcuMillis(date);
-    icu::UnicodeString text;
-    detail::formatter(locality, pattern).format(millis, text);
-    return detail::toUtf8(text);
+    return detail::formatter(locality, pattern).text(detail::toIcuMillis(date));
 }
 
 std::string descriptionWithCalendarFormat(PlainDate date, std::string_view format, const Locality& locality) {

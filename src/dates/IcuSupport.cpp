@@ -1,5 +1,6 @@
 #include "dates/IcuSupport.h"
 
+#include "dates/SystemZones.h"
 #include "dates/ZoneOffsets.h"
 
 #include <cmath>
@@ -10,9 +11,7 @@
 namespace dates {
 
 std::string userTimeZoneId() {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    icu::UnicodeString id;
-    return detail::toUtf8(zone->getID(id));
+    return detail::userZoneId();
 }
 
 std::string userLocaleId() {
@@ -33,14 +32,7 @@ void check(UErrorCode status, const char* what) {
 }
 
 std::unique_ptr<icu::TimeZone> makeTimeZone(const std::string& id) {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
-    // ICU answers an id it does not know with its "Etc/Unknown" zone, which behaves as GMT.
-    icu::UnicodeString made;
-    icu::UnicodeString unknown;
-    if (!zone || zone->getID(made) == icu::TimeZone::getUnknown().getID(unknown)) {
-        throw DateError("unknown time zone \"" + id + "\"");
-    }
-    return zone;
+    return systemZone(id);
 }
 
 icu::Locale makeLocale(const std::string& id) {
@@ -83,7 +75,11 @@ namespace {
 // cycles through many patterns.
 constexpr std::size_t maxEntries = 64;
 
-template <typename T> using Cache = std::unordered_map<std::string, std::unique_ptr<T>>;
+// Objects made from zones are kept until the zone rules are read again.
+template <typename T> struct Cache {
+    std::uint64_t generation = 0;
+    std::unordered_map<std::string, std::unique_ptr<T>> entries;
+};
 
 std::string resolvedZone(const Locality& locality) {
     return locality.timeZoneId.empty() ? userTimeZoneId() : locality.timeZoneId;
@@ -94,14 +90,18 @@ std::string resolvedLocale(const Locality& locality) {
 }
 
 template <typename T, typename Make> T& lookup(Cache<T>& cache, const std::string& key, Make make) {
-    if (auto found = cache.find(key); found != cache.end()) {
+    if (const std::uint64_t generation = zoneGeneration(); cache.generation != generation) {
+        cache.entries.clear();
+        cache.generation = generation;
+    }
+    if (auto found = cache.entries.find(key); found != cache.entries.end()) {
         return *found->second;
     }
-    if (cache.size() >= maxEntries) {
-        cache.clear();
+    if (cache.entries.size() >= maxEntries) {
+        cache.entries.clear();
     }
     auto made = make(); // may throw; the cache stays as it was
-    return *cache.emplace(key, std::move(made)).first->second;
+    return *cache.entries.emplace(key, std::move(made)).first->second;
 }
 
 struct CalendarEntry {
@@ -162,19 +162,34 @@ icu::Calendar& gregorianCalendar(const std::string& timeZoneId) {
     });
 }
 
-icu::SimpleDateFormat& formatter(const Locality& locality, const std::string& pattern) {
-    thread_local Cache<icu::SimpleDateFormat> cache;
+Formatter& formatter(const Locality& locality, const std::string& pattern) {
+    thread_local Cache<Formatter> cache;
     const std::string zone = resolvedZone(locality);
     const std::string locale = resolvedLocale(locality);
     return lookup(cache, zone + '\n' + locale + '\n' + pattern, [&] {
         auto icuZone = makeTimeZone(zone);
         UErrorCode status = U_ZERO_ERROR;
-        auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
-                                                              makeLocale(locale), status);
+        auto made = std::make_unique<Formatter>();
+        made->format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
+                                                               makeLocale(locale), status);
         check(status, "bad date pattern");
-        format->adoptTimeZone(icuZone.release());
-        return format;
+        made->format->adoptTimeZone(icuZone.release());
+        made->calendar.reset(made->format->getCalendar()->clone());
+        if (!made->calendar) {
+            throw DateError("cannot create a calendar for formatting");
+        }
+        return made;
     });
+}
+
+std::string Formatter::text(UDate millis) {
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->setTime(millis, status);
+    check(status, "cannot format a date");
+    icu::UnicodeString out;
+    icu::FieldPosition position;
+    format->format(*calendar, out, position);
+    return toUtf8(out);
 }
 
 } // namespace detail

@@ -17,6 +17,7 @@ namespace dates::detail {
 // Throws DateError naming what failed when status reports a failure.
 void check(UErrorCode status, const char* what);
 
+// A zone with the system's rules; throws DateError for an id that names no zone.
 std::unique_ptr<icu::TimeZone> makeTimeZone(const std::string& id);
 icu::Locale makeLocale(const std::string& id);
 
@@ -45,6 +46,14 @@ struct UserCalendar {
 };
 UserCalendar userCalendarWithOffsets(const Locality& locality);
 icu::Calendar& gregorianCalendar(const std::string& timeZoneId);
-icu::SimpleDateFormat& formatter(const Locality& locality, const std::string& pattern);
+// A formatter with a calendar of its own: formatting an instant directly would clone the formatter's
+// calendar, and with it the zone, at every call.
+struct Formatter {
+    std::unique_ptr<icu::SimpleDateFormat> format;
+    std::unique_ptr<icu::Calendar> calendar;
+
+    std::string text(UDate millis);
+};
+Formatter& formatter(const Locality& locality, const std::string& pattern);
 
 } // namespace dates::detail

@@ -4,12 +4,19 @@
 #include "FakeAlerts.h"
 #include "FakeMail.h"
 #include "RecordingStatusMenu.h"
+#include "TemporaryFolder.h"
 #include "app/AppFeatures.h"
 #include "dates/CalendarDate.h"
+#include "dates/SystemZones.h"
 #include "sync/SyncNotices.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -234,6 +241,53 @@ TEST_F(AppTest, TheDueCheckStepsOverADamagedEntryAndLogsItOnce) {
     scheduler.advance(10);
     EXPECT_EQ(logged("reminderOffsets"), 2);
     EXPECT_EQ(logged("reminderDescriptions"), 1);
+}
+
+// The user moves (the desktop relinks /etc/localtime) or tzdata brings new rules: the running program
+// sees it at the daily refresh and at wake, and a zone it cannot read is logged there once.
+TEST_F(AppTest, ZoneRulesAreReadAgainDailyAndAtWake) {
+    testing_support::TemporaryFolder folder;
+    const auto zoneFile = [&](const std::string& name) { return folder / ("zoneinfo/" + name); };
+    for (const char* zone : {"Europe/Berlin", "America/New_York", "Asia/Tokyo"}) {
+        std::filesystem::create_directories(zoneFile(zone).parent_path());
+        std::filesystem::copy_file(std::filesystem::path("/usr/share/zoneinfo") / zone, zoneFile(zone));
+    }
+    const auto linkLocaltime = [&](const std::filesystem::path& target) {
+        std::filesystem::remove(folder / "localtime");
+        std::filesystem::create_symlink(target, folder / "localtime");
+    };
+    linkLocaltime(zoneFile("Europe/Berlin"));
+    dates::detail::setZoneSourcesForTesting(dates::detail::ZoneSources{
+        (folder / "zoneinfo").string(), (folder / "localtime").string(), (folder / "timezone").string()});
+    const char* tz = std::getenv("TZ");
+    const std::optional<std::string> savedTz = tz ? std::optional<std::string>(tz) : std::nullopt;
+    unsetenv("TZ");
+
+    start();
+    EXPECT_EQ(dates::userTimeZoneId(), "Europe/Berlin");
+    linkLocaltime(zoneFile("America/New_York"));
+    scheduler.advance(3600);
+    EXPECT_EQ(dates::userTimeZoneId(), "Europe/Berlin");
+    scheduler.advance(86400 - 3600);
+    EXPECT_EQ(dates::userTimeZoneId(), "America/New_York");
+
+    linkLocaltime(zoneFile("Asia/Tokyo"));
+    power.sleep();
+    power.wake();
+    EXPECT_EQ(dates::userTimeZoneId(), "Asia/Tokyo");
+
+    std::ofstream(zoneFile("Asia/Tokyo"), std::ios::trunc) << "not a zone";
+    scheduler.advance(86400);
+    EXPECT_EQ(dates::userTimeZoneId(), "Asia/Tokyo"); // ICU's copy stands in
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& l) { return l.find("Asia/Tokyo") != std::string::npos; }),
+              1);
+
+    app.reset();
+    dates::detail::setZoneSourcesForTesting(std::nullopt);
+    if (savedTz) {
+        setenv("TZ", savedTz->c_str(), 1);
+    }
 }
 
 TEST_F(AppTest, QuitQuestions) {

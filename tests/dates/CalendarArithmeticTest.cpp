@@ -7,13 +7,6 @@
 #include <limits>
 #include <ostream>
 
-namespace dates {
-void PrintTo(const CalendarDifference& d, std::ostream* os) {
-    *os << d.years << "," << d.months << "," << d.days << "," << d.hours << "," << d.minutes << ","
-        << d.seconds;
-}
-} // namespace dates
-
 namespace {
 
 using namespace dates;
@@ -186,6 +179,31 @@ const DifferenceCase differenceCases[] = {
      0.1,
      {}},
     {"same fraction", "UTC", {2025, 1, 10, 8, 0, 0}, 0.1, {2025, 1, 10, 8, 0, 5}, 0.1, {0, 0, 0, 0, 0, 5}},
+    // Exact instants, not rounded to milliseconds: 0.9997 s is no whole second.
+    {"0.9997 s after", "UTC", {2025, 1, 10, 8, 0, 0}, 0, {2025, 1, 10, 8, 0, 0}, 0.9997, {}},
+    {"0.9997 s before", "UTC", {2025, 1, 10, 8, 0, 0}, 0.9997, {2025, 1, 10, 8, 0, 0}, 0, {}},
+    {"0.9998 s across a second", "UTC", {2025, 1, 10, 8, 0, 0}, 0.0003, {2025, 1, 10, 8, 0, 1}, 0.0001, {}},
+    {"0.9998 s back across a second",
+     "UTC",
+     {2025, 1, 10, 8, 0, 1},
+     0.0001,
+     {2025, 1, 10, 8, 0, 0},
+     0.0003,
+     {}},
+    {"a day and 59.9996 s",
+     "Europe/Berlin",
+     {2025, 3, 29, 9, 0, 0},
+     0.0004,
+     {2025, 3, 30, 9, 1, 0},
+     0,
+     {0, 0, 1, 0, 0, 59}},
+    {"a whole second exactly",
+     "UTC",
+     {2025, 1, 10, 8, 0, 0},
+     0.9997,
+     {2025, 1, 10, 8, 0, 1},
+     0.9997,
+     {0, 0, 0, 0, 0, 1}},
     {"back across months",
      "America/New_York",
      {2025, 3, 1, 12, 0, 0},

@@ -2,10 +2,11 @@
 
 #include "DatesTestSupport.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
-#include <memory>
+#include <optional>
+#include <string>
 #include <unicode/locid.h>
-#include <unicode/timezone.h>
 
 namespace {
 
@@ -58,27 +59,34 @@ TEST(DateFormatting, RefusesAnUnknownZone) {
     EXPECT_THROW(descriptionWithCalendarFormat(date, alertFormat, {"Not/AZone", "en_US"}), DateError);
 }
 
-// Sets ICU's process defaults for one test, as TZ and LANG would at start, and puts them back.
+// Sets the user's zone (TZ, as the session would) and ICU's default locale for one test, and puts both
+// back.
 class UserDefaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedZone_.reset(icu::TimeZone::createDefault());
+        if (const char* tz = std::getenv("TZ")) {
+            savedZone_ = tz;
+        }
         savedLocale_ = icu::Locale::getDefault();
     }
     void TearDown() override {
-        icu::TimeZone::setDefault(*savedZone_);
+        if (savedZone_) {
+            setenv("TZ", savedZone_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(savedLocale_, status);
     }
     static void use(const char* zone, const char* locale) {
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zone));
+        setenv("TZ", zone, 1);
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale(locale), status);
         ASSERT_TRUE(U_SUCCESS(status));
     }
 
 private:
-    std::unique_ptr<icu::TimeZone> savedZone_;
+    std::optional<std::string> savedZone_;
     icu::Locale savedLocale_;
 };
 
@@ -87,7 +95,7 @@ TEST_F(UserDefaults, EmptyLocalityFollowsTheUsersSettingsAsTheyChange) {
     use("America/New_York", "en_US");
     EXPECT_EQ(userTimeZoneId(), "America/New_York");
     EXPECT_EQ(dateStringWithFormat(date, menuPattern), "Mon 3/3/2025 09:05 PM");
-    use("Europe/Berlin", "de_DE");
+    use(":Europe/Berlin", "de_DE");
     EXPECT_EQ(dateStringWithFormat(date, menuPattern), "Di. 3/4/2025 03:05 AM");
     EXPECT_EQ(CalendarDate(date).timeZone(), "Europe/Berlin");
 }

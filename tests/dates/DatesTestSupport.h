@@ -1,9 +1,19 @@
 #pragma once
 
+#include "dates/CalendarArithmetic.h"
 #include "dates/CalendarDate.h"
 #include "dates/Locality.h"
 
+#include <ostream>
 #include <string>
+
+namespace dates {
+// Differences in failure messages as their six fields.
+inline void PrintTo(const CalendarDifference& d, std::ostream* os) {
+    *os << d.years << "," << d.months << "," << d.days << "," << d.hours << "," << d.minutes << ","
+        << d.seconds;
+}
+} // namespace dates
 
 namespace dates_test {
 

@@ -2,6 +2,7 @@
 // pairs, concentrated where they could part: offset changes, month ends, leap days, long spans.
 #include "DatesTestSupport.h"
 #include "dates/CalendarArithmeticDetail.h"
+#include "dates/IcuSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -16,15 +17,18 @@ namespace {
 using namespace dates;
 using dates_test::at;
 
+// With the system's zone rules; Casablanca and Dublin have negative daylight saving there, Nuuk changes
+// at -01:00 local time.
 const char* const zones[] = {
     "America/New_York",  "Europe/Berlin", "Australia/Lord_Howe", "Asia/Kolkata",     "Pacific/Chatham",
-    "America/Sao_Paulo", "Pacific/Apia",  "Europe/London",       "America/St_Johns", "UTC"};
+    "America/Sao_Paulo", "Pacific/Apia",  "Europe/London",       "America/St_Johns", "UTC",
+    "Africa/Casablanca", "Europe/Dublin", "America/Nuuk"};
 
 constexpr double day = 86400.0;
 
 // Instants (seconds since 2001) where the zone's offset changes between 1995 and 2045.
 std::vector<double> transitions(const char* zone) {
-    std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(zone));
+    const std::unique_ptr<icu::TimeZone> tz = detail::makeTimeZone(zone);
     const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(tz.get());
     std::vector<double> found;
     icu::TimeZoneTransition transition;

@@ -7,6 +7,7 @@
 #include "QtTestApplication.h"
 #include "RecordingLog.h"
 #include "ScriptedDialogs.h"
+#include "dates/CalendarDate.h"
 #include "editor/OptionWindowController.h"
 #include "editor/ReminderWindowController.h"
 #include "editor/TaskWindowController.h"
@@ -29,7 +30,10 @@
 #include <QScreen>
 #include <QTimeEdit>
 #include <QTimer>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -86,6 +90,48 @@ void keyClicks(QWidget* widget, const QString& text) {
 // 10:15:42 local time on a weekday some days ahead of the test's "now".
 QDateTime localDateTime(int day, int hour, int minute, int second) {
     return QDateTime(QDate(2030, 1, day), QTime(hour, minute, second));
+}
+
+// The editor shows and reads local time through Qt, which has the C library read the system's zone
+// files; the core's dates read the same files. The two agree, also in zones whose rules changed after
+// ICU's built-in data (and so disagreed before).
+TEST(EditorDates, LocalTimeAgreesWithTheCore) {
+    const char* saved = std::getenv("TZ");
+    const std::optional<std::string> savedTz = saved ? std::optional<std::string>(saved) : std::nullopt;
+    struct Case {
+        const char* zone;
+        double since1970;
+        int wallYear, wallMonth, wallDay, wallHour;
+    };
+    const Case cases[] = {
+        {"America/Mexico_City", 1751392800, 2025, 7, 1, 9},
+        {"America/Asuncion", 1751392800, 2025, 6, 20, 9},
+        {"Asia/Almaty", 1751392800, 2025, 7, 2, 9},
+        {"America/Nuuk", 1743296400, 2025, 3, 30, 9}, // the day summer time starts
+        {"Africa/Casablanca", 1682424000, 2023, 4, 25, 9},
+    };
+    for (const auto& c : cases) {
+        setenv("TZ", (std::string(":") + c.zone).c_str(), 1);
+        const plist::Date instant = dates::dateWithTimeIntervalSince1970(c.since1970);
+        const QDateTime shown = platform::toLocalDateTime(instant);
+        const dates::CalendarDate core(instant);
+        EXPECT_EQ(core.timeZone(), c.zone);
+        EXPECT_EQ(shown.date(), QDate(core.yearOfCommonEra(), core.monthOfYear(), core.dayOfMonth()))
+            << c.zone;
+        EXPECT_EQ(shown.time().hour(), core.hourOfDay()) << c.zone;
+        EXPECT_EQ(shown.time().minute(), core.minuteOfHour()) << c.zone;
+        // A wall-clock time set in the editor is the instant the core makes of it.
+        const QDateTime chosen(QDate(c.wallYear, c.wallMonth, c.wallDay), QTime(c.wallHour, 0));
+        EXPECT_EQ(
+            platform::fromDateTime(chosen),
+            dates::CalendarDate::dateWithYear(c.wallYear, c.wallMonth, c.wallDay, c.wallHour, 0, 0).date())
+            << c.zone;
+    }
+    if (savedTz) {
+        setenv("TZ", savedTz->c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
 }
 
 class EditorWindowsQt : public ::testing::Test {
