@@ -6,6 +6,7 @@
 #include "app/MenuCommands.h"
 #include "app/PreferencesMail.h"
 #include "app/ReminderEditing.h"
+#include "app/SyncDelegate.h"
 #include "app/TrayStatusMenu.h"
 #include "app/UserNotices.h"
 #include "mail/CurlSmtpTransport.h"
@@ -39,7 +40,8 @@
 #include "print/Printing.h"
 #include "richtext/AttachmentScaling.h"
 #include "store/PreferencesFile.h"
-#include "sync/SyncNotices.h"
+#include "sync/PreferencesStoreChoice.h"
+#include "sync/iCloudController.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -48,6 +50,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -186,8 +190,15 @@ int main(int argc, char** argv) {
     mail::MailNotifier mail(
         {scheduler, clock, prefs, log, dialogs, alerts, credentials, network, scripts, identity, smtp},
         mailConfig);
-    cloudsync::NullSyncNotices sync;
     app::UserNotices notices(dialogs, log);
+    cloudsync::PreferencesStoreChoice syncStores(prefs, scheduler,
+                                                 cloudsync::PreferencesStoreChoice::defaultLockFolder());
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/tmp";
+    const std::filesystem::path keptFolder =
+        std::filesystem::path(dataHome && *dataHome == '/' ? dataHome : home + "/.local/share") / "dorvane" /
+        "kept";
+    cloudsync::iCloudController sync({clock, scheduler, log, dialogs, prefs, syncStores}, {keptFolder});
     workspace.setRefusalHandler([&notices](const QString& path, const QString& reason) {
         // Refused while a reminder fires: told after the tick, never in a loop of its own inside it.
         QTimer::singleShot(0, [&notices, path, reason] {
@@ -238,6 +249,8 @@ int main(int argc, char** argv) {
                                    arguments.autostart});
     applicationNotices.controller = &controller;
     trayMenu.setController(controller);
+    app::SyncDelegate syncDelegate(controller, sync, prefsWindow, notices, log);
+    sync.setDelegate(&syncDelegate);
     editor.bind(controller);
     alerts.setReminderRemoval({[&](const std::string& uuid) -> std::optional<std::int64_t> {
                                    auto index = controller.queue().indexOfUUID(uuid);
@@ -275,6 +288,7 @@ int main(int argc, char** argv) {
                  "); a later start will not reach this one");
 
     controller.init();
+    sync.awakeFromNib();
 
     if (const auto& aside = prefs.movedAsideTo()) {
         const QString kept = QString::fromStdString(aside->string());

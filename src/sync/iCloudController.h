@@ -1,0 +1,171 @@
+#pragma once
+
+#include "platform/services/Scheduler.h"
+#include "plist/Value.h"
+#include "sync/CloudStore.h"
+#include "sync/SyncNotices.h"
+#include "sync/SyncPreferences.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace services {
+class Clock;
+class Dialogs;
+class Log;
+class PreferencesStore;
+} // namespace services
+
+namespace cloudsync {
+
+// What the sync asks of the application controller.
+class iCloudControllerDelegate {
+public:
+    virtual ~iCloudControllerDelegate() = default;
+    // Shows the window the sync's questions belong to; false when there is none (nothing is asked).
+    virtual bool iCloudControllerGetAlertWindowParent() = 0;
+    virtual void stateChanged(const std::string& state) = 0;
+    virtual std::optional<plist::Dictionary> getDataDictionary() = 0;
+    // Replaces the whole queue after the complete check; false (and nothing changed) when it fails.
+    virtual bool setDataWithDataDictionary(const plist::Value& dictionary) = 0;
+    // Appends the entries whose "reminderUUID" is not in the queue yet; calls setDataModificationDate
+    // when any was appended. Only entries whose identity is in onlyThese when that is given.
+    virtual void mergeDataWithDataDictionary(const plist::Value& dictionary,
+                                             const std::vector<std::string>* onlyThese = nullptr) = 0;
+    // A notice that needs no answer (a kept copy, an unreadable download).
+    virtual void tellUser(const std::string& message, const std::string& informative) = 0;
+};
+
+struct SyncServices {
+    services::Clock& clock;
+    services::Scheduler& scheduler;
+    services::Log& log;
+    services::Dialogs& dialogs;
+    services::PreferencesStore& prefs;
+    CloudStoreChoice& stores;
+};
+
+struct SyncConfig {
+    // Where a local queue is kept before a cloud copy replaces it, and unreadable downloads.
+    std::filesystem::path keptFolder;
+};
+
+// Keeps the reminder queue in the chosen cloud store: a pass every 3 s compares the local change date,
+// the last-synced date and the record's date, and creates, uploads or downloads the record.
+class iCloudController : public SyncNotices, public SyncPreferences {
+public:
+    iCloudController(SyncServices services, SyncConfig config);
+    ~iCloudController() override;
+    iCloudController(const iCloudController&) = delete;
+    iCloudController& operator=(const iCloudController&) = delete;
+
+    void setDelegate(iCloudControllerDelegate* delegate) { delegate_ = delegate; }
+
+    // Life cycle.
+    void awakeFromNib();
+    void setupForiCloud();
+    void launchSyncTimer(double seconds);
+    void doSync();
+
+    void changeStateTo(const std::string& state);
+    void setSyncing(bool syncing);
+    bool isSyncing() const { return isSyncing_; }
+    static std::string errorString(const CloudError& error);
+
+    // Identity and account.
+    std::optional<std::string> ubiquityIdentityToken() const;
+    void setupiCloudForCurrentUbiquityIdentityToken();
+    std::optional<std::string> iCloudUserAccountKey();
+    void synchronizeAccount();
+    void setAccountObject(std::optional<plist::Value> value, const std::string& key);
+    std::optional<plist::Value> accountObjectForKey(const std::string& key);
+    bool iCloudIsOn() const;
+    bool useiCloud();
+    bool canUseiCloud();
+    bool isFirstLaunchWithiCloudOn();
+    void askUseiCloudIfFirstLaunchWithiCloudOn() override;
+    void iCloudAccountAvailabilityChanged();
+
+    // Data copies.
+    std::optional<plist::Data> dataDictionaryDataFromData();
+    bool setDataFromDataDictionaryData(const plist::Data* data);
+    bool setDataFromiCloudUserAccount();
+    void saveDataToiCloudUserAccount();
+    void saveLocal();
+    void restoreLocal();
+    std::int64_t countLocal();
+    void setDataModificationDate() override;
+    plist::Date dataModificationDate();
+
+    // Transfers.
+    void putInitialData();
+    void putData(CloudRecord record);
+    void setData(CloudRecord record);
+
+    // The choice between local and cloud storage, and the merge.
+    void inviteUserToUseiCloud();
+    void setUseiCloud(bool use);
+    void willUseiCloud();
+    void willUseLocal();
+    void askMerge();
+    void mergeLocalToiCloudTimerAction();
+    bool mergeDataFromDataDictionaryData(const plist::Data* data);
+    bool mergePending() const { return mergeTimer_.has_value(); }
+
+    // SyncPreferences
+    std::string syncStatusText() const override { return statusText_; }
+    std::string syncState() const override { return state_; }
+    bool usesCloudStore() override { return useiCloud(); }
+    void switchedUseiCloud(bool on) override;
+    void storeChanged() override { iCloudAccountAvailabilityChanged(); }
+
+    std::uint64_t passCount() const { return passes_; }
+
+private:
+    plist::Dictionary* account();
+    void setStatusText(std::string text);
+    bool changedSinceSync();
+    void markSynced(const CloudRecord& record, plist::Date uploadedChange, const plist::Data* asset);
+    void queryAnswered(CloudAnswer answer);
+    void mergeConflictCopies(const std::vector<ConflictCopy>& copies);
+    void delayedSetData(CloudAnswer answer);
+    std::optional<std::filesystem::path> keep(const plist::Data& bytes, const std::string& what,
+                                              const std::string& extension);
+    bool ask(const std::string& message, const std::string& informative, const std::string& first,
+             const std::string& second);
+    void later(double seconds, std::function<void()> action);
+    std::string connectedText() const;
+    void writeAccounts(const char* key);
+
+    SyncServices s_;
+    SyncConfig config_;
+    iCloudControllerDelegate* delegate_ = nullptr;
+
+    bool restoreLocal_ = false;
+    std::optional<services::Scheduler::TimerId> mergeTimer_;
+    bool isSyncing_ = false;
+    plist::Dictionary iCloudUserAccountKeys_;
+    plist::Dictionary iCloudUserAccounts_;
+    std::optional<std::string> accountKey_; // of the token it was found for
+    std::optional<std::string> accountKeyToken_;
+
+    std::string statusText_;
+    std::string state_;
+    std::uint64_t passes_ = 0;
+    std::uint64_t changes_ = 0; // local changes since launch, to notice one made during a transfer
+    std::vector<std::string> resolvedConflicts_;
+    struct LastUpload {
+        plist::Date change;
+        plist::Array uuids;
+    };
+    std::optional<LastUpload> lastUpload_; // to know our own save when its answer was lost
+    std::string deviceId_;
+    std::optional<services::Scheduler::TimerId> syncTimer_;
+    std::vector<services::Scheduler::TimerId> delayed_;
+    std::shared_ptr<bool> alive_;
+};
+
+} // namespace cloudsync

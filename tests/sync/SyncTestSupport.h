@@ -1,0 +1,94 @@
+#pragma once
+
+#include "FakeCloudStore.h"
+#include "ManualClock.h"
+#include "ManualScheduler.h"
+#include "MemoryPreferencesStore.h"
+#include "RecordingLog.h"
+#include "ScriptedDialogs.h"
+#include "TemporaryFolder.h"
+#include "store/DataDictionary.h"
+#include "store/ReminderQueue.h"
+#include "sync/QueueMerge.h"
+#include "sync/iCloudController.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace synctest {
+
+using namespace testing_support;
+
+// One machine: its settings, its queue and its sync controller, with the delegate's side done as the
+// application controller does it.
+struct Machine : cloudsync::iCloudControllerDelegate {
+    Machine(ManualClock& clock, ManualScheduler& scheduler, cloudsync::CloudStore& store)
+        : clock(clock), controller({clock, scheduler, log, dialogs, prefs, choice}, {kept.path() / "kept"}) {
+        choice.chosen = &store;
+        choice.token = "folder-token";
+        controller.setDelegate(this);
+    }
+
+    bool iCloudControllerGetAlertWindowParent() override { return hasWindow; }
+    void stateChanged(const std::string& state) override { states.push_back(state); }
+    std::optional<plist::Dictionary> getDataDictionary() override {
+        return store::getDataDictionary(queue, log);
+    }
+    bool setDataWithDataDictionary(const plist::Value& d) override {
+        return store::setDataWithDataDictionary(queue, d, log);
+    }
+    void mergeDataWithDataDictionary(const plist::Value& d, const std::vector<std::string>* only) override {
+        if (cloudsync::mergeDataWithDataDictionary(queue, d, log, only).merged > 0)
+            controller.setDataModificationDate();
+    }
+    void tellUser(const std::string& message, const std::string& informative) override {
+        told.push_back(message + " " + informative);
+    }
+
+    std::string add(const std::string& text) {
+        store::ReminderEntry e = store::newReminderEntry(clock.now());
+        e.description = text;
+        e.dueDate = plist::Value(plist::Date{clock.now().secondsSince2001 + 3600});
+        queue.append(e);
+        controller.setDataModificationDate();
+        return e.uuid.asString();
+    }
+    void remove(const std::string& uuid) {
+        if (auto i = queue.indexOfUUID(uuid)) {
+            queue.remove(*i);
+            controller.setDataModificationDate();
+        }
+    }
+    std::set<std::string> uuids() const {
+        std::set<std::string> out;
+        for (const auto& u : queue.reminderUUID.values())
+            out.insert(u.asString());
+        return out;
+    }
+    // Start-up with the cloud chosen at the invitation.
+    void startUsingCloud() {
+        controller.awakeFromNib();
+        dialogs.answerNext(services::Button::Alternate); // the store, not "Local Only"
+        dialogs.answerNext(services::Button::Default);   // OK
+        if (!queue.empty())
+            dialogs.answerNext(services::Button::Default); // Merge
+        controller.askUseiCloudIfFirstLaunchWithiCloudOn();
+    }
+
+    ManualClock& clock;
+    MemoryPreferencesStore prefs;
+    RecordingLog log;
+    ScriptedDialogs dialogs;
+    FakeStoreChoice choice;
+    TemporaryFolder kept;
+    store::ReminderQueue queue;
+    cloudsync::iCloudController controller;
+    std::vector<std::string> states;
+    std::vector<std::string> told;
+    bool hasWindow = true;
+};
+
+} // namespace synctest

@@ -1,0 +1,281 @@
+#include "SyncTestSupport.h"
+#include "plist/KeyedArchive.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace synctest;
+
+namespace {
+
+class SyncTest : public ::testing::Test {
+protected:
+    // Virtual time in half seconds; the servers answer as soon as asked.
+    void run(double seconds) {
+        for (double t = 0; t < seconds; t += 0.5) {
+            scheduler.advance(0.5);
+            storeA.deliver();
+            storeB.deliver();
+            scheduler.runPosted();
+        }
+    }
+
+    ManualClock clock{plist::Date{700000000}};
+    ManualScheduler scheduler{clock};
+    FakeCloudServer server;
+    FakeCloudStore storeA{server};
+    FakeCloudStore storeB{server};
+    Machine a{clock, scheduler, storeA};
+    Machine b{clock, scheduler, storeB};
+};
+
+TEST_F(SyncTest, FirstUseCreatesTheRecordAndASecondMachineDownloadsIt) {
+    const std::string uuid = a.add("Water the plants");
+    a.startUsingCloud();
+    run(2);
+    ASSERT_TRUE(server.record);
+    EXPECT_EQ(a.controller.syncStatusText(), "Database creation successful");
+    run(3);
+    EXPECT_EQ(a.controller.syncStatusText(), "Connected to the sync folder");
+    EXPECT_EQ(a.states.back(), "green");
+
+    b.startUsingCloud();
+    run(1.5); // the first pass only confirms the record
+    EXPECT_EQ(b.controller.syncStatusText(), "Connected to the sync folder");
+    EXPECT_TRUE(b.queue.empty());
+    run(6);
+    EXPECT_TRUE(b.log.contains("Download Successful") || b.log.contains("iCloudController: setData"));
+    EXPECT_EQ(b.uuids(), std::set<std::string>{uuid});
+}
+
+TEST_F(SyncTest, AChangeTravelsToTheOtherMachineWithinAFewPasses) {
+    a.startUsingCloud();
+    b.startUsingCloud();
+    run(10);
+    const std::string made = a.add("Call the dentist");
+    run(12);
+    EXPECT_TRUE(b.uuids().count(made));
+    b.remove(made);
+    run(12);
+    EXPECT_TRUE(a.queue.empty());
+    EXPECT_EQ(a.states.back(), "green");
+}
+
+TEST_F(SyncTest, ChangesOnBothMachinesAtOnceAreAllKept) {
+    a.startUsingCloud();
+    b.startUsingCloud();
+    run(10);
+    const std::string onA = a.add("From the desktop");
+    const std::string onB = b.add("From the laptop");
+    run(20);
+    const std::set<std::string> both{onA, onB};
+    EXPECT_EQ(a.uuids(), both);
+    EXPECT_EQ(b.uuids(), both);
+    // The one that lost the race kept its queue as it was and said where.
+    const bool toldA = !a.told.empty(), toldB = !b.told.empty();
+    EXPECT_NE(toldA, toldB);
+    Machine& loser = toldA ? a : b;
+    EXPECT_NE(loser.told[0].find("Open Reminders"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(loser.kept.path() / "kept"),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(SyncTest, AReminderDeletedElsewhereDoesNotComeBackThroughAConflict) {
+    a.startUsingCloud();
+    b.startUsingCloud();
+    run(2);
+    const std::string shared = a.add("Shared");
+    run(15);
+    ASSERT_TRUE(b.uuids().count(shared));
+    a.remove(shared);
+    run(4); // a's deletion is uploaded
+    const std::string onB = b.add("Made on the laptop meanwhile");
+    run(15);
+    EXPECT_EQ(a.uuids(), std::set<std::string>{onB});
+    EXPECT_EQ(b.uuids(), std::set<std::string>{onB});
+}
+
+TEST_F(SyncTest, PassesDoNothingWhileATransferIsInFlight) {
+    a.startUsingCloud();
+    run(5);
+    const int before = server.queries;
+    scheduler.advance(3.0); // the pass asks; the answer has not come
+    EXPECT_TRUE(a.controller.isSyncing());
+    scheduler.advance(9.0); // three more passes
+    EXPECT_EQ(storeA.waiting(), 1u);
+    storeA.deliver();
+    EXPECT_EQ(server.queries, before + 1);
+    EXPECT_FALSE(a.controller.isSyncing());
+}
+
+TEST_F(SyncTest, WithoutAStoreEveryPassSaysNone) {
+    a.choice.token.reset();
+    a.controller.awakeFromNib();
+    a.add("Local");
+    run(7);
+    EXPECT_EQ(a.states, (std::vector<std::string>{"none", "none"}));
+    EXPECT_EQ(a.controller.syncStatusText(), "Not Connected");
+    EXPECT_EQ(a.controller.countLocal(), 1); // every change rewrites the saved local data
+}
+
+TEST_F(SyncTest, ErrorTextsFollowTheirNumbers) {
+    using cloudsync::CloudError;
+    EXPECT_EQ(cloudsync::iCloudController::errorString(CloudError{26, "x"}),
+              "The specified zone does not exist on the server ");
+    EXPECT_EQ(cloudsync::iCloudController::errorString(CloudError{29, "its own words"}), "its own words");
+    EXPECT_EQ(cloudsync::iCloudController::errorString(CloudError{9, ""}),
+              "Not authenticated (writing without being logged in, no user record)");
+}
+
+TEST_F(SyncTest, AFailedUploadIsReportedAndRetriedAtTheNextPass) {
+    a.startUsingCloud();
+    run(5);
+    int failures = 1;
+    server.fault = [&](FakeCloudServer::Op op) -> std::optional<cloudsync::CloudError> {
+        if (op == FakeCloudServer::Op::save && failures-- > 0)
+            return cloudsync::CloudError{cloudsync::kQuotaExceeded, "Insufficient Storage"};
+        return std::nullopt;
+    };
+    const std::string made = a.add("Keep me");
+    run(3);
+    EXPECT_EQ(a.controller.syncStatusText(), "Upload Failed: Saving a record would exceed quota");
+    run(3);
+    EXPECT_EQ(a.controller.syncStatusText(), "Upload Successful");
+    b.startUsingCloud();
+    run(10);
+    EXPECT_TRUE(b.uuids().count(made));
+}
+
+TEST_F(SyncTest, AnUnreadableDownloadReplacesNothingAndIsKeptAside) {
+    b.add("Mine");
+    b.startUsingCloud();
+    run(5);
+    a.startUsingCloud();
+    run(5);
+    a.add("Will not arrive");
+    run(5);
+    server.record->asset = {1, 2, 3}; // damaged in the store
+    server.record->generation += 1;
+    server.record->ourModificationDate.secondsSince2001 += 1;
+    const auto before = b.uuids();
+    run(6);
+    EXPECT_EQ(b.uuids(), before);
+    ASSERT_EQ(b.told.size(), 1u);
+    EXPECT_NE(b.told[0].find("cannot be read"), std::string::npos);
+    EXPECT_NE(std::find(b.states.begin(), b.states.end(), "red_download"), b.states.end());
+    run(9); // not downloaded again until it changes
+    EXPECT_EQ(b.told.size(), 1u);
+}
+
+TEST_F(SyncTest, ConflictCopiesAreMergedAndRemovedOnlyAfterTheUploadSucceeded) {
+    a.startUsingCloud();
+    run(5);
+    store::ReminderQueue other;
+    store::ReminderEntry e = store::newReminderEntry(clock.now());
+    e.dueDate = plist::Value(clock.now());
+    other.append(e);
+    server.conflicts.push_back({"DataDictionaryData.sync-conflict-20250101-101010-ABC.dorvanesync",
+                                plist::keyedArchive(plist::Value(*store::getDataDictionary(other, a.log)))});
+    bool failSave = true;
+    server.fault = [&](FakeCloudServer::Op op) -> std::optional<cloudsync::CloudError> {
+        if (op == FakeCloudServer::Op::save && std::exchange(failSave, false))
+            return cloudsync::CloudError{cloudsync::kServiceUnavailable, "down"};
+        return std::nullopt;
+    };
+    run(3);
+    EXPECT_TRUE(a.uuids().count(e.uuid.asString()));
+    EXPECT_EQ(server.conflicts.size(), 1u); // the upload failed: still there
+    run(3);
+    EXPECT_TRUE(server.conflicts.empty());
+    EXPECT_EQ(a.controller.syncStatusText(), "Upload Successful");
+}
+
+TEST_F(SyncTest, SwitchingToLocalStorageRestoresTheLocalSet) {
+    const std::string local = a.add("Only here");
+    a.startUsingCloud();
+    run(10);
+    a.add("In the cloud");
+    run(5);
+    a.dialogs.answerNext(services::Button::Default); // Yes
+    a.dialogs.answerNext(services::Button::Default); // OK
+    a.controller.switchedUseiCloud(false);
+    run(4);
+    EXPECT_EQ(a.uuids(), std::set<std::string>{local});
+    EXPECT_EQ(a.states.back(), "none");
+}
+
+TEST_F(SyncTest, CancelLeavesTheChoiceAndNoWindowAsksNothing) {
+    a.startUsingCloud();
+    run(5);
+    a.dialogs.answerNext(services::Button::Alternate); // Cancel
+    a.controller.switchedUseiCloud(false);
+    run(4);
+    EXPECT_TRUE(a.controller.usesCloudStore());
+    EXPECT_TRUE(a.log.contains("Cancelled"));
+    a.hasWindow = false;
+    a.controller.switchedUseiCloud(false); // an unscripted question would throw
+    EXPECT_TRUE(a.controller.usesCloudStore());
+}
+
+TEST_F(SyncTest, TheMergeWaitsForTheFirstSyncAndAddsOnlyNewReminders) {
+    const std::string shared = a.add("Both");
+    a.startUsingCloud();
+    run(10);
+    b.queue = a.queue; // the same reminder, already on b
+    b.add("Only on the laptop");
+    b.startUsingCloud();
+    run(1);
+    EXPECT_TRUE(b.log.contains("Merge"));
+    EXPECT_FALSE(b.log.contains("iCloudController: mergeLocalToiCloud")); // nothing synced yet
+    run(15);
+    EXPECT_TRUE(b.log.contains("nbrItemsMerged = 1, nbrItemsExisted = 1"));
+    EXPECT_EQ(a.uuids(), b.uuids());
+    EXPECT_EQ(a.uuids().size(), 2u);
+}
+
+// Random faults of the server and random edits on both sides: nothing created is lost, nothing deleted
+// comes back once both are in step.
+TEST_F(SyncTest, AThousandPassesWithFaultsLoseNoReminder) {
+    std::mt19937 random(12345);
+    a.startUsingCloud();
+    b.startUsingCloud();
+    run(10);
+    bool faulty = true;
+    server.fault = [&](FakeCloudServer::Op op) -> std::optional<cloudsync::CloudError> {
+        if (!faulty)
+            return std::nullopt;
+        const int roll = static_cast<int>(random() % 10);
+        if (roll == 0)
+            return cloudsync::CloudError{cloudsync::kNetworkFailure, "reset"};
+        if (roll == 1)
+            return cloudsync::CloudError{cloudsync::kServiceUnavailable, "503"};
+        if (roll == 2 && op == FakeCloudServer::Op::save)
+            server.loseNextAnswer = true;
+        return std::nullopt;
+    };
+    std::set<std::string> created, deleted;
+    for (int pass = 0; pass < 1000; ++pass) {
+        for (Machine* m : {&a, &b}) {
+            const int roll = static_cast<int>(random() % 8);
+            if (roll == 0)
+                created.insert(m->add("r" + std::to_string(pass)));
+            else if (roll == 1 && !m->queue.empty()) {
+                const std::string victim = m->queue.reminderUUID[random() % m->queue.size()].asString();
+                m->remove(victim);
+                deleted.insert(victim);
+            }
+        }
+        run(1.5);
+    }
+    faulty = false;
+    run(30);
+    std::set<std::string> expected;
+    std::set_difference(created.begin(), created.end(), deleted.begin(), deleted.end(),
+                        std::inserter(expected, expected.begin()));
+    EXPECT_EQ(a.uuids(), expected);
+    EXPECT_EQ(b.uuids(), expected);
+}
+
+} // namespace
