@@ -7,6 +7,8 @@
 #include "app/ReminderEditing.h"
 #include "app/TrayStatusMenu.h"
 #include "app/UserNotices.h"
+#include "calendar/CalendarImport.h"
+#include "calendar/CalendarSources.h"
 #include "mail/CurlSmtpTransport.h"
 #include "mail/MailNotifier.h"
 #include "platform/qt/system/ClipboardQt.h"
@@ -69,16 +71,18 @@ public:
 // Windows that come in later versions: their menu commands reach them and say so.
 class LaterPreferencesWindow : public app::PreferencesWindow {
 public:
-    explicit LaterPreferencesWindow(app::UserNotices& notices) : notices_(notices) {}
+    LaterPreferencesWindow(app::UserNotices& notices, calendar::CalendarImport& calendar)
+        : notices_(notices), calendar_(calendar) {}
     void showTheWindow() override {
         // The first opening is the one every start makes by itself, not the user's asking.
         if (std::exchange(startedUp_, true))
             notices_.notAvailable("Preferences");
     }
-    void importCalendarEvents() override { notices_.notAvailable("Import Calendar Events"); }
+    void importCalendarEvents() override { calendar_.importFromMenu(); }
 
 private:
     app::UserNotices& notices_;
+    calendar::CalendarImport& calendar_;
     bool startedUp_ = false;
 };
 
@@ -171,8 +175,12 @@ int main(int argc, char** argv) {
                                  "\": " + reason.toStdString() + ".");
         });
     });
-    LaterPreferencesWindow prefsWindow(notices);
-    app::NullCalendarSide calendar;
+    // CalDAV passwords are not kept yet: an account answers only when its server asks for none.
+    calendar::CalendarSources calendarSources(
+        scheduler, log, prefs,
+        [](const calendar::SourceSpec&, std::function<void(std::string)> done) { done({}); });
+    calendar::CalendarImport calendar({clock, scheduler, log, dialogs, prefs, calendarSources});
+    LaterPreferencesWindow prefsWindow(notices, calendar);
     platform::ImageCodecQt imageCodec;
     platform::EditorWindowsQt editorWindows(imageCodec, log);
     app::ReminderEditingController editor({clock, scheduler, log, dialogs, prefs, editorWindows});
@@ -200,6 +208,7 @@ int main(int argc, char** argv) {
                                    {},
                                    &oldRichTextScaler});
     trayMenu.setController(controller);
+    calendar.bind(controller.queue(), controller);
     editor.bind(controller);
     alerts.setReminderRemoval({[&](const std::string& uuid) -> std::optional<std::int64_t> {
                                    auto index = controller.queue().indexOfUUID(uuid);
