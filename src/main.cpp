@@ -9,6 +9,8 @@
 #include "app/SyncDelegate.h"
 #include "app/TrayStatusMenu.h"
 #include "app/UserNotices.h"
+#include "calendar/CalendarImport.h"
+#include "calendar/CalendarSources.h"
 #include "mail/CurlSmtpTransport.h"
 #include "mail/MailNotifier.h"
 #include "platform/qt/system/ClipboardQt.h"
@@ -80,15 +82,15 @@ public:
 // its menu command says so.
 class PreferencesWindowSide : public app::PreferencesWindow {
 public:
-    PreferencesWindowSide(preferences::PreferenceWindowController& window, app::UserNotices& notices)
-        : window_(window), notices_(notices) {}
+    PreferencesWindowSide(preferences::PreferenceWindowController& window, calendar::CalendarImport& calendar)
+        : window_(window), calendar_(calendar) {}
     void create() override { window_.init(); }
     void showTheWindow() override { window_.showTheWindow(); }
-    void importCalendarEvents() override { notices_.notAvailable("Import Calendar Events"); }
+    void importCalendarEvents() override { calendar_.importFromMenu(); }
 
 private:
     preferences::PreferenceWindowController& window_;
-    app::UserNotices& notices_;
+    calendar::CalendarImport& calendar_;
 };
 
 // The preferences window's notices, delivered to the application controller once it exists.
@@ -207,6 +209,11 @@ int main(int argc, char** argv) {
                                  "\": " + reason.toStdString() + ".");
         });
     });
+    // CalDAV passwords are not kept yet: an account answers only when its server asks for none.
+    calendar::CalendarSources calendarSources(
+        scheduler, log, prefs,
+        [](const calendar::SourceSpec&, std::function<void(std::string)> done) { done({}); });
+    calendar::CalendarImport calendar({clock, scheduler, log, dialogs, prefs, calendarSources});
     platform::LoginItemsQt loginItems(platform::LoginItemsQt::defaultFolder(),
                                       QCoreApplication::applicationFilePath());
     ApplicationNotices applicationNotices;
@@ -218,8 +225,7 @@ int main(int argc, char** argv) {
          mailTests, prefsSync, "Dorvane", DORVANE_VERSION, DORVANE_PRODUCT_PAGE},
         prefsView);
     mailTests.bind(prefsController, prefsView);
-    PreferencesWindowSide prefsWindow(prefsController, notices);
-    app::NullCalendarSide calendar;
+    PreferencesWindowSide prefsWindow(prefsController, calendar);
     platform::ImageCodecQt imageCodec;
     platform::EditorWindowsQt editorWindows(imageCodec, log);
     app::ReminderEditingController editor({clock, scheduler, log, dialogs, prefs, editorWindows});
@@ -251,6 +257,7 @@ int main(int argc, char** argv) {
     trayMenu.setController(controller);
     app::SyncDelegate syncDelegate(controller, sync, prefsWindow, notices, log);
     sync.setDelegate(&syncDelegate);
+    calendar.bind(controller.queue(), controller);
     editor.bind(controller);
     alerts.setReminderRemoval({[&](const std::string& uuid) -> std::optional<std::int64_t> {
                                    auto index = controller.queue().indexOfUUID(uuid);

@@ -1,0 +1,351 @@
+#include "calendar/CalendarFetch.h"
+
+#include "calendar/IcalEvents.h"
+#include "dates/PlainDate.h"
+
+#include <cmath>
+#include <curl/curl.h>
+#include <fstream>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+namespace calendar {
+
+namespace {
+
+constexpr long kTimeoutSeconds = 30;
+constexpr const char* kDav = "DAV:";
+constexpr const char* kCalDav = "urn:ietf:params:xml:ns:caldav";
+
+struct Response {
+    long status = 0;
+    std::string body;
+    std::string error;
+    std::string effectiveUrl;
+};
+
+struct Transfer {
+    std::string body;
+    const std::atomic<bool>* abort;
+    bool tooLarge = false;
+};
+
+std::size_t onData(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    if (t.body.size() + n > kMaxIcalBytes) {
+        t.tooLarge = true;
+        return 0;
+    }
+    t.body.append(data, n);
+    return n;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->abort->load() ? 1 : 0;
+}
+
+Response request(const std::string& url, const char* method, const std::string& body, const char* depth,
+                 const std::string& user, const std::string& password, const std::atomic<bool>& abort) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    Response r;
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) {
+        r.error = "cannot start a transfer";
+        return r;
+    }
+    Transfer t{{}, &abort, false};
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, kTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Dorvane");
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    if (!user.empty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
+    }
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, curl_slist_free_all);
+    if (method) {
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+        curl_slist* h = curl_slist_append(nullptr, "Content-Type: application/xml; charset=utf-8");
+        h = curl_slist_append(h, (std::string("Depth: ") + depth).c_str());
+        headers.reset(h);
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, h);
+    }
+    const CURLcode code = curl_easy_perform(c);
+    if (t.tooLarge) {
+        r.error = "answer larger than " + std::to_string(kMaxIcalBytes >> 20) + " MB";
+        return r;
+    }
+    if (code != CURLE_OK) {
+        r.error = curl_easy_strerror(code);
+        return r;
+    }
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
+    char* effective = nullptr;
+    curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
+    r.effectiveUrl = effective ? effective : url;
+    r.body = std::move(t.body);
+    if (r.status < 200 || r.status >= 300)
+        r.error = "HTTP " + std::to_string(r.status);
+    return r;
+}
+
+// scheme://host[:port] of an address.
+std::string origin(const std::string& url) {
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return {};
+    const auto path = url.find('/', scheme + 3);
+    return path == std::string::npos ? url : url.substr(0, path);
+}
+
+// An href of the server's answer as an address on the same server; another server's gets "", so that
+// the account's password is never sent elsewhere.
+std::string resolve(const std::string& base, const std::string& href) {
+    if (href.rfind("http://", 0) == 0 || href.rfind("https://", 0) == 0)
+        return origin(href) == origin(base) ? href : std::string();
+    if (!href.empty() && href[0] == '/')
+        return origin(base) + href;
+    return {};
+}
+
+using Doc = std::unique_ptr<xmlDoc, void (*)(xmlDoc*)>;
+
+Doc parseXml(const std::string& body) {
+    // No network, no entity expansion, no DTD: the answer is data, never instructions.
+    return Doc(xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+               xmlFreeDoc);
+}
+
+bool is(const xmlNode* n, const char* ns, const char* name) {
+    return n && n->type == XML_ELEMENT_NODE && n->ns && n->ns->href &&
+           std::string_view(reinterpret_cast<const char*>(n->ns->href)) == ns &&
+           std::string_view(reinterpret_cast<const char*>(n->name)) == name;
+}
+
+const xmlNode* child(const xmlNode* n, const char* ns, const char* name) {
+    for (const xmlNode* c = n ? n->children : nullptr; c; c = c->next)
+        if (is(c, ns, name))
+            return c;
+    return nullptr;
+}
+
+std::string textOf(const xmlNode* n) {
+    if (!n)
+        return {};
+    xmlChar* t = xmlNodeGetContent(n);
+    std::string s = t ? reinterpret_cast<const char*>(t) : "";
+    xmlFree(t);
+    const auto b = s.find_first_not_of(" \t\r\n");
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// Each response of a multistatus with its href and the properties that came with status 200.
+struct DavResponse {
+    std::string href;
+    const xmlNode* prop = nullptr;
+};
+
+std::vector<DavResponse> responses(const xmlDoc* doc) {
+    std::vector<DavResponse> out;
+    const xmlNode* root = xmlDocGetRootElement(const_cast<xmlDoc*>(doc));
+    if (!is(root, kDav, "multistatus"))
+        return out;
+    for (const xmlNode* r = root->children; r; r = r->next) {
+        if (!is(r, kDav, "response"))
+            continue;
+        DavResponse d{textOf(child(r, kDav, "href")), nullptr};
+        for (const xmlNode* ps = r->children; ps; ps = ps->next)
+            if (is(ps, kDav, "propstat") &&
+                textOf(child(ps, kDav, "status")).find(" 200") != std::string::npos)
+                d.prop = child(ps, kDav, "prop");
+        out.push_back(d);
+    }
+    return out;
+}
+
+struct Dav {
+    const SourceSpec& source;
+    const std::string& password;
+    const std::atomic<bool>& abort;
+    std::string error;
+
+    // The href inside the named property of the first response, resolved.
+    std::string findHref(const std::string& url, const char* ns, const char* property,
+                         const std::string& body, std::string* where = nullptr) {
+        Response r = request(url, "PROPFIND", body, "0", source.user, password, abort);
+        if (!r.error.empty()) {
+            error = r.error;
+            return {};
+        }
+        Doc doc = parseXml(r.body);
+        if (!doc) {
+            error = "not a WebDAV answer";
+            return {};
+        }
+        if (where)
+            *where = r.effectiveUrl;
+        for (const auto& d : responses(doc.get()))
+            if (const xmlNode* p = child(d.prop, ns, property))
+                return resolve(r.effectiveUrl, textOf(child(p, kDav, "href")));
+        error = std::string("no ") + property + " in the answer";
+        return {};
+    }
+};
+
+std::string timeRange(plist::Date d) {
+    const double unix = std::floor(dates::timeIntervalSince1970(d));
+    const auto t = static_cast<time_t>(unix);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+    return text;
+}
+
+Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Date from, plist::Date to,
+                    const std::atomic<bool>& abort) {
+    Fetched f;
+    Dav dav{s, password, abort, {}};
+    const std::string principalBody =
+        "<?xml version=\"1.0\"?><d:propfind xmlns:d=\"DAV:\"><d:prop><d:current-user-principal/>"
+        "</d:prop></d:propfind>";
+    std::string principal = dav.findHref(s.location, kDav, "current-user-principal", principalBody);
+    if (principal.empty()) {
+        dav.error.clear();
+        principal = dav.findHref(origin(s.location) + "/.well-known/caldav", kDav, "current-user-principal",
+                                 principalBody);
+    }
+    if (principal.empty()) {
+        f.error = dav.error;
+        return f;
+    }
+    const std::string home = dav.findHref(
+        principal, kCalDav, "calendar-home-set",
+        "<?xml version=\"1.0\"?><d:propfind xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
+        "<d:prop><c:calendar-home-set/></d:prop></d:propfind>");
+    if (home.empty()) {
+        f.error = dav.error;
+        return f;
+    }
+    Response list = request(home, "PROPFIND",
+                            "<?xml version=\"1.0\"?><d:propfind xmlns:d=\"DAV:\"><d:prop><d:resourcetype/>"
+                            "<d:displayname/></d:prop></d:propfind>",
+                            "1", s.user, password, abort);
+    if (!list.error.empty()) {
+        f.error = list.error;
+        return f;
+    }
+    Doc doc = parseXml(list.body);
+    if (!doc) {
+        f.error = "not a WebDAV answer";
+        return f;
+    }
+    const std::string query =
+        "<?xml version=\"1.0\"?><c:calendar-query xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
+        "<d:prop><c:calendar-data/></d:prop><c:filter><c:comp-filter name=\"VCALENDAR\">"
+        "<c:comp-filter name=\"VEVENT\"><c:time-range start=\"" +
+        timeRange(from) + "\" end=\"" + timeRange(to) + "\"/></c:comp-filter></c:comp-filter></c:filter>" +
+        "</c:calendar-query>";
+    for (const auto& d : responses(doc.get())) {
+        if (!child(child(d.prop, kDav, "resourcetype"), kCalDav, "calendar"))
+            continue;
+        const std::string url = resolve(list.effectiveUrl, d.href);
+        if (url.empty())
+            continue;
+        FetchedCalendar cal{s.identifier + " " + d.href, textOf(child(d.prop, kDav, "displayname")), {}};
+        if (cal.title.empty())
+            cal.title = d.href;
+        Response events = request(url, "REPORT", query, "1", s.user, password, abort);
+        Doc eventsDoc = events.error.empty() ? parseXml(events.body) : Doc(nullptr, xmlFreeDoc);
+        if (!eventsDoc) {
+            f.error = events.error.empty() ? "not a CalDAV answer" : events.error;
+            f.calendars.clear();
+            return f;
+        }
+        for (const auto& e : responses(eventsDoc.get()))
+            if (const xmlNode* data = child(e.prop, kCalDav, "calendar-data"))
+                cal.texts.push_back(textOf(data));
+        f.calendars.push_back(std::move(cal));
+    }
+    return f;
+}
+
+} // namespace
+
+std::string subscriptionAddress(const std::string& location) {
+    if (location.rfind("webcal://", 0) == 0)
+        return "https://" + location.substr(9);
+    if (location.rfind("webcals://", 0) == 0)
+        return "https://" + location.substr(10);
+    if (location.rfind("https://", 0) == 0 || location.rfind("http://", 0) == 0)
+        return location;
+    return {};
+}
+
+Fetched fetchSource(const SourceSpec& source, const std::string& password, plist::Date from, plist::Date to,
+                    const std::atomic<bool>& abort) {
+    Fetched f;
+    switch (source.kind) {
+    case SourceSpec::Kind::file: {
+        std::ifstream in(source.location, std::ios::binary);
+        if (!in) {
+            f.error = "cannot be read";
+            return f;
+        }
+        std::string text;
+        char buffer[65536];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+            text.append(buffer, static_cast<std::size_t>(in.gcount()));
+            if (text.size() > kMaxIcalBytes) {
+                f.error = "larger than " + std::to_string(kMaxIcalBytes >> 20) + " MB";
+                return f;
+            }
+        }
+        f.calendars.push_back({source.identifier, source.location, {std::move(text)}});
+        return f;
+    }
+    case SourceSpec::Kind::subscription: {
+        const std::string url = subscriptionAddress(source.location);
+        if (url.empty()) {
+            f.error = "not an http, https or webcal address";
+            return f;
+        }
+        Response r = request(url, nullptr, {}, nullptr, {}, {}, abort);
+        if (!r.error.empty()) {
+            f.error = r.error;
+            return f;
+        }
+        f.calendars.push_back({source.identifier, source.location, {std::move(r.body)}});
+        return f;
+    }
+    case SourceSpec::Kind::caldav:
+        return fetchCalDav(source, password, from, to, abort);
+    }
+    return f;
+}
+
+} // namespace calendar

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "plist/Value.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+// Reading calendar sources, on the calling thread (a worker): files, subscribed addresses and CalDAV
+// accounts. Every request has a 30 s time-out, TLS is verified, and answers are bounded in size.
+
+namespace calendar {
+
+struct SourceSpec {
+    enum class Kind { file, subscription, caldav };
+    Kind kind = Kind::file;
+    std::string identifier;
+    std::string location; // a path, an http(s)/webcal address, or a CalDAV address
+    std::string user;     // CalDAV only
+};
+
+// One calendar of a source with the iCalendar texts that hold its events.
+struct FetchedCalendar {
+    std::string identifier;
+    std::string title;
+    std::vector<std::string> texts;
+};
+
+struct Fetched {
+    std::vector<FetchedCalendar> calendars;
+    std::string error; // empty on success; then calendars hold everything the source has
+};
+
+// The CalDAV query asks for the events overlapping [from, to).
+Fetched fetchSource(const SourceSpec& source, const std::string& password, plist::Date from, plist::Date to,
+                    const std::atomic<bool>& abort);
+
+// "webcal://" as the https address it stands for; addresses of other schemes are refused ("").
+std::string subscriptionAddress(const std::string& location);
+
+} // namespace calendar

@@ -1,0 +1,275 @@
+#include "calendar/CalendarSources.h"
+
+#include "calendar/IcalEvents.h"
+#include "platform/services/Log.h"
+#include "platform/services/PreferencesStore.h"
+#include "platform/services/Scheduler.h"
+#include "store/ReminderQueue.h"
+
+#include <algorithm>
+
+namespace calendar {
+
+namespace {
+
+constexpr const char* kSourcesKey = "calendarSources";
+constexpr double kSubscriptionSeconds = 3600.0;
+constexpr double kAccountSeconds = 900.0;
+// Accounts are asked for a little more than the import's week, so a refresh between readings finds it.
+constexpr double kAccountWindowBefore = 86400.0;
+constexpr double kAccountWindowAfter = 15 * 86400.0;
+
+const char* kindName(SourceSpec::Kind k) {
+    switch (k) {
+    case SourceSpec::Kind::file:
+        return "file";
+    case SourceSpec::Kind::subscription:
+        return "subscription";
+    case SourceSpec::Kind::caldav:
+        return "caldav";
+    }
+    return "file";
+}
+
+std::optional<SourceSpec::Kind> kindNamed(const std::string& name) {
+    for (auto k : {SourceSpec::Kind::file, SourceSpec::Kind::subscription, SourceSpec::Kind::caldav})
+        if (name == kindName(k))
+            return k;
+    return std::nullopt;
+}
+
+std::string field(const plist::Dictionary& d, const char* key) {
+    const plist::Value* v = d.find(key);
+    return v && v->isString() ? v->asString() : std::string();
+}
+
+} // namespace
+
+CalendarSources::CalendarSources(services::Scheduler& scheduler, services::Log& log,
+                                 services::PreferencesStore& prefs, PasswordLookup passwords,
+                                 std::string localZone)
+    : scheduler_(scheduler), log_(log), prefs_(prefs), passwords_(std::move(passwords)),
+      localZone_(std::move(localZone)) {
+    worker_ = std::thread([this] { work(); });
+    for (const auto& spec : sources())
+        states_[spec.identifier].spec = spec;
+    for (auto& [id, state] : states_)
+        load(state);
+    timers_.push_back(scheduler_.scheduleRepeating(kSubscriptionSeconds, [this] {
+        for (auto& [id, state] : states_)
+            if (state.spec.kind != SourceSpec::Kind::caldav)
+                load(state);
+    }));
+    timers_.push_back(scheduler_.scheduleRepeating(kAccountSeconds, [this] {
+        for (auto& [id, state] : states_)
+            if (state.spec.kind == SourceSpec::Kind::caldav)
+                load(state);
+    }));
+}
+
+CalendarSources::~CalendarSources() {
+    *alive_ = false;
+    for (auto id : timers_)
+        scheduler_.cancel(id);
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        abort_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+std::vector<SourceSpec> CalendarSources::sources() const {
+    std::vector<SourceSpec> out;
+    for (const plist::Value& v : prefs_.arrayValue(kSourcesKey)) {
+        if (!v.isDictionary())
+            continue;
+        const auto& d = v.asDictionary();
+        const auto kind = kindNamed(field(d, "kind"));
+        SourceSpec s{kind.value_or(SourceSpec::Kind::file), field(d, "identifier"), field(d, "location"),
+                     field(d, "user")};
+        if (kind && !s.identifier.empty() && !s.location.empty())
+            out.push_back(std::move(s));
+    }
+    return out;
+}
+
+void CalendarSources::store() {
+    plist::Array list;
+    for (const auto& [id, state] : states_)
+        list.push_back(plist::Dictionary{{"kind", std::string(kindName(state.spec.kind))},
+                                         {"identifier", state.spec.identifier},
+                                         {"location", state.spec.location},
+                                         {"user", state.spec.user}});
+    prefs_.set(kSourcesKey, std::move(list));
+    prefs_.flush();
+}
+
+std::string CalendarSources::addSource(SourceSpec source) {
+    if (source.identifier.empty())
+        source.identifier = store::UUIDString();
+    State& state = states_[source.identifier];
+    state.spec = std::move(source);
+    store();
+    load(state);
+    return state.spec.identifier;
+}
+
+void CalendarSources::removeSource(const std::string& identifier) {
+    if (states_.erase(identifier) == 0)
+        return;
+    store();
+    if (changed_)
+        changed_();
+}
+
+void CalendarSources::reload(const std::string& identifier) {
+    if (auto it = states_.find(identifier); it != states_.end())
+        load(it->second);
+}
+
+void CalendarSources::reloadAll() {
+    for (auto& [id, state] : states_)
+        load(state);
+}
+
+std::string CalendarSources::lastError(const std::string& identifier) const {
+    const auto it = states_.find(identifier);
+    return it == states_.end() ? std::string() : it->second.error;
+}
+
+void CalendarSources::load(State& state) {
+    if (state.loading)
+        return;
+    state.loading = true;
+    const SourceSpec spec = state.spec;
+    std::weak_ptr<bool> alive = alive_;
+    auto start = [this, alive, spec](std::string password) {
+        if (alive.expired())
+            return;
+        const double now =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
+            978307200.0;
+        const plist::Date from{now - kAccountWindowBefore};
+        const plist::Date to{now + kAccountWindowAfter};
+        enqueue([this, alive, spec, password = std::move(password), from, to] {
+            Fetched result = fetchSource(spec, password, from, to, abort_);
+            scheduler_.post([this, alive, id = spec.identifier, result = std::move(result)]() mutable {
+                if (!alive.expired())
+                    loaded(id, std::move(result));
+            });
+        });
+    };
+    if (spec.kind == SourceSpec::Kind::caldav && passwords_)
+        passwords_(spec, start);
+    else
+        start({});
+}
+
+void CalendarSources::loaded(const std::string& identifier, Fetched result) {
+    const auto it = states_.find(identifier);
+    if (it == states_.end())
+        return; // removed meanwhile
+    State& state = it->second;
+    state.loading = false;
+    const bool hadData = !state.calendars.empty();
+    if (!result.error.empty()) {
+        if (result.error != state.error)
+            log_.line("Calendar source " + state.spec.location + " could not be read: " + result.error);
+        state.error = std::move(result.error);
+        state.calendars.clear();
+    } else {
+        state.error.clear();
+    }
+    bool changed = hadData != !result.calendars.empty();
+    if (result.error.empty()) {
+        changed = changed || result.calendars.size() != state.calendars.size();
+        for (std::size_t i = 0; !changed && i < result.calendars.size(); ++i)
+            changed = result.calendars[i].texts != state.calendars[i].texts ||
+                      result.calendars[i].title != state.calendars[i].title;
+        state.calendars = std::move(result.calendars);
+    }
+    if (std::none_of(states_.begin(), states_.end(), [](const auto& s) { return s.second.loading; })) {
+        auto waiting = std::exchange(waitingForLoads_, {});
+        for (auto& then : waiting)
+            then();
+    }
+    if (changed && changed_)
+        changed_();
+}
+
+std::vector<services::CalendarInfo> CalendarSources::calendars() const {
+    std::vector<services::CalendarInfo> out;
+    for (const auto& [id, state] : states_)
+        for (const auto& c : state.calendars)
+            out.push_back({c.identifier, c.title, state.spec.location});
+    return out;
+}
+
+void CalendarSources::whenIdle(std::function<void()> then) {
+    if (std::any_of(states_.begin(), states_.end(), [](const auto& s) { return s.second.loading; }))
+        waitingForLoads_.push_back(std::move(then));
+    else
+        then();
+}
+
+void CalendarSources::fetchEvents(plist::Date start, plist::Date end, bool reload,
+                                  std::function<void(std::vector<services::CalendarEvent>)> done) {
+    if (reload)
+        reloadAll();
+    std::weak_ptr<bool> alive = alive_;
+    whenIdle([this, alive, start, end, done = std::move(done)]() mutable {
+        // Copies for the worker: the sources may change while it expands.
+        std::vector<FetchedCalendar> calendars;
+        for (const auto& [id, state] : states_)
+            calendars.insert(calendars.end(), state.calendars.begin(), state.calendars.end());
+        enqueue(
+            [this, alive, start, end, done = std::move(done), calendars = std::move(calendars)]() mutable {
+                std::vector<services::CalendarEvent> events;
+                std::vector<std::string> errors;
+                for (const auto& c : calendars)
+                    for (const auto& text : c.texts) {
+                        IcalEvents r = icalEventsBetween(text, start, end, c.identifier, localZone_);
+                        if (!r.error.empty())
+                            errors.push_back(c.title + ": " + r.error);
+                        std::move(r.events.begin(), r.events.end(), std::back_inserter(events));
+                    }
+                std::stable_sort(events.begin(), events.end(),
+                                 [](const auto& a, const auto& b) { return a.startDate < b.startDate; });
+                scheduler_.post([this, alive, done = std::move(done), events = std::move(events),
+                                 errors = std::move(errors)]() mutable {
+                    if (alive.expired())
+                        return;
+                    for (const auto& e : errors)
+                        log_.line("Calendar could not be read: " + e);
+                    done(std::move(events));
+                });
+            });
+    });
+}
+
+void CalendarSources::enqueue(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void CalendarSources::work() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_)
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+} // namespace calendar

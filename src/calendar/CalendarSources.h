@@ -1,0 +1,88 @@
+#pragma once
+
+#include "calendar/CalendarFetch.h"
+#include "platform/services/CalendarStore.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace services {
+class Log;
+class PreferencesStore;
+class Scheduler;
+} // namespace services
+
+namespace calendar {
+
+// The calendar store on Linux: the files, subscribed addresses and CalDAV accounts the user added,
+// read on one worker thread and merged. Files and subscriptions are read again every hour, accounts
+// every 15 minutes; a source whose calendars changed sends the change notice. A source that fails
+// gives one log line and no events until it reads again; the others go on.
+class CalendarSources : public services::CalendarStore {
+public:
+    // The password of a CalDAV source, answered on the main thread ("" when none is stored).
+    using PasswordLookup = std::function<void(const SourceSpec&, std::function<void(std::string)>)>;
+
+    CalendarSources(services::Scheduler& scheduler, services::Log& log, services::PreferencesStore& prefs,
+                    PasswordLookup passwords, std::string localZone = "");
+    ~CalendarSources() override;
+    CalendarSources(const CalendarSources&) = delete;
+    CalendarSources& operator=(const CalendarSources&) = delete;
+
+    std::vector<services::CalendarInfo> calendars() const override;
+    void fetchEvents(plist::Date start, plist::Date end, bool reload,
+                     std::function<void(std::vector<services::CalendarEvent>)> done) override;
+    void setChangeHandler(std::function<void()> handler) override { changed_ = std::move(handler); }
+
+    // The sources, as stored in the settings ("calendarSources").
+    std::vector<SourceSpec> sources() const;
+    // Adds a source and reads it; its identifier.
+    std::string addSource(SourceSpec source);
+    void removeSource(const std::string& identifier);
+    // Reads one source, or all, again now (a file watcher's notice, the daily timer).
+    void reload(const std::string& identifier);
+    void reloadAll();
+    // The error of the source's last reading ("" when it read well or has not been read).
+    std::string lastError(const std::string& identifier) const;
+
+private:
+    struct State {
+        SourceSpec spec;
+        std::vector<FetchedCalendar> calendars;
+        std::string error;
+        bool loading = false;
+    };
+    void load(State& state);
+    void loaded(const std::string& identifier, Fetched result);
+    void whenIdle(std::function<void()> then);
+    void store();
+    void enqueue(std::function<void()> job);
+    void work();
+
+    services::Scheduler& scheduler_;
+    services::Log& log_;
+    services::PreferencesStore& prefs_;
+    PasswordLookup passwords_;
+    std::string localZone_;
+    std::map<std::string, State> states_;
+    std::vector<std::function<void()>> waitingForLoads_;
+    std::function<void()> changed_;
+    std::vector<std::uint64_t> timers_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::atomic<bool> abort_{false};
+    std::thread worker_;
+};
+
+} // namespace calendar
