@@ -277,8 +277,10 @@ std::unique_ptr<TrayMenu::Row> TrayMenu::makeRow(QMenu& owner, const menu::Item&
     row->action->setSeparator(item.isSeparator());
     Row* raw = row.get();
     QObject::connect(row->action, &QAction::triggered, row->action, [this, raw] {
+        // A copy: the command may ask a question, in whose loop the tick updates this row in place.
+        const services::StatusItem::Choice choice = raw->choice;
         if (handler_)
-            handler_(raw->choice);
+            handler_(choice);
     });
     return row;
 }
