@@ -196,6 +196,7 @@ int main(int argc, char** argv) {
     alerts.setRemindAgainHandler([&](const alerts::RemindAgainNotice& notice) {
         editor.remindAgain(notice.reminderMessage, notice.reminderRTFData);
     });
+    alerts.setSnoozeHandler([&](const alerts::SnoozeNotice& notice) { editor.snooze(notice); });
 
     platform::PrinterQt printer;
     platform::PrintWindowQtFactory printViews;
