@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,11 @@ public:
     bool applicationOpenFile(const std::string& path);
     // Files handed over together: one question, for the last readable one.
     void applicationOpenFiles(const std::vector<std::string>& paths);
+
+    // Told of every entry that fires, with its identity and text.
+    void setFiredHandler(std::function<void(const std::string& uuid, const std::string& text)> handler) {
+        firing_.fired = std::move(handler);
+    }
 
     store::ReminderQueue& queue() { return queue_; }
     const store::ReminderQueue& queue() const { return queue_; }
