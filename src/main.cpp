@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
     // Before anything reads or writes the settings: one Dorvane per user, or two would save over each
     // other and fire the same reminders twice.
     platform::SingleInstance instance(platform::SingleInstance::defaultFolder());
-    switch (instance.claim(files)) {
+    switch (instance.claim(files, options.macImport)) {
     case platform::SingleInstance::Claim::instance:
         break;
     case platform::SingleInstance::Claim::handedOver:
@@ -399,6 +399,10 @@ int main(int argc, char** argv) {
         }))
         log.line("Could not listen for other instances (" + instance.errorString().toStdString() +
                  "); a later start will not reach this one");
+    instance.setImportHandler([&](const QString& path) {
+        workspace.bringToFront();
+        controller.importMacPreferences(QFile::encodeName(path).toStdString());
+    });
 
     controller.init();
 
@@ -422,6 +426,10 @@ int main(int argc, char** argv) {
             platform::runModal(box, platform::Modal::window);
         });
     }
-    QTimer::singleShot(0, [&] { openFiles(files); });
+    QTimer::singleShot(0, [&] {
+        openFiles(files);
+        if (!options.macImport.isEmpty())
+            controller.importMacPreferences(QFile::encodeName(options.macImport).toStdString());
+    });
     return application.exec();
 }

@@ -71,6 +71,10 @@ public:
     void importCalendarEventsPrefs();
     void selItemSaveReminders();
     void selItemOpenReminders();
+    // "Import Mac Preferences...", and the same for a file named on the command line: after the user's
+    // confirmation the queue, the recent list and the settings come from the Mac's preferences file.
+    void selItemImportMacPreferences();
+    void importMacPreferences(const std::string& path);
     // The desktop's open-document request (a .dorvane file opened from the file manager); always true.
     bool applicationOpenFile(const std::string& path);
     // Files handed over together: one question, for the last readable one.
@@ -95,6 +99,10 @@ public:
 private:
     void startUp();
     void loadQueue();
+    // The settings this controller keeps at hand, read again from the store.
+    void loadSettings();
+    // After an import: the kept settings, the tray icon and the menu follow the new values at once.
+    void settingsImported();
     void startClock();
     void cancelTimer(std::optional<services::Scheduler::TimerId>& timer);
 
