@@ -68,6 +68,10 @@ ScriptingController::ScriptingController(Services services) : s_(services) {
     });
 }
 
+ScriptingController::~ScriptingController() {
+    s_.controller.setFiredHandler({});
+}
+
 void ScriptingController::setFiredHandler(
     std::function<void(const std::string&, const std::string&)> handler) {
     fired_ = std::move(handler);

@@ -61,6 +61,9 @@ public:
     };
 
     explicit ScriptingController(Services services);
+    ~ScriptingController();
+    ScriptingController(const ScriptingController&) = delete;
+    ScriptingController& operator=(const ScriptingController&) = delete;
 
     // Options: "repeat" (text, as parseRepeat reads it), "email" and "sms" (booleans; the global settings
     // when absent, as in the editor), "task" (a dictionary: "type" one of url, play, file, application,

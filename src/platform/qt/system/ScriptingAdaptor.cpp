@@ -98,6 +98,10 @@ ScriptingAdaptor::ScriptingAdaptor(QObject* parent, app::ScriptingController& co
     });
 }
 
+ScriptingAdaptor::~ScriptingAdaptor() {
+    controller_.setFiredHandler({});
+}
+
 bool ScriptingAdaptor::publish() {
     if (!connection_.isConnected()) {
         error_ = QStringLiteral("no session bus: %1").arg(connection_.lastError().message());

@@ -21,6 +21,7 @@ class ScriptingAdaptor : public QDBusAbstractAdaptor {
 public:
     // Lives as long as parent; connection is where parent is (or will be) registered.
     ScriptingAdaptor(QObject* parent, app::ScriptingController& controller, QDBusConnection connection);
+    ~ScriptingAdaptor() override;
 
     // Registers the object and takes the bus name. False (with errorString) when either fails, as when
     // another Dorvane of the same user already holds the name.
