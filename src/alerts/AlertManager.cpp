@@ -152,6 +152,16 @@ void AlertManager::postRemindAgain(AlertWindowController& controller, const Remi
     }
 }
 
+void AlertManager::postSnooze(AlertWindowController& controller, const SnoozeNotice& notice) {
+    removeAlertWindow(controller);
+    try {
+        if (snooze_)
+            snooze_(notice);
+    } catch (const std::exception& e) {
+        s_.log.line(e.what());
+    }
+}
+
 std::optional<std::int64_t> AlertManager::indexOfReminder(const std::string& reminderUUID) {
     if (!removal_.indexOfReminder || reminderUUID.empty())
         return std::nullopt;

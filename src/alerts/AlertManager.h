@@ -63,6 +63,8 @@ public:
     void setRemindAgainHandler(std::function<void(const RemindAgainNotice&)> handler) {
         remindAgain_ = std::move(handler);
     }
+    // A quick snooze's receiver: makes the new reminder from the notice, without a window.
+    void setSnoozeHandler(std::function<void(const SnoozeNotice&)> handler) { snooze_ = std::move(handler); }
     void setRandomIndex(RandomIndex draw) { draw_ = std::move(draw); }
 
     // The pool for the random sound choice: every sound resource, until the preferences replace it.
@@ -79,6 +81,7 @@ private:
     void decrementOpenAlertCount() override { --openAlertCount_; }
     void removeAlertWindow(const AlertWindowController& controller) override;
     void postRemindAgain(AlertWindowController& controller, const RemindAgainNotice& notice) override;
+    void postSnooze(AlertWindowController& controller, const SnoozeNotice& notice) override;
     std::optional<std::int64_t> indexOfReminder(const std::string& reminderUUID) override;
     void removeReminder(std::int64_t index) override;
 
@@ -101,6 +104,7 @@ private:
     RandomIndex draw_;
     ReminderRemoval removal_;
     std::function<void(const RemindAgainNotice&)> remindAgain_;
+    std::function<void(const SnoozeNotice&)> snooze_;
 };
 
 } // namespace alerts

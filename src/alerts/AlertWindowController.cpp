@@ -88,6 +88,15 @@ void AlertWindowController::remindAgain() {
                           RemindAgainNotice{reminderType_, theReminder_, theReminderRTFData_, sms, email});
 }
 
+void AlertWindowController::snooze(Snooze when) {
+    releaseCount();
+    const bool sms = view_ ? view_->smsBoxState() : smsB_;
+    const bool email = view_ ? view_->emailBoxState() : emailB_;
+    closeWindow();
+    remindAgain_ = true;
+    host_.postSnooze(*this, SnoozeNotice{reminderType_, theReminder_, theReminderRTFData_, sms, email, when});
+}
+
 void AlertWindowController::deleteReminder() {
     auto index = host_.indexOfReminder(reminderUUID_);
     rescheduledReminderIndex_ = index.value_or(-1);

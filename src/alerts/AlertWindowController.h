@@ -2,6 +2,7 @@
 
 #include "alerts/AlertViews.h"
 #include "alerts/AlertWindows.h"
+#include "alerts/Snooze.h"
 #include "dates/Locality.h"
 #include "plist/Value.h"
 
@@ -39,6 +40,8 @@ public:
     virtual void removeAlertWindow(const AlertWindowController& controller) = 0;
     // Delivered before it returns; the receiver takes the controller out of the list.
     virtual void postRemindAgain(AlertWindowController& controller, const RemindAgainNotice& notice) = 0;
+    // The same for a quick snooze: the receiver takes the controller out of the list.
+    virtual void postSnooze(AlertWindowController& controller, const SnoozeNotice& notice) = 0;
     // The entry's position in the queue now; nothing when it is gone.
     virtual std::optional<std::int64_t> indexOfReminder(const std::string& reminderUUID) = 0;
     // Asks the user and removes the entry only on Yes.
@@ -57,6 +60,8 @@ public:
 
     void OK();
     void remindAgain();
+    // Remind Again without the editor: a new reminder with this text, due at the chosen time.
+    void snooze(Snooze when);
     void deleteReminder();
 
     const std::string& theReminder() const { return theReminder_; }

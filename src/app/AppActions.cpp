@@ -2,7 +2,9 @@
 #include "app/AppFeatures.h"
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
+#include "scheduling/StatusMenu.h"
 #include "scheduling/Tasks.h"
+#include "store/MacImport.h"
 #include "store/QueueActions.h"
 #include "store/ReminderFiles.h"
 
@@ -67,6 +69,22 @@ void AppController::selItemSaveReminders() {
 
 void AppController::selItemOpenReminders() {
     store::selItemOpenReminders(storeContext_);
+}
+
+void AppController::selItemImportMacPreferences() {
+    if (store::selItemImportMacPreferences(storeContext_, s_.oldRichTextScaler))
+        settingsImported();
+}
+
+void AppController::importMacPreferences(const std::string& path) {
+    if (store::importMacPreferences(storeContext_, path, s_.oldRichTextScaler))
+        settingsImported();
+}
+
+void AppController::settingsImported() {
+    loadSettings();
+    s_.menu.createStatusItem(s_.prefs.integerValue("clockoption"));
+    updateMenu();
 }
 
 bool AppController::applicationOpenFile(const std::string& path) {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,10 +75,19 @@ public:
     void importCalendarEventsPrefs();
     void selItemSaveReminders();
     void selItemOpenReminders();
+    // "Import Mac Preferences...", and the same for a file named on the command line: after the user's
+    // confirmation the queue, the recent list and the settings come from the Mac's preferences file.
+    void selItemImportMacPreferences();
+    void importMacPreferences(const std::string& path);
     // The desktop's open-document request (a .dorvane file opened from the file manager); always true.
     bool applicationOpenFile(const std::string& path);
     // Files handed over together: one question, for the last readable one.
     void applicationOpenFiles(const std::vector<std::string>& paths);
+
+    // Told of every entry that fires, with its identity and text.
+    void setFiredHandler(std::function<void(const std::string& uuid, const std::string& text)> handler) {
+        firing_.fired = std::move(handler);
+    }
 
     store::ReminderQueue& queue() { return queue_; }
     const store::ReminderQueue& queue() const { return queue_; }
@@ -93,6 +103,10 @@ public:
 private:
     void startUp();
     void loadQueue();
+    // The settings this controller keeps at hand, read again from the store.
+    void loadSettings();
+    // After an import: the kept settings, the tray icon and the menu follow the new values at once.
+    void settingsImported();
     void startClock();
     void cancelTimer(std::optional<services::Scheduler::TimerId>& timer);
 

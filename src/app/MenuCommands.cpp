@@ -82,6 +82,9 @@ void MenuCommands::perform(const services::StatusItem::Choice& choice) {
     case Action::selItemOpenReminders:
         c.selItemOpenReminders();
         return;
+    case Action::selItemImportMacPreferences:
+        c.selItemImportMacPreferences();
+        return;
     case Action::newReminder:
         t_.editor.newReminder();
         return;

@@ -4,6 +4,7 @@
 #include "editor/ReminderWindowController.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Log.h"
+#include "platform/services/PreferencesStore.h"
 #include "platform/services/Scheduler.h"
 
 #include <exception>
@@ -58,7 +59,7 @@ void ReminderEditingController::newReminder() {
     editor::ReminderWindowController ed(context());
     ed.init();
     if (!ed.didCancel())
-        addEntry(ed, true);
+        addReminder(newEntry(ed, s_.clock.now()), true);
 }
 
 void ReminderEditingController::newReminderS(const std::string& text) {
@@ -68,7 +69,7 @@ void ReminderEditingController::newReminderS(const std::string& text) {
     ed.initWithReminder(text, {});
     // The text came from the recent list: it is not added there again.
     if (!ed.didCancel())
-        addEntry(ed, false);
+        addReminder(newEntry(ed, s_.clock.now()), false);
 }
 
 void ReminderEditingController::remindAgain(const std::string& text,
@@ -78,7 +79,7 @@ void ReminderEditingController::remindAgain(const std::string& text,
     editor::ReminderWindowController ed(context());
     ed.initWithReminder(text, rtfData);
     if (!ed.didCancel())
-        addEntry(ed, false);
+        addReminder(newEntry(ed, s_.clock.now()), false);
 }
 
 void ReminderEditingController::showReminder(std::int64_t index) {
@@ -121,14 +122,44 @@ std::optional<std::size_t> ReminderEditingController::findAgain(const std::strin
     return index;
 }
 
-void ReminderEditingController::addEntry(const editor::ReminderWindowController& ed, bool addToRecent) {
+bool ReminderEditingController::addReminder(const store::ReminderEntry& entry, bool addToRecent) {
+    if (!controller_)
+        return false;
     try {
         store::ReminderQueue& queue = controller_->queue();
         queue.syncImportedUIDs();
-        queue.append(newEntry(ed, s_.clock.now()));
+        queue.append(entry);
         if (addToRecent)
-            queue.addRecentReminder(ed.reminderDescription());
+            queue.addRecentReminder(entry.description.asString());
         saveAndNotify();
+        return true;
+    } catch (const std::exception& e) {
+        s_.log.line(e.what());
+        return false;
+    }
+}
+
+plist::Value ReminderEditingController::newReminderTask() const {
+    if (!s_.prefs.boolValue("useDefaultTask"))
+        return store::blankTask();
+    return plist::Dictionary{{"type", s_.prefs.integerValue("defaultTask")},
+                             {"path", s_.prefs.stringValue("defaultTaskPath")}};
+}
+
+void ReminderEditingController::snooze(const alerts::SnoozeNotice& notice) {
+    if (!controller_)
+        return;
+    try {
+        const plist::Date now = s_.clock.now();
+        store::ReminderEntry entry = store::newReminderEntry(now);
+        entry.dueDate = alerts::snoozeDate(notice.when, now, s_.locality);
+        entry.description = notice.reminderMessage;
+        entry.rtf = notice.reminderRTFData;
+        entry.type = "regular";
+        entry.task = newReminderTask();
+        entry.sendSMS = notice.smsState;
+        entry.sendEmail = notice.emailState;
+        addReminder(entry, false);
     } catch (const std::exception& e) {
         s_.log.line(e.what());
     }

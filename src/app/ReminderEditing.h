@@ -1,8 +1,10 @@
 #pragma once
 
+#include "alerts/Snooze.h"
 #include "app/AppFeatures.h"
 #include "dates/Locality.h"
 #include "editor/EditorContext.h"
+#include "store/ReminderQueue.h"
 
 #include <cstdint>
 #include <optional>
@@ -51,10 +53,18 @@ public:
     void newReminderS(const std::string& text) override;
     void showReminder(std::int64_t index) override;
     void remindAgain(const std::string& text, const std::vector<std::uint8_t>& rtfData) override;
+    // An alert's quick snooze: Remind Again's new reminder, as if Create had been pressed at once with
+    // the chosen due date and the alert's boxes.
+    void snooze(const alerts::SnoozeNotice& notice);
+
+    // Appends a finished entry, adds its text to the recent list when asked, saves and tells the sync
+    // controller: the one way in for every new reminder. False (logged) when it could not be added.
+    bool addReminder(const store::ReminderEntry& entry, bool addToRecent);
+    // The task a new reminder starts with: the default task when the settings give one.
+    plist::Value newReminderTask() const;
 
 private:
     editor::EditorContext context();
-    void addEntry(const editor::ReminderWindowController& editor, bool addToRecent);
     void updateEntry(const std::string& uuid, std::size_t openedIndex,
                      const editor::ReminderWindowController& editor);
     void deleteEntry(const std::string& uuid, std::size_t openedIndex);

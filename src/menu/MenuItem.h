@@ -47,6 +47,7 @@ enum class Action : std::uint8_t {
     showReminder,
     deleteMenuItem,
     copyMenuItem,
+    selItemImportMacPreferences,
 };
 
 // One row of the status menu as plain data: the tick builds a fresh tree every second and the tray

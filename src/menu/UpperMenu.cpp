@@ -159,6 +159,7 @@ std::vector<Item> upperMenuItems(const MenuInput& input) {
     items.push_back(Item::separator("sep/6"));
     items.push_back(command("save", "Save Reminders...", Action::selItemSaveReminders));
     items.push_back(command("open", "Open Reminders...", Action::selItemOpenReminders));
+    items.push_back(command("importMac", "Import Mac Preferences...", Action::selItemImportMacPreferences));
     items.push_back(Item::separator("sep/9"));
     items.push_back(
         withHotKey(command("new", "New Reminder...", Action::newReminder), s.useGlobalHotKeys, 'M'));

@@ -93,8 +93,8 @@ void ClockTick::dueCheck() {
         ForwardingLog firingLog([&](std::string_view text) {
             report(seen, {identityOf(queue, firing), std::string(text)}, std::string(text));
         });
-        FiringContext ctx{firing_.queue,     firing_.prefs, firing_.clock,  firingLog,
-                          firing_.workspace, firing_.mail,  firing_.alerts, firing_.locality};
+        FiringContext ctx{firing_.queue, firing_.prefs,  firing_.clock,    firingLog,    firing_.workspace,
+                          firing_.mail,  firing_.alerts, firing_.locality, firing_.fired};
         for (std::size_t i = 0; i < queue.size(); ++i) {
             const store::ReminderQueue& q = queue;
             // One entry that cannot be read must not keep the entries after it from firing.

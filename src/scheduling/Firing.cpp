@@ -107,6 +107,13 @@ bool fire(FiringContext& ctx, std::size_t i, bool& result) {
         ctx.alerts.openAlert(alerts::AlertRequest{e.text, e.rtf, e.announced, e.email, e.sms, rescheduled,
                                                   cq.reminderTypes.at(i).asString(),
                                                   cq.reminderUUID.at(i).asString()});
+    if (ctx.fired) {
+        try {
+            ctx.fired(cq.reminderUUID.at(i).asString(), e.text);
+        } catch (const std::exception& err) {
+            ctx.log.line(err.what()); // a listener's fault never undoes the firing
+        }
+    }
     return result;
 }
 

@@ -3,6 +3,8 @@
 #include "dates/Locality.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace alerts {
 class AlertWindows;
@@ -32,6 +34,8 @@ struct FiringContext {
     mail::Notifier& mail;
     alerts::AlertWindows& alerts;
     dates::Locality locality; // empty: the user's zone and locale
+    // Told of every entry that fires (its identity and text), after its alert has opened.
+    std::function<void(const std::string& uuid, const std::string& text)> fired = {};
 };
 
 // Fires entry `index` or moves it on, in the fixed order: move on, restriction, once only, record,

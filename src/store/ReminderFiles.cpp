@@ -3,6 +3,8 @@
 #include "platform/services/Dialogs.h"
 #include "platform/services/Log.h"
 #include "plist/KeyedArchive.h"
+#include "richtext/AttributedStringArchive.h"
+#include "richtext/TypedstreamAttributedString.h"
 #include "store/AtomicFile.h"
 #include "store/DataDictionary.h"
 #include "store/ReminderQueue.h"
@@ -125,6 +127,40 @@ std::vector<std::pair<std::size_t, std::string>> tasksThatStartPrograms(const pl
     return found;
 }
 
+// Rich text of the oldest form (a non-keyed archive) becomes the keyed archive everything else reads,
+// as start-up converts it in stored settings; what cannot be read stays as it was.
+void convertOldRichTextElements(StoreContext& ctx, plist::Value& root) {
+    plist::Value* rtfs = root.asDictionary().find(fieldName(Field::reminderRTFs));
+    if (!rtfs || !rtfs->isArray())
+        return;
+    std::size_t converted = 0;
+    for (plist::Value& element : rtfs->asArray()) {
+        if (!element.isData() || !richtext::typedstream::looksLikeTypedstream(element.asData()))
+            continue;
+        try {
+            element = richtext::encodeAttributedString(
+                richtext::decodeTypedstreamAttributedString(element.asData()));
+            ++converted;
+        } catch (const std::exception& e) {
+            ctx.log.line(std::string("askOpenFile - old rich text kept as it was: ") + e.what());
+        }
+    }
+    if (converted > 0)
+        ctx.log.line("askOpenFile - converted " + std::to_string(converted) + " old rich texts");
+}
+
+void replaceQueue(StoreContext& ctx, plist::Value& root, const std::string& path) {
+    // A file that fails the check is refused below, with the reason; only a sound one is asked about.
+    if (!findDataDictionaryProblem(root)) {
+        askAboutTasks(ctx, root, path);
+        convertOldRichTextElements(ctx, root);
+    }
+    if (setDataWithDataDictionary(ctx.queue, root, ctx.log))
+        ctx.host.setDataModificationDate();
+}
+
+} // namespace
+
 // A file from outside may carry tasks that run code: they are listed, and kept only at the user's word.
 // Dropped tasks become the blank task; their reminders stay.
 void askAboutTasks(StoreContext& ctx, plist::Value& root, const std::string& path) {
@@ -153,16 +189,6 @@ void askAboutTasks(StoreContext& ctx, plist::Value& root, const std::string& pat
         tasks[index] = blankTask();
     ctx.log.line("askOpenFile - removed " + std::to_string(risky.size()) + " tasks that start programs");
 }
-
-void replaceQueue(StoreContext& ctx, plist::Value& root, const std::string& path) {
-    // A file that fails the check is refused below, with the reason; only a sound one is asked about.
-    if (!findDataDictionaryProblem(root))
-        askAboutTasks(ctx, root, path);
-    if (setDataWithDataDictionary(ctx.queue, root, ctx.log))
-        ctx.host.setDataModificationDate();
-}
-
-} // namespace
 
 void askOpenFile(StoreContext& ctx, const std::string& path) {
     try {

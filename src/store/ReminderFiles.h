@@ -27,6 +27,11 @@ void applicationOpenFiles(StoreContext& ctx, const std::vector<std::string>& pat
 // The desktop's request to open a reminder file: always answers that it was opened.
 bool applicationOpenFile(StoreContext& ctx, const std::string& path);
 
+// A data dictionary from outside (path names its file) may carry tasks that start programs: they are
+// listed in one question and kept only at the user's word; removed ones become the blank task and their
+// reminders stay. Only for a dictionary that passed the data dictionary check.
+void askAboutTasks(StoreContext& ctx, plist::Value& root, const std::string& path);
+
 // The file's bytes: the keyed archive of the queue's data dictionary. Throws on failure.
 plist::Data reminderFileBytes(const ReminderQueue& queue, services::Log& log);
 

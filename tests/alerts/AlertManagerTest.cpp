@@ -134,6 +134,35 @@ TEST_F(AlertManagerTest, RemindAgainCarriesTheBoxesAsTheUserLeftThem) {
     EXPECT_TRUE(view(0).closed);
 }
 
+TEST_F(AlertManagerTest, SnoozeHandsOnTheTextAndBoxesAndRetiresTheAlertOnce) {
+    std::vector<alerts::SnoozeNotice> snoozes;
+    manager.setSnoozeHandler([&](const alerts::SnoozeNotice& n) {
+        snoozes.push_back(n);
+        countSeenByHandler = manager.openAlertCount();
+    });
+    auto req = request("tea");
+    req.rtfData = {7};
+    manager.openAlert(req);
+    manager.openAlert(request("other"));
+    view(0).emailBox = false; // unticked by the user
+    alerts::AlertWindowController& first = *manager.alertWindows().front();
+    first.snooze(alerts::Snooze::oneHour);
+    ASSERT_EQ(snoozes.size(), 1u);
+    EXPECT_EQ(snoozes[0].reminderMessage, "tea");
+    EXPECT_EQ(snoozes[0].reminderRTFData, plist::Data{7});
+    EXPECT_EQ(snoozes[0].reminderType, "type");
+    EXPECT_FALSE(snoozes[0].emailState);
+    EXPECT_FALSE(snoozes[0].smsState);
+    EXPECT_EQ(snoozes[0].when, alerts::Snooze::oneHour);
+    EXPECT_EQ(countSeenByHandler, 1);
+    EXPECT_TRUE(view(0).closed);
+    EXPECT_EQ(manager.openAlertTitles(), std::vector<std::string>{"other"});
+    EXPECT_TRUE(first.didRemindAgain()); // alive until the loop it was called from has the control back
+    scheduler.runPosted();
+    EXPECT_EQ(manager.openAlertCount(), 1);
+    EXPECT_TRUE(notices.empty()); // no editor
+}
+
 // Remind Again opens the editor, which runs a loop of its own; the tray's Close All can come in it.
 TEST_F(AlertManagerTest, CloseAllWhileRemindAgainsEditorIsUpLeavesThatAlertAloneAndCountsRight) {
     manager.openAlert(request("answered"));

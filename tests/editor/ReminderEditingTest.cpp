@@ -259,4 +259,31 @@ TEST_F(ReminderEditingTest, RemindAgainMakesANewEntryFromTheAlertsTexts) {
     EXPECT_EQ(sync.modified, 1);
 }
 
+TEST_F(ReminderEditingTest, SnoozeQueuesTheAlertsReminderWithoutAnEditor) {
+    prefs.set("useDefaultTask", true);
+    prefs.set("defaultTask", 1);
+    prefs.set("defaultTaskPath", std::string("https://example.org"));
+    const plist::Data rtf = richtext::encodeAttributedString(richtext::AttributedString::fromUtf8("Tea"));
+    alerts::SnoozeNotice notice{"regular", "Tea", rtf, true, false, alerts::Snooze::tomorrowMorning};
+    editing.snooze(notice);
+    ASSERT_EQ(queue().size(), 1u);
+    EXPECT_TRUE(queue().inStep());
+    const store::ReminderEntry e = queue().entry(0);
+    EXPECT_EQ(e.description, plist::Value("Tea"));
+    EXPECT_EQ(e.rtf, plist::Value(rtf));
+    EXPECT_EQ(e.dueDate, plist::Value(at(2024, 1, 2, 9, 0)));
+    EXPECT_EQ(e.dateTimeCreated, plist::Value(at(2024, 1, 1, 8, 0)));
+    EXPECT_EQ(e.dateTimeFired, plist::Value(store::kDistantPast));
+    EXPECT_EQ(e.type, plist::Value("regular"));
+    EXPECT_EQ(e.interval, store::blankInterval());
+    EXPECT_EQ(e.task, plist::Value(plist::Dictionary{{"type", 1}, {"path", "https://example.org"}}));
+    EXPECT_EQ(e.sendSMS, plist::Value(true));
+    EXPECT_EQ(e.sendEmail, plist::Value(false));
+    EXPECT_TRUE(e.uuid.isString() && !e.uuid.asString().empty());
+    EXPECT_TRUE(windows.layouts.empty());         // no editor opened
+    EXPECT_TRUE(queue().recentReminders.empty()); // as Remind Again
+    EXPECT_EQ(sync.modified, 1);
+    EXPECT_EQ(prefs.arrayValue("reminderDescriptions"), plist::Array{plist::Value("Tea")});
+}
+
 } // namespace

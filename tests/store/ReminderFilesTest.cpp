@@ -1,8 +1,10 @@
 #include "store/ReminderFiles.h"
 
+#include "../richtext/TypedstreamTestSamples.h"
 #include "StoreFixture.h"
 #include "TemporaryFolder.h"
 #include "plist/KeyedArchive.h"
+#include "richtext/AttributedStringArchive.h"
 #include "store/AtomicFile.h"
 #include "store/DataDictionary.h"
 
@@ -119,6 +121,34 @@ TEST_F(ReminderFilesTest, OpenAsksWithTheFileNameOnlyAndReplacesTheQueue) {
     EXPECT_EQ(queue.recentReminders.size(), 1u);
     EXPECT_EQ(host.calls, std::vector<std::string>{"modified"});
     EXPECT_TRUE(log.contains("setDataWithDataDictionary - 2 items"));
+}
+
+// A file from the Mac: the keyed archive of the data dictionary with its rich text as the Mac archives
+// it, written by our own writer; and one whose rich text is still of the oldest (non-keyed) form.
+TEST_F(ReminderFilesTest, FilesFromAMacOpenWithTheirRichText) {
+    const richtext::AttributedString styled = richtext::AttributedString::fromUtf8("keyed rich text");
+    queue.reminderRTFs[0] = richtext::encodeAttributedString(styled);
+    queue.reminderRTFs[1] = plist::Data(typedstream_test::styledSample(true));
+    const ReminderQueue mac = queue;
+    writeBytes(folder / "From Mac.dorvane", plist::keyedArchive(buildDataDictionary(mac, log)));
+    queue.clear();
+    dialogs.answerNext(services::Button::Default);
+
+    askOpenFile(ctx, (folder / "From Mac.dorvane").string());
+
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_TRUE(queue.inStep());
+    for (Field f : kAllFields) {
+        if (f != Field::reminderRTFs) {
+            EXPECT_EQ(queue.array(f).values(), mac.array(f).values()) << fieldName(f);
+        }
+    }
+    EXPECT_EQ(queue.reminderRTFs[0], mac.reminderRTFs[0]); // already the form we read
+    EXPECT_EQ(richtext::decodeAttributedString(queue.reminderRTFs[0].asData()).plainText(),
+              "keyed rich text");
+    EXPECT_EQ(richtext::decodeAttributedString(queue.reminderRTFs[1].asData()).plainText(),
+              "Bold red, plain, bold again");
+    EXPECT_TRUE(log.contains("askOpenFile - converted 1 old rich texts"));
 }
 
 TEST_F(ReminderFilesTest, CancelChangesNothingButTheDesktopStillHearsSuccess) {

@@ -19,12 +19,14 @@
 namespace platform {
 
 // A request is a series of frames, each a 4-byte big-endian length and its bytes: "activate", one
-// "open:<path>" per file (the path's bytes as the file system has them, newlines and all), then "end".
+// "open:<path>" per file (the path's bytes as the file system has them, newlines and all), at most one
+// "import-mac:<path>", then "end".
 // The instance answers "ok" once it has taken the whole request.
 namespace {
 
 constexpr char kActivate[] = "activate";
 constexpr char kOpen[] = "open:";
+constexpr char kImportMac[] = "import-mac:";
 constexpr char kEnd[] = "end";
 constexpr char kOk[] = "ok";
 
@@ -66,6 +68,7 @@ struct SingleInstance::Client {
     QByteArray buffer;
     bool activated = false;
     QStringList files;
+    QString macImport;
 };
 
 SingleInstance::SingleInstance(QString folder, Limits limits, QObject* parent)
@@ -113,7 +116,8 @@ bool SingleInstance::takeLock() {
     return false;
 }
 
-SingleInstance::Claim SingleInstance::claim(const QStringList& filesToOpen, int waitMs) {
+SingleInstance::Claim SingleInstance::claim(const QStringList& filesToOpen, const QString& macImport,
+                                            int waitMs) {
     if (folder_.isEmpty()) {
         error_ = QStringLiteral("no runtime folder for the instance lock");
         return Claim::noAnswer;
@@ -124,7 +128,7 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& filesToOpen, int 
             return Claim::instance;
         if (lockFd_ < 0)
             return Claim::noAnswer; // the lock file itself is out of reach
-        if (handOver(filesToOpen, 1000))
+        if (handOver(filesToOpen, macImport, 1000))
             return Claim::handedOver;
         if (deadline.hasExpired()) {
             error_ = QStringLiteral("Dorvane is running but did not answer");
@@ -134,7 +138,7 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& filesToOpen, int 
     }
 }
 
-bool SingleInstance::handOver(const QStringList& filesToOpen, int timeoutMs) {
+bool SingleInstance::handOver(const QStringList& filesToOpen, const QString& macImport, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(timeoutMs) || !sameUser(int(socket.socketDescriptor())))
@@ -142,6 +146,8 @@ bool SingleInstance::handOver(const QStringList& filesToOpen, int timeoutMs) {
     QByteArray request = frame(kActivate);
     for (const QString& file : filesToOpen)
         request += frame(QByteArray(kOpen) + QFile::encodeName(QFileInfo(file).absoluteFilePath()));
+    if (!macImport.isEmpty())
+        request += frame(QByteArray(kImportMac) + QFile::encodeName(QFileInfo(macImport).absoluteFilePath()));
     request += frame(kEnd);
     if (socket.write(request) != request.size())
         return false;
@@ -257,15 +263,23 @@ void SingleInstance::readFrom(Client& client) {
             const QString path = QFile::decodeName(payload.mid(int(std::strlen(kOpen))));
             if (path.startsWith(QLatin1Char('/')))
                 client.files << path;
+        } else if (payload.startsWith(kImportMac)) {
+            const QString path = QFile::decodeName(payload.mid(int(std::strlen(kImportMac))));
+            if (!client.macImport.isEmpty() || !path.startsWith(QLatin1Char('/')))
+                return drop(socket); // one file, named in full, or the request is not ours
+            client.macImport = path;
         } else if (payload == kEnd) {
             socket->write(frame(kOk));
             socket->flush();
             const QStringList files = client.files;
+            const QString macImport = client.macImport;
             drop(socket);
             // After this call has returned: the handler may ask the user a question in a loop of its own.
-            QTimer::singleShot(0, this, [this, files] {
+            QTimer::singleShot(0, this, [this, files, macImport] {
                 if (handler_)
                     handler_(files);
+                if (!macImport.isEmpty() && importHandler_)
+                    importHandler_(macImport);
             });
             return;
         } else {

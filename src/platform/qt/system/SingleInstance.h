@@ -19,6 +19,8 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void(const QStringList& filesToOpen)>;
+    // A request to import the Mac program's preferences file (an absolute path).
+    using ImportHandler = std::function<void(const QString& macPreferences)>;
 
     // What the listener allows a client, so that a careless or hostile one cannot take it down.
     struct Limits {
@@ -43,9 +45,13 @@ public:
 
     // Takes the lock, or hands the request to its holder, trying for up to waitMs while the holder
     // starts (it may hold the lock and not listen yet).
-    Claim claim(const QStringList& filesToOpen, int waitMs = 5000);
+    Claim claim(const QStringList& filesToOpen, int waitMs = 5000) { return claim(filesToOpen, {}, waitMs); }
+    // The same, handing over a Mac preferences file to import too (none when empty).
+    Claim claim(const QStringList& filesToOpen, const QString& macImport, int waitMs = 5000);
     // As the instance: serves requests on the socket. False when the socket cannot be made.
     bool listen(Handler handler);
+    // Receives the import requests; they come after the same request's files.
+    void setImportHandler(ImportHandler handler) { importHandler_ = std::move(handler); }
 
     QString lockPath() const;
     QString socketPath() const;
@@ -56,7 +62,7 @@ private:
     struct Client;
 
     bool takeLock();
-    bool handOver(const QStringList& filesToOpen, int timeoutMs);
+    bool handOver(const QStringList& filesToOpen, const QString& macImport, int timeoutMs);
     void acceptAll();
     void acceptOne(int fd);
     void readFrom(Client& client);
@@ -65,6 +71,7 @@ private:
     QString folder_;
     Limits limits_;
     Handler handler_;
+    ImportHandler importHandler_;
     QString error_;
     int lockFd_ = -1;
     int listenFd_ = -1;

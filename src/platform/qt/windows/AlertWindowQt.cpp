@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 
 namespace platform {
@@ -23,6 +24,16 @@ AlertWindowQt::AlertWindowQt(alerts::AlertWindowController& controller)
     connect(ui_->okButton, &QPushButton::clicked, this, [this] { controller_.OK(); });
     connect(ui_->remindAgainButton, &QPushButton::clicked, this, [this] { controller_.remindAgain(); });
     connect(ui_->deleteButton, &QPushButton::clicked, this, [this] { controller_.deleteReminder(); });
+    auto* snoozeMenu = new QMenu(ui_->snoozeButton);
+    for (const alerts::SnoozeChoice& choice : alerts::kSnoozeChoices) {
+        QAction* action = snoozeMenu->addAction(QString::fromUtf8(choice.title));
+        action->setObjectName(QStringLiteral("snooze%1").arg(int(choice.which)));
+        // Queued: the menu closes and its own loop ends before the controller retires this window.
+        connect(
+            action, &QAction::triggered, this, [this, which = choice.which] { controller_.snooze(which); },
+            Qt::QueuedConnection);
+    }
+    ui_->snoozeButton->setMenu(snoozeMenu);
 }
 
 AlertWindowQt::~AlertWindowQt() = default;
@@ -35,6 +46,7 @@ void AlertWindowQt::fill(const alerts::AlertWindowContent& content) {
     ui_->emailBox->setChecked(content.emailBox);
     ui_->smsBox->setChecked(content.smsBox);
     ui_->remindAgainButton->setVisible(!content.rescheduled);
+    ui_->snoozeButton->setVisible(!content.rescheduled);
     ui_->deleteButton->setVisible(content.rescheduled);
     ui_->resecheduledField->setVisible(content.rescheduled);
     const QString firstLine = QString::fromStdString(content.reminderText).section(QLatin1Char('\n'), 0, 0);

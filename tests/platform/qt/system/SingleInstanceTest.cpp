@@ -83,6 +83,21 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsFilesOverAndEnds) {
         (QStringList{"/data/week.dorvane", QDir::current().absoluteFilePath("relative name.dorvane"), odd}));
 }
 
+TEST_F(SingleInstanceTest, ALaterStartHandsAMacImportOverAfterItsFiles) {
+    SingleInstance first(folder.path());
+    ASSERT_EQ(first.claim({}), Claim::instance);
+    std::vector<QString> events;
+    ASSERT_TRUE(first.listen([&](const QStringList& files) { events.push_back("open " + files.join(' ')); }));
+    first.setImportHandler([&](const QString& path) { events.push_back("import " + path); });
+    auto later = std::async(std::launch::async, [&] {
+        return SingleInstance(folder.path())
+            .claim({QStringLiteral("/tmp/a.dorvane")}, QStringLiteral("/tmp/Mac.plist"));
+    });
+    runUntil([&] { return events.size() == 2; });
+    EXPECT_EQ(later.get(), Claim::handedOver);
+    EXPECT_EQ(events, (std::vector<QString>{"open /tmp/a.dorvane", "import /tmp/Mac.plist"}));
+}
+
 TEST_F(SingleInstanceTest, AHolderThatNeverAnswersIsNoReasonToRunASecondCopy) {
     SingleInstance holder(folder.path());
     ASSERT_EQ(holder.claim({}), Claim::instance); // holds the lock but does not listen

@@ -17,10 +17,12 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -136,6 +138,31 @@ TEST_F(AlertWindowQtTest, RepeatingAlertOffersDeleteAndSaysItWasRescheduled) {
     EXPECT_FALSE(child<QPushButton>(window, "remindAgainButton").isVisible());
     EXPECT_TRUE(child<QPushButton>(window, "deleteButton").isVisible());
     EXPECT_TRUE(child<QLabel>(window, "resecheduledField").isVisible());
+    EXPECT_FALSE(child<QToolButton>(window, "snoozeButton").isVisible());
+}
+
+TEST_F(AlertWindowQtTest, SnoozeMenuOffersTheFourChoicesAndTheChosenOneClosesTheAlert) {
+    std::vector<alerts::SnoozeNotice> snoozes;
+    manager.setSnoozeHandler([&](const alerts::SnoozeNotice& n) { snoozes.push_back(n); });
+    auto& window = open({"Tea", {}, plist::Date{0}, true, false, false, "", "u4"});
+    auto& button = child<QToolButton>(window, "snoozeButton");
+    EXPECT_TRUE(button.isVisible());
+    ASSERT_NE(button.menu(), nullptr);
+    QStringList titles;
+    for (QAction* action : button.menu()->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"In 5 Minutes", "In 15 Minutes", "In 1 Hour", "Tomorrow Morning"}));
+    child<QCheckBox>(window, "smsBox").setChecked(true);
+    button.menu()->actions().at(1)->trigger();
+    QCoreApplication::processEvents(); // the choice is taken once the menu's own loop is over
+    ASSERT_EQ(snoozes.size(), 1u);
+    EXPECT_EQ(snoozes[0].when, alerts::Snooze::fifteenMinutes);
+    EXPECT_EQ(snoozes[0].reminderMessage, "Tea");
+    EXPECT_TRUE(snoozes[0].smsState);
+    EXPECT_TRUE(snoozes[0].emailState);
+    EXPECT_EQ(manager.openAlertCount(), 0);
+    EXPECT_TRUE(manager.alertWindows().empty());
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(AlertWindowQtTest, ClosingFromTheTitleBarActsAsOk) {

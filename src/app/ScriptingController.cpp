@@ -1,0 +1,186 @@
+#include "app/ScriptingController.h"
+
+#include "app/AppController.h"
+#include "app/ReminderEditing.h"
+#include "app/ScriptingTimes.h"
+#include "dates/PlainDate.h"
+#include "platform/services/Clock.h"
+#include "platform/services/Log.h"
+#include "platform/services/PreferencesStore.h"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace app {
+
+namespace {
+
+// A due date further back than this is refused as a mistake; a little is allowed for a clock that
+// a script read a moment ago.
+constexpr double kPastSlackSeconds = 60;
+// Dates beyond any calendar a person plans with; keeps the arithmetic far from its limits.
+constexpr double kLatestUnixSeconds = 253402300799.0; // 9999-12-31 23:59:59 UTC
+
+constexpr std::array<const char*, 5> kTaskTypes = {"url", "play", "file", "application", "script"};
+
+ScriptError invalid(std::string message) {
+    return ScriptError{ScriptError::Kind::invalidArgs, std::move(message)};
+}
+
+std::optional<ScriptError> readTask(const plist::Value& value, plist::Value& task) {
+    if (!value.isDictionary())
+        return invalid("the option \"task\" must be a dictionary with \"type\" and \"path\"");
+    const plist::Dictionary& dict = value.asDictionary();
+    for (const auto& [key, v] : dict)
+        if (key != "type" && key != "path")
+            return invalid("unknown key \"" + key + "\" in the option \"task\"; known: type, path");
+    const plist::Value* type = dict.find("type");
+    const plist::Value* path = dict.find("path");
+    if (!type || !type->isString() || !path || !path->isString())
+        return invalid("the option \"task\" needs \"type\" and \"path\", both strings");
+    if (path->asString().empty())
+        return invalid("the task's \"path\" is empty");
+    for (std::size_t kind = 0; kind < kTaskTypes.size(); ++kind)
+        if (type->asString() == kTaskTypes[kind]) {
+            task = plist::Dictionary{{"type", static_cast<std::int64_t>(kind)}, {"path", path->asString()}};
+            return std::nullopt;
+        }
+    return invalid("unknown task type \"" + type->asString() +
+                   "\"; known: url, play, file, application, script");
+}
+
+bool isBlank(const std::string& text) {
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+ScriptingController::ScriptingController(Services services) : s_(services) {
+    s_.controller.setFiredHandler([this](const std::string& uuid, const std::string& text) {
+        if (fired_)
+            fired_(uuid, text);
+    });
+}
+
+ScriptingController::~ScriptingController() {
+    s_.controller.setFiredHandler({});
+}
+
+void ScriptingController::setFiredHandler(
+    std::function<void(const std::string&, const std::string&)> handler) {
+    fired_ = std::move(handler);
+}
+
+ScriptResult<plist::Date> ScriptingController::dueDate(const ScriptedDue& due) const {
+    plist::Date date;
+    if (const auto* text = std::get_if<std::string>(&due)) {
+        const auto parsed = parseIso8601(*text, s_.locality);
+        if (!parsed)
+            return invalid("the due date \"" + *text +
+                           "\" is not an ISO 8601 date and time such as 2026-12-24T18:00 or "
+                           "2026-12-24T18:00:00+01:00");
+        date = *parsed;
+    } else {
+        const double seconds = std::get<double>(due);
+        if (!std::isfinite(seconds) || seconds < 0 || seconds > kLatestUnixSeconds)
+            return invalid("the due date must be seconds since the Unix epoch, from 0 to " +
+                           std::to_string(static_cast<long long>(kLatestUnixSeconds)));
+        date = dates::dateWithTimeIntervalSince1970(seconds);
+    }
+    const double unix = dates::timeIntervalSince1970(date);
+    if (unix < 0 || unix > kLatestUnixSeconds)
+        return invalid("the due date lies outside the years 1970 to 9999");
+    if (dates::timeIntervalSince(date, s_.clock.now()) < -kPastSlackSeconds)
+        return invalid("the due date " + iso8601Text(date, s_.locality) + " is in the past");
+    return date;
+}
+
+ScriptResult<std::string> ScriptingController::addReminder(const std::string& text, const ScriptedDue& due,
+                                                           const plist::Dictionary& options) {
+    if (isBlank(text))
+        return invalid("the reminder's text is empty");
+    const ScriptResult<plist::Date> date = dueDate(due);
+    if (const auto* error = std::get_if<ScriptError>(&date))
+        return *error;
+
+    store::ReminderEntry entry = store::newReminderEntry(s_.clock.now());
+    entry.dueDate = std::get<plist::Date>(date);
+    entry.description = text;
+    entry.rtf = plist::Data{};
+    entry.type = "regular";
+    entry.task = s_.editing.newReminderTask();
+    entry.sendEmail = s_.prefs.boolValue("sendEmail");
+    entry.sendSMS = s_.prefs.boolValue("sendSMS");
+    for (const auto& [key, value] : options) {
+        if (key == "repeat") {
+            const auto interval = value.isString() ? parseRepeat(value.asString()) : std::nullopt;
+            if (!interval)
+                return invalid("the option \"repeat\" must be text such as none, daily, weekly, monthly, "
+                               "2h30m or 2w");
+            entry.interval = *interval;
+        } else if (key == "email" || key == "sms") {
+            if (!value.isBoolean())
+                return invalid("the option \"" + key + "\" must be a boolean");
+            (key == "email" ? entry.sendEmail : entry.sendSMS) = value.asBool();
+        } else if (key == "task") {
+            if (auto error = readTask(value, entry.task))
+                return *error;
+        } else {
+            return invalid("unknown option \"" + key + "\"; known: repeat, email, sms, task");
+        }
+    }
+    const std::string uuid = entry.uuid.asString();
+    if (!s_.editing.addReminder(entry, true))
+        return ScriptError{ScriptError::Kind::failed, "the reminder could not be added; the log says why"};
+    s_.log.line("Script added reminder " + uuid);
+    return uuid;
+}
+
+std::vector<ScriptedReminder> ScriptingController::listReminders() const {
+    const store::ReminderQueue& q = s_.controller.queue();
+    std::vector<ScriptedReminder> list;
+    list.reserve(q.size());
+    for (std::size_t i = 0; i < q.size(); ++i) {
+        ScriptedReminder r;
+        const plist::Value& uuid = q.reminderUUID.at(i);
+        const plist::Value& text = q.reminderDescriptions.at(i);
+        const plist::Value& due = q.reminderQueue.at(i);
+        const plist::Value& recent = q.reminderRecent.at(i);
+        r.uuid = uuid.isString() ? uuid.asString() : std::string();
+        r.text = text.isString() ? text.asString() : std::string();
+        if (due.isDate()) {
+            r.due = iso8601Text(due.asDate(), s_.locality);
+            r.dueSeconds = dates::timeIntervalSince1970(due.asDate());
+        }
+        r.repeat = repeatText(q.reminderIntervals.at(i));
+        r.fired = recent.isNumber() && recent.asReal() != 0;
+        list.push_back(std::move(r));
+    }
+    return list;
+}
+
+std::optional<ScriptError> ScriptingController::removeReminder(const std::string& uuid) {
+    store::ReminderQueue& q = s_.controller.queue();
+    const auto index = uuid.empty() ? std::nullopt : q.indexOfUUID(uuid);
+    if (!index)
+        return ScriptError{ScriptError::Kind::notFound, "no reminder has the identity \"" + uuid + "\""};
+    try {
+        q.syncImportedUIDs();
+        q.remove(*index);
+        s_.controller.saveDefaults();
+        s_.controller.setDataModificationDate();
+        s_.log.line("Script removed reminder " + uuid);
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        s_.log.line(e.what());
+        return ScriptError{ScriptError::Kind::failed, "the reminder could not be removed; the log says why"};
+    }
+}
+
+} // namespace app
