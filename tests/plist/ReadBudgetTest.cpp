@@ -11,6 +11,19 @@ using namespace plist;
 
 namespace {
 
+// AddressSanitizer's shadow memory and quarantine weigh more than the reads measured here.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
 // Exit codes of the child that reads a bomb.
 constexpr int kRefused = 0;
 constexpr int kAccepted = 1;
@@ -58,8 +71,10 @@ TEST(ReadBudget, RefusesBombsWithinFourTimesTheFileAndSixtyFourMegabytes) {
             const testsupport::PlistBomb bomb = testsupport::plistBomb(kind, size);
             const Outcome outcome = readInChild(bomb);
             EXPECT_EQ(outcome.code, kRefused) << bomb.name << " of " << bomb.bytes.size() << " bytes";
-            EXPECT_LE(outcome.peakBytes, 4 * bomb.bytes.size() + (std::size_t{64} << 20))
-                << bomb.name << " of " << bomb.bytes.size() << " bytes";
+            if (kMemoryMeasured) {
+                EXPECT_LE(outcome.peakBytes, 4 * bomb.bytes.size() + (std::size_t{64} << 20))
+                    << bomb.name << " of " << bomb.bytes.size() << " bytes";
+            }
         }
     }
 }
