@@ -2,6 +2,7 @@
 #include "plist/KeyedArchive.h"
 #include "plist/KeyedArchiveReader.h"
 #include "plist/PropertyList.h"
+#include "store/AtomicFile.h"
 #include "store/DataDictionary.h"
 
 #include <cerrno>
@@ -208,7 +209,8 @@ void writeJson(std::string& out, const plist::Value& value, int indent) {
         out += value.asBool() ? "true" : "false";
         break;
     case plist::Type::Integer:
-        out += std::to_string(value.asInteger());
+        out +=
+            value.isLargeUnsigned() ? std::to_string(value.asUnsigned()) : std::to_string(value.asInteger());
         break;
     case plist::Type::Real:
         writeNumber(out, value.asReal());
@@ -241,12 +243,23 @@ void writeJson(std::string& out, const plist::Value& value, int indent) {
 int show(const std::string& path) {
     InputFile file(path);
     std::span<const std::uint8_t> bytes = file.bytes();
-    plist::Value shown = plist::readPropertyList(bytes);
-    if (plist::ArchiveReader::looksLikeKeyedArchive(shown)) {
-        auto reader = plist::looksLikeBinaryPropertyList(bytes)
-                          ? plist::ArchiveReader::view(bytes)
-                          : plist::ArchiveReader::fromPropertyList(std::move(shown));
-        shown = reader.decodeAny(reader.root());
+    plist::Value shown;
+    if (plist::looksLikeBinaryPropertyList(bytes)) {
+        // An archive is decoded where it lies, so the read has one budget, not one for the container too.
+        plist::BinaryPlistView view(bytes);
+        if (plist::ArchiveReader::looksLikeKeyedArchive(view)) {
+            auto reader = plist::ArchiveReader::view(bytes);
+            shown = reader.decodeAny(reader.root());
+        } else {
+            shown = view.materialize(view.topObject());
+        }
+    } else {
+        shown = plist::readPropertyList(bytes);
+        if (plist::ArchiveReader::looksLikeKeyedArchive(shown)) {
+            auto reader = plist::ArchiveReader::fromPropertyList(
+                std::move(shown), {.budget = plist::ReadBudget::forInput(bytes.size())});
+            shown = reader.decodeAny(reader.root());
+        }
     }
     std::string out;
     writeJson(out, shown, 0);
@@ -257,6 +270,8 @@ int show(const std::string& path) {
 
 int check(const std::string& path) {
     InputFile file(path);
+    if (file.bytes().size() > store::kMaxStoredFileBytes)
+        throw Failure{store::tooLargeToRead(path, file.bytes().size())};
     auto reader = plist::ArchiveReader::view(file.bytes());
     // Pages of the file are let go as decoding goes on, so the file never weighs its whole size on top of
     // the values read from it.

@@ -24,8 +24,52 @@ public:
 // True when the bytes start with the "bplist00" magic.
 bool looksLikeBinaryPropertyList(std::span<const std::uint8_t> bytes);
 
+// What one read may build, in bytes of memory, charged as values are made. Shared objects let a small
+// file describe an exponentially large tree, and an XML parser's nodes weigh many times their text, so
+// the bound is absolute: with the file itself in memory, a read never costs much more than four times
+// the file's size.
+class ReadBudget {
+public:
+    // Three times the input's size plus 32 MB (small files may still expand as real files do), at most
+    // 512 MB.
+    static std::uint64_t forInput(std::uint64_t inputBytes);
+
+    explicit ReadBudget(std::uint64_t bytes) : total_(bytes), left_(bytes) {}
+    // False, charging nothing, when the cost does not fit in what is left.
+    bool charge(std::uint64_t bytes) {
+        if (bytes > left_)
+            return false;
+        left_ -= bytes;
+        return true;
+    }
+    std::uint64_t total() const { return total_; }
+    std::uint64_t left() const { return left_; }
+    // "the size limit of 35 MB"
+    std::string describe() const;
+
+    // What values occupy in memory, roughly but never less: a value, plus the heap block of its text or
+    // data; a container's element slots; a dictionary's entries (with room to grow) and its hash index.
+    static std::uint64_t scalarCost(const Value& value);
+    static std::uint64_t arrayCost(std::uint64_t count);
+    static std::uint64_t dictionaryCost(std::uint64_t count);
+
+private:
+    std::uint64_t total_;
+    std::uint64_t left_;
+};
+
+// How a read treats what it reads.
+struct ReadOptions {
+    // Bytes of memory the read may build; 0 for ReadBudget::forInput of the bytes.
+    std::uint64_t budget = 0;
+    // A date that is not finite or lies beyond the calendar's range refuses the file, unless this is set:
+    // then it reads as null, for a reader that repairs damaged values (the stored settings) rather than
+    // lose every other one.
+    bool unusableDatesAsNull = false;
+};
+
 // Decodes untrusted bplist00 bytes; every offset, count and reference is checked. Throws ParseError.
-Value readBinaryPropertyList(std::span<const std::uint8_t> bytes);
+Value readBinaryPropertyList(std::span<const std::uint8_t> bytes, const ReadOptions& options = {});
 
 // Untrusted bplist00 bytes read where they lie, one object at a time, for readers that visit only part
 // of a large file or want its scalars without building the whole tree. Every offset, count and
@@ -33,7 +77,7 @@ Value readBinaryPropertyList(std::span<const std::uint8_t> bytes);
 class BinaryPlistView {
 public:
     // Checks the header and trailer.
-    explicit BinaryPlistView(std::span<const std::uint8_t> bytes);
+    explicit BinaryPlistView(std::span<const std::uint8_t> bytes, const ReadOptions& options = {});
 
     std::uint64_t objectCount() const { return objectCount_; }
     std::uint64_t topObject() const { return topObject_; }
@@ -73,9 +117,14 @@ public:
     // An object that is not a container, as a value (a UID too); its size is bounded by the file.
     // Throws for a container.
     Value scalar(std::uint64_t index) const;
-    // The whole tree below an object, as readBinaryPropertyList builds it (depth, cycles and the size
-    // it may expand to through shared objects bounded across all calls on this view).
+    // The whole tree below an object, as readBinaryPropertyList builds it (depth, cycles and the memory
+    // it may take through shared objects bounded across all calls on this view).
     Value materialize(std::uint64_t index) const;
+
+    // Charges values built from this view's objects elsewhere (a decoded archive, say) to its budget, so
+    // that one read has one bound. Throws ParseError when they do not fit.
+    void charge(std::uint64_t cost) const;
+    const ReadBudget& budget() const { return budget_; }
 
 private:
     // Offsets and references are read for every object visited: the usual widths take one load.
@@ -119,12 +168,18 @@ private:
     [[noreturn]] void failRef(std::uint64_t owner, std::uint64_t ref) const;
     Refs refsOf(std::uint64_t index, unsigned kind) const;
     std::uint64_t readCount(std::uint64_t index, std::uint8_t marker, std::size_t& pos) const;
-    std::int64_t readInteger(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const;
+    // An integer object's value: its 64 bits, and whether they are unsigned (a 16-byte integer above the
+    // signed range) rather than signed.
+    struct Integer {
+        std::uint64_t bits = 0;
+        bool isUnsigned = false;
+    };
+    Integer readInteger(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const;
     double readReal(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const;
     std::string readStringAt(std::uint64_t index, std::uint8_t marker, std::size_t pos) const;
     Value readObject(std::uint64_t index, int depth) const;
+    Value readDate(std::uint64_t index, std::size_t pos) const;
     void need(std::uint64_t index, std::size_t pos, std::uint64_t length) const;
-    void charge(std::uint64_t cost) const;
 
     std::span<const std::uint8_t> bytes_;
     std::size_t offsetSize_ = 0;
@@ -132,7 +187,8 @@ private:
     std::uint64_t objectCount_ = 0;
     std::uint64_t topObject_ = 0;
     std::size_t tableOffset_ = 0;
-    mutable std::uint64_t budget_ = 0;
+    mutable ReadBudget budget_{0};
+    bool unusableDatesAsNull_ = false;
     mutable std::vector<std::uint8_t> active_; // containers on the current path, to find cycles
 };
 

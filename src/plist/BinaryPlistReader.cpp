@@ -16,11 +16,18 @@ namespace {
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kTrailerSize = 32;
 constexpr int kMaxDepth = 512;
-// A value costs its payload bytes plus this much, roughly what it occupies in memory.
-constexpr std::uint64_t kValueCost = 32;
-// Shared sub-objects are copied into the tree; this bounds how far a small file may expand.
-constexpr std::uint64_t kBudgetFloor = std::uint64_t{16} << 20;
-constexpr std::uint64_t kBudgetPerInputByte = 64;
+constexpr std::uint64_t kMB = std::uint64_t{1} << 20;
+constexpr std::uint64_t kBudgetFloor = 32 * kMB;
+constexpr std::uint64_t kBudgetPerInputByte = 3;
+constexpr std::uint64_t kBudgetCeiling = 512 * kMB;
+// What malloc adds to every block, and its granularity.
+constexpr std::uint64_t kBlockOverhead = 16;
+// A hash index entry: its node (key, position, hash, link) and its bucket.
+constexpr std::uint64_t kIndexEntryCost = sizeof(std::string) + 3 * sizeof(void*) + kBlockOverhead + 16;
+
+std::uint64_t heapBlock(std::uint64_t bytes) {
+    return (bytes + kBlockOverhead + 15) / 16 * 16;
+}
 
 [[noreturn]] void fail(const std::string& what) {
     throw ParseError("binary property list: " + what);
@@ -32,6 +39,36 @@ constexpr std::uint64_t kBudgetPerInputByte = 64;
 
 } // namespace
 
+std::uint64_t ReadBudget::forInput(std::uint64_t inputBytes) {
+    if (inputBytes >= kBudgetCeiling / kBudgetPerInputByte)
+        return kBudgetCeiling;
+    return std::min(kBudgetCeiling, kBudgetFloor + inputBytes * kBudgetPerInputByte);
+}
+
+std::string ReadBudget::describe() const {
+    return "the size limit of " + std::to_string((total_ + kMB - 1) / kMB) + " MB";
+}
+
+std::uint64_t ReadBudget::scalarCost(const Value& value) {
+    std::uint64_t cost = sizeof(Value);
+    // Short strings live inside the value.
+    if (value.isString() && value.asString().size() > 15)
+        cost += heapBlock(value.asString().size() + 1);
+    else if (value.isData() && !value.asData().empty())
+        cost += heapBlock(value.asData().size());
+    return cost;
+}
+
+std::uint64_t ReadBudget::arrayCost(std::uint64_t count) {
+    return sizeof(Value) + heapBlock(count * sizeof(Value));
+}
+
+std::uint64_t ReadBudget::dictionaryCost(std::uint64_t count) {
+    // Entries are appended one by one: the vector may hold twice their number while it grows.
+    return sizeof(Value) + heapBlock(2 * count * sizeof(Dictionary::Entry)) +
+           (count > 12 ? count * kIndexEntryCost + heapBlock(count * sizeof(void*)) : 0);
+}
+
 void BinaryPlistView::failOffset(std::uint64_t index, std::uint64_t offset) const {
     if (index >= objectCount_)
         fail("object " + std::to_string(index) + " out of range");
@@ -42,7 +79,9 @@ void BinaryPlistView::failRef(std::uint64_t owner, std::uint64_t ref) const {
     failObject(owner, "refers to object " + std::to_string(ref) + ", out of range");
 }
 
-BinaryPlistView::BinaryPlistView(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
+BinaryPlistView::BinaryPlistView(std::span<const std::uint8_t> bytes, const ReadOptions& options)
+    : bytes_(bytes), budget_(options.budget ? options.budget : ReadBudget::forInput(bytes.size())),
+      unusableDatesAsNull_(options.unusableDatesAsNull) {
     if (bytes_.size() < kHeaderSize + 1 + 1 + kTrailerSize)
         fail("file too short (" + std::to_string(bytes_.size()) + " bytes)");
     if (!looksLikeBinaryPropertyList(bytes_))
@@ -66,7 +105,6 @@ BinaryPlistView::BinaryPlistView(std::span<const std::uint8_t> bytes) : bytes_(b
     tableOffset_ = static_cast<std::size_t>(tableOffset);
     if (objectCount_ > (t - tableOffset_) / offsetSize_)
         fail("offset table of " + std::to_string(objectCount_) + " objects does not fit in the file");
-    budget_ = std::max(kBudgetFloor, std::uint64_t{bytes_.size()} * kBudgetPerInputByte);
 }
 
 void BinaryPlistView::need(std::uint64_t index, std::size_t pos, std::uint64_t length) const {
@@ -76,9 +114,8 @@ void BinaryPlistView::need(std::uint64_t index, std::size_t pos, std::uint64_t l
 }
 
 void BinaryPlistView::charge(std::uint64_t cost) const {
-    if (cost > budget_)
-        fail("expands beyond the size limit (too many shared objects)");
-    budget_ -= cost;
+    if (!budget_.charge(cost))
+        fail("expands in memory beyond " + budget_.describe() + " (too many shared or nested objects)");
 }
 
 // The low nibble of a marker is a count, or 0xF when an integer object with the count follows.
@@ -91,26 +128,44 @@ std::uint64_t BinaryPlistView::readCount(std::uint64_t index, std::uint8_t marke
     if ((intMarker & 0xF0) != 0x10)
         failObject(index, "has an extended count that is not an integer");
     const unsigned sizeNibble = intMarker & 0x0F;
-    const std::int64_t count = readInteger(index, pos + 1, sizeNibble);
-    if (count < 0)
+    const Integer count = readInteger(index, pos + 1, sizeNibble);
+    if (!count.isUnsigned && static_cast<std::int64_t>(count.bits) < 0)
         failObject(index, "has a negative count");
     pos += 1 + (std::size_t{1} << sizeNibble);
-    return static_cast<std::uint64_t>(count);
+    return count.bits;
 }
 
-std::int64_t BinaryPlistView::readInteger(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const {
+// 1, 2 and 4 bytes are unsigned, 8 bytes signed. Apple's writer keeps 16 bytes for what 8 cannot say:
+// unsigned values above the signed range (upper half zero) and, from some writers, negative ones (upper
+// half all ones). Anything else needs more than 64 bits.
+BinaryPlistView::Integer BinaryPlistView::readInteger(std::uint64_t index, std::size_t pos,
+                                                      unsigned sizeNibble) const {
     if (sizeNibble > 4)
         failObject(index, "has an integer of unsupported size");
     const std::size_t width = std::size_t{1} << sizeNibble;
     need(index, pos, width);
     if (width < 16)
-        return static_cast<std::int64_t>(readUInt(pos, width));
+        return {readUInt(pos, width), false};
     const std::uint64_t high = readUInt(pos, 8);
     const std::uint64_t low = readUInt(pos + 8, 8);
-    const bool negative = (low >> 63) != 0;
-    if (high != (negative ? ~std::uint64_t{0} : 0))
-        failObject(index, "has a 128-bit integer that does not fit in 64 bits");
-    return static_cast<std::int64_t>(low);
+    if (high == 0)
+        return {low, (low >> 63) != 0};
+    if (high == ~std::uint64_t{0} && (low >> 63) != 0)
+        return {low, false};
+    failObject(index, "has a 128-bit integer that no 64-bit value holds");
+}
+
+Value BinaryPlistView::readDate(std::uint64_t index, std::size_t pos) const {
+    const double seconds = readReal(index, pos, 3);
+    if (!Date::inCalendarRange(seconds)) {
+        if (unusableDatesAsNull_)
+            return Value();
+        char text[48];
+        std::snprintf(text, sizeof text, "%g", seconds);
+        failObject(index,
+                   std::string("is a date outside the calendar's range (") + text + " seconds from 2001)");
+    }
+    return Value(Date{seconds});
 }
 
 double BinaryPlistView::readReal(std::uint64_t index, std::size_t pos, unsigned sizeNibble) const {
@@ -138,6 +193,8 @@ std::string BinaryPlistView::readStringAt(std::uint64_t index, std::uint8_t mark
     if (count > (tableOffset_ - std::min(pos, tableOffset_)) / 2)
         failObject(index,
                    "has a string of " + std::to_string(count) + " characters, more than the file holds");
+    // An unpaired surrogate reads as U+FFFD instead of refusing the file: Apple's reader takes such
+    // strings too (its strings are UTF-16 and may hold them), so a Mac may have written one.
     return utf16BeToUtf8(bytes_.subspan(pos, static_cast<std::size_t>(count * 2)));
 }
 
@@ -145,6 +202,8 @@ BinaryPlistView::Refs BinaryPlistView::refsOf(std::uint64_t index, unsigned kind
     std::size_t pos = offsetOf(index);
     const std::uint8_t marker = bytes_[pos++];
     const unsigned found = marker >> 4;
+    // A set (0xC) reads as an array of its members: Apple's reader accepts the token, and its writer
+    // may emit it for an NSSet, so refusing it would refuse files the Mac reads.
     if (kind == 0xA ? (found != 0xA && found != 0xC) : found != 0xD)
         failObject(index, kind == 0xA ? "is not an array" : "is not a dictionary");
     const std::uint64_t count = readCount(index, marker, pos);
@@ -200,13 +259,17 @@ Value BinaryPlistView::scalar(std::uint64_t index) const {
         if (marker == 0x08 || marker == 0x09)
             return Value(marker == 0x09);
         break;
-    case 0x1:
-        return Value(static_cast<long long>(readInteger(index, pos, nibble)));
+    case 0x1: {
+        const Integer integer = readInteger(index, pos, nibble);
+        if (integer.isUnsigned)
+            return Value(static_cast<unsigned long long>(integer.bits));
+        return Value(static_cast<long long>(integer.bits));
+    }
     case 0x2:
         return Value(readReal(index, pos, nibble));
     case 0x3:
         if (marker == 0x33)
-            return Value(Date{readReal(index, pos, 3)});
+            return Value(readDate(index, pos));
         break;
     case 0x4: {
         const std::uint64_t count = readCount(index, marker, pos);
@@ -241,12 +304,7 @@ Value BinaryPlistView::readObject(std::uint64_t index, int depth) const {
     const unsigned kind = bytes_[offsetOf(index)] >> 4;
     if (kind != 0xA && kind != 0xC && kind != 0xD) {
         Value value = scalar(index);
-        std::uint64_t payload = 0;
-        if (value.isString())
-            payload = value.asString().size();
-        else if (value.isData())
-            payload = value.asData().size();
-        charge(kValueCost + payload);
+        charge(ReadBudget::scalarCost(value));
         return value;
     }
     if (active_.empty())
@@ -261,7 +319,7 @@ Value BinaryPlistView::readObject(std::uint64_t index, int depth) const {
     Value v;
     if (kind == 0xD) {
         const Refs refs = dictionaryRefs(index);
-        charge(kValueCost * (refs.count + 1));
+        charge(ReadBudget::dictionaryCost(refs.count));
         Dictionary dict;
         const Refs values{refs.pos + static_cast<std::size_t>(refs.count) * refSize_, refs.count};
         for (std::uint64_t i = 0; i < refs.count; ++i) {
@@ -269,12 +327,13 @@ Value BinaryPlistView::readObject(std::uint64_t index, int depth) const {
             if (typeOf(key) != Type::String)
                 failObject(key, "is a dictionary key that is not a string");
             Value name = scalar(key);
+            charge(ReadBudget::scalarCost(name));
             dict.set(std::move(name.asString()), readObject(ref(index, values, i), depth + 1));
         }
         v = std::move(dict);
     } else {
         const Refs refs = arrayRefs(index);
-        charge(kValueCost * (refs.count + 1));
+        charge(ReadBudget::arrayCost(refs.count));
         Array array;
         array.reserve(static_cast<std::size_t>(refs.count));
         for (std::uint64_t i = 0; i < refs.count; ++i)
@@ -292,8 +351,8 @@ bool looksLikeBinaryPropertyList(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= kHeaderSize && std::memcmp(bytes.data(), "bplist00", kHeaderSize) == 0;
 }
 
-Value readBinaryPropertyList(std::span<const std::uint8_t> bytes) {
-    BinaryPlistView view(bytes);
+Value readBinaryPropertyList(std::span<const std::uint8_t> bytes, const ReadOptions& options) {
+    BinaryPlistView view(bytes, options);
     return view.materialize(view.topObject());
 }
 

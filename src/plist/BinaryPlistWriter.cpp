@@ -40,6 +40,7 @@ private:
     std::unordered_map<std::string_view, std::uint64_t> strings_;
     std::unordered_map<std::string_view, std::uint64_t> data_;
     std::unordered_map<std::int64_t, std::uint64_t> integers_;
+    std::unordered_map<std::uint64_t, std::uint64_t> largeUnsigned_;
     std::unordered_map<std::uint64_t, std::uint64_t> reals_; // by bit pattern: keeps -0.0 and NaNs apart
     std::unordered_map<std::uint64_t, std::uint64_t> dates_;
     std::unordered_map<std::uint64_t, std::uint64_t> uids_;
@@ -82,6 +83,8 @@ std::uint64_t Flattener::add(const Value& v, int depth) {
     case Type::Boolean:
         return unique(constants_, v.asBool() ? 2 : 1, v);
     case Type::Integer:
+        if (v.isLargeUnsigned())
+            return unique(largeUnsigned_, v.asUnsigned(), v);
         return unique(integers_, v.asInteger(), v);
     case Type::Real:
         return unique(reals_, std::bit_cast<std::uint64_t>(v.asReal()), v);
@@ -131,6 +134,13 @@ public:
         putBigEndian(static_cast<std::uint64_t>(v), width);
     }
 
+    // Above the signed range only the 16-byte form says unsigned, as Apple's writer does it.
+    void largeUnsigned(std::uint64_t v) {
+        put(0x14);
+        putBigEndian(0, 8);
+        putBigEndian(v, 8);
+    }
+
     void markerWithCount(std::uint8_t kind, std::size_t count) {
         if (count < 15) {
             put(static_cast<std::uint8_t>(kind << 4 | count));
@@ -173,7 +183,10 @@ void Encoder::object(const Object& o) {
         put(v.asBool() ? 0x09 : 0x08);
         break;
     case Type::Integer:
-        integer(v.asInteger());
+        if (v.isLargeUnsigned())
+            largeUnsigned(v.asUnsigned());
+        else
+            integer(v.asInteger());
         break;
     case Type::Real:
         put(0x23);

@@ -77,7 +77,8 @@ ArchiveReader ArchiveReader::fromPropertyList(Value container, ArchiveLimits lim
 
 ArchiveReader::ArchiveReader(std::shared_ptr<const Data> owned, std::span<const std::uint8_t> bytes,
                              ArchiveLimits limits)
-    : owned_(std::move(owned)), plist_(owned_ ? std::span<const std::uint8_t>(*owned_) : bytes),
+    : owned_(std::move(owned)),
+      plist_(owned_ ? std::span<const std::uint8_t>(*owned_) : bytes, ReadOptions{limits.budget, false}),
       limits_(limits) {
     checkHeader();
     loadClasses();
@@ -87,6 +88,20 @@ ArchiveReader::ArchiveReader(std::shared_ptr<const Data> owned, std::span<const 
 bool ArchiveReader::looksLikeKeyedArchive(const Value& container) {
     return container.isDictionary() && container.asDictionary().contains("$archiver") &&
            container.asDictionary().contains("$objects");
+}
+
+bool ArchiveReader::looksLikeKeyedArchive(const BinaryPlistView& container) {
+    const std::uint64_t top = container.topObject();
+    if (container.typeOf(top) != Type::Dictionary)
+        return false;
+    const BinaryPlistView::Refs keys = container.dictionaryRefs(top);
+    bool archiver = false, objects = false;
+    for (std::uint64_t i = 0; i < keys.count; ++i) {
+        const std::uint64_t key = container.ref(top, keys, i);
+        archiver = archiver || container.keyEquals(key, "$archiver");
+        objects = objects || container.keyEquals(key, "$objects");
+    }
+    return archiver && objects;
 }
 
 void ArchiveReader::fail(const std::string& what) const {
@@ -280,16 +295,14 @@ std::vector<Uid> ArchiveReader::refsField(Uid uid, std::string_view key) const {
 }
 
 void ArchiveReader::charge(const Value& value) const {
-    std::size_t bytes = 0;
-    if (value.isString())
-        bytes = value.asString().size();
-    else if (value.isData())
-        bytes = value.asData().size();
-    const std::size_t before = units_;
-    units_ += 1 + bytes / 64;
-    if (units_ > limits_.maxUnits)
-        fail("decoding expands beyond " + std::to_string(limits_.maxUnits) + " values");
-    if (progress_ && before / kProgressStep != units_ / kProgressStep)
+    charge(ReadBudget::scalarCost(value));
+}
+
+void ArchiveReader::charge(std::uint64_t cost) const {
+    if (cost > plist_.budget().left())
+        fail("decoding expands in memory beyond " + plist_.budget().describe());
+    plist_.charge(cost);
+    if (progress_ && ++decoded_ % kProgressStep == 0)
         (*progress_)();
 }
 
@@ -383,6 +396,7 @@ Value ArchiveReader::decodeClassed(Uid uid, std::size_t depth, bool any) const {
         const RefList refs = refList(uid, "NS.objects");
         for (std::uint64_t i = 0; i < refs.refs.count; ++i)
             refAt(refs, i); // every reference checked before anything is built
+        charge(ReadBudget::arrayCost(refs.refs.count));
         out.reserve(static_cast<std::size_t>(refs.refs.count));
         for (std::uint64_t i = 0; i < refs.refs.count; ++i)
             out.push_back(decode(refAt(refs, i), depth + 1, any));
@@ -398,6 +412,7 @@ Value ArchiveReader::decodeClassed(Uid uid, std::size_t depth, bool any) const {
             refAt(keys, i); // every reference checked before anything is built
             refAt(values, i);
         }
+        charge(ReadBudget::dictionaryCost(keys.refs.count));
         Dictionary out;
         for (std::uint64_t i = 0; i < keys.refs.count; ++i) {
             Value key = decode(refAt(keys, i), depth + 1, any);
@@ -424,13 +439,15 @@ Value ArchiveReader::decodeClassed(Uid uid, std::size_t depth, bool any) const {
         std::optional<Value> data = inlineField(uid, "NS.data", Kind::Data, depth);
         if (!data || !data->isData())
             fail(objectName(uid) + " (" + chain->front() + ") has no NS.data");
-        charge(*data);
         return std::move(*data);
     }
     case Kind::Date: {
         std::optional<Value> time = inlineField(uid, "NS.time", Kind::Date, depth);
         if (!time || !time->isNumber())
             fail(objectName(uid) + " (NSDate) has no NS.time");
+        if (!Date::inCalendarRange(time->asReal()))
+            fail(objectName(uid) + " (NSDate) is a date outside the calendar's range (" +
+                 std::to_string(time->asReal()) + " seconds from 2001)");
         return Date{time->asReal()};
     }
     case Kind::Unknown:

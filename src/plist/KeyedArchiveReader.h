@@ -26,10 +26,13 @@ struct ArchivedObject {
 };
 
 // Bounds on what reading one archive may build. Sharing lets a small archive describe an exponentially
-// large tree, so materialised values are counted (a value costs 1, plus 1 per 64 bytes of text or data).
+// large tree, so what is built (objects read from the table and decoded values alike) is charged to
+// one memory budget for the whole read.
 struct ArchiveLimits {
     std::size_t maxDepth = 200;
-    std::size_t maxUnits = 4'000'000;
+    // Bytes of memory; 0 for ReadBudget::forInput of the archive's bytes. A reader of an archive that
+    // came in another form (XML) passes the budget of the file it read.
+    std::uint64_t budget = 0;
 };
 
 // A checked view of a keyed archive's object table, read from the binary property list where it lies:
@@ -52,6 +55,8 @@ public:
 
     // True when the property list has the shape of a keyed archive ($archiver and $objects).
     static bool looksLikeKeyedArchive(const Value& container);
+    // The same for a binary property list, from its top object alone (nothing is built).
+    static bool looksLikeKeyedArchive(const BinaryPlistView& container);
 
     Uid root() const { return root_; }
     std::size_t size() const { return static_cast<std::size_t>(table_.count); }
@@ -103,6 +108,7 @@ private:
     Value decodeUnknown(Uid uid, std::size_t depth) const;
     Value decodeField(const Value& value, std::size_t depth) const;
     void charge(const Value& value) const;
+    void charge(std::uint64_t cost) const;
 
     std::shared_ptr<const Data> owned_; // the bytes, unless the caller keeps them
     BinaryPlistView plist_;
@@ -113,7 +119,7 @@ private:
     std::vector<std::int32_t> classOf_; // per object: index into classes_, or one of the marks below
     std::vector<std::vector<std::string>> classes_;
     mutable std::vector<bool> active_;
-    mutable std::size_t units_ = 0;
+    mutable std::size_t decoded_ = 0; // values, for the progress hook
     mutable const std::function<void()>* progress_ = nullptr;
     // Objects read whole for object() and field(), kept so that the references they hand out stay valid.
     mutable std::unordered_map<std::uint64_t, std::unique_ptr<Value>> read_;

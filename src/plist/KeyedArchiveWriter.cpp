@@ -18,7 +18,11 @@ std::string scalarKey(const Value& value) {
         key += value.asBool() ? '1' : '0';
         break;
     case Type::Integer: {
-        std::int64_t i = value.asInteger();
+        // A large unsigned integer reads as the largest signed one: keep the two apart.
+        if (value.isLargeUnsigned())
+            key += 'u';
+        std::int64_t i =
+            value.isLargeUnsigned() ? static_cast<std::int64_t>(value.asUnsigned()) : value.asInteger();
         key.append(reinterpret_cast<const char*>(&i), sizeof i);
         break;
     }

@@ -10,6 +10,6 @@
 namespace plist {
 
 // Reads a binary or an XML property list, chosen by its content. Throws ParseError.
-Value readPropertyList(std::span<const std::uint8_t> bytes);
+Value readPropertyList(std::span<const std::uint8_t> bytes, const ReadOptions& options = {});
 
 } // namespace plist

@@ -13,6 +13,9 @@ constexpr std::size_t kIndexThreshold = 12;
 bool numbersEqual(const Value& a, const Value& b) {
     if (a.isReal() || b.isReal())
         return a.asReal() == b.asReal();
+    // A large unsigned integer equals no signed one, even the largest it reads as.
+    if (a.isLargeUnsigned() || b.isLargeUnsigned())
+        return a.isLargeUnsigned() && b.isLargeUnsigned() && a.asUnsigned() == b.asUnsigned();
     return a.asInteger() == b.asInteger();
 }
 
@@ -153,7 +156,7 @@ bool Value::asBool() const {
     case Type::Boolean:
         return std::get<bool>(v_);
     case Type::Integer:
-        return std::get<std::int64_t>(v_) != 0;
+        return isLargeUnsigned() || std::get<std::int64_t>(v_) != 0;
     case Type::Real:
         return std::get<double>(v_) != 0.0;
     default:
@@ -166,6 +169,8 @@ std::int64_t Value::asInteger() const {
     case Type::Boolean:
         return std::get<bool>(v_) ? 1 : 0;
     case Type::Integer:
+        if (isLargeUnsigned())
+            return std::numeric_limits<std::int64_t>::max();
         return std::get<std::int64_t>(v_);
     case Type::Real: {
         double d = std::get<double>(v_);
@@ -188,12 +193,27 @@ double Value::asReal() const {
     case Type::Boolean:
         return std::get<bool>(v_) ? 1.0 : 0.0;
     case Type::Integer:
+        if (isLargeUnsigned())
+            return static_cast<double>(std::get<std::uint64_t>(v_));
         return static_cast<double>(std::get<std::int64_t>(v_));
     case Type::Real:
         return std::get<double>(v_);
     default:
         mismatch(Type::Real);
     }
+}
+
+std::uint64_t Value::asUnsigned() const {
+    if (isLargeUnsigned())
+        return std::get<std::uint64_t>(v_);
+    if (isBoolean())
+        return std::get<bool>(v_) ? 1 : 0;
+    if (!isInteger())
+        mismatch(Type::Integer);
+    const std::int64_t i = std::get<std::int64_t>(v_);
+    if (i < 0)
+        throw TypeError("expected an unsigned integer, found " + std::to_string(i));
+    return static_cast<std::uint64_t>(i);
 }
 
 const std::string& Value::asString() const {

@@ -22,6 +22,16 @@ public:
 
 // A plain date: seconds since 2001-01-01 00:00:00 UTC, fractions kept.
 struct Date {
+    // The dates the calendar arithmetic and the date pattern's four-digit years take, which are those
+    // every peer reads as dates too: from the platform's distant past (0000-12-30, which stored files
+    // hold for "never") up to, not including, 10000-01-01. Readers refuse any other, and any that is
+    // not finite.
+    static constexpr double kEarliestSeconds = -63114076800.0;
+    static constexpr double kEndSeconds = 252423993600.0;
+    static constexpr bool inCalendarRange(double seconds) {
+        return seconds >= kEarliestSeconds && seconds < kEndSeconds; // false for NaN
+    }
+
     double secondsSince2001 = 0;
 
     friend bool operator==(const Date&, const Date&) = default;
@@ -97,6 +107,14 @@ public:
     Value(long i) : v_(std::int64_t{i}) {}
     Value(long long i) : v_(std::int64_t{i}) {}
     Value(unsigned i) : v_(std::int64_t{i}) {}
+    // Kept as a signed integer whenever it fits one, so only values above the signed range are unsigned.
+    Value(unsigned long i) : Value(static_cast<unsigned long long>(i)) {}
+    Value(unsigned long long i) {
+        if (i > static_cast<unsigned long long>(INT64_MAX))
+            v_ = std::uint64_t{i};
+        else
+            v_ = static_cast<std::int64_t>(i);
+    }
     Value(double d) : v_(d) {}
     Value(const char* s) : v_(std::string(s)) {}
     Value(std::string s) : v_(std::move(s)) {}
@@ -107,7 +125,10 @@ public:
     Value(Dictionary d) : v_(std::move(d)) {}
     Value(Uid u) : v_(u) {}
 
-    Type type() const { return static_cast<Type>(v_.index()); }
+    Type type() const {
+        const std::size_t index = v_.index();
+        return index == kUnsignedIndex ? Type::Integer : static_cast<Type>(index);
+    }
     bool isNull() const { return type() == Type::Null; }
     bool isBoolean() const { return type() == Type::Boolean; }
     bool isInteger() const { return type() == Type::Integer; }
@@ -120,10 +141,16 @@ public:
     bool isDictionary() const { return type() == Type::Dictionary; }
     bool isUid() const { return type() == Type::Uid; }
 
-    // Numbers read as any number kind: a boolean as 0 or 1, a real truncated toward zero.
+    // An integer above the signed 64-bit range (Apple's writer stores those as 16-byte integers).
+    bool isLargeUnsigned() const { return v_.index() == kUnsignedIndex; }
+
+    // Numbers read as any number kind: a boolean as 0 or 1, a real truncated toward zero, a large
+    // unsigned integer as the largest signed one.
     bool asBool() const;
     std::int64_t asInteger() const;
     double asReal() const;
+    // An integer (or boolean) as unsigned 64 bits; throws TypeError for a negative one or another kind.
+    std::uint64_t asUnsigned() const;
 
     const std::string& asString() const;
     Date asDate() const;
@@ -139,7 +166,10 @@ public:
 private:
     [[noreturn]] void mismatch(Type wanted) const;
 
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, Date, Data, Array, Dictionary, Uid>
+    // The alternatives follow Type, so that the index is the type; large unsigned integers come last.
+    static constexpr std::size_t kUnsignedIndex = 10;
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, Date, Data, Array, Dictionary, Uid,
+                 std::uint64_t>
         v_;
 };
 

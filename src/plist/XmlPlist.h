@@ -9,8 +9,8 @@
 
 namespace plist {
 
-// Parses an XML property list. Throws ParseError.
-Value readXmlPropertyList(std::span<const std::uint8_t> bytes);
+// Parses an XML property list, within the memory budget of the options. Throws ParseError.
+Value readXmlPropertyList(std::span<const std::uint8_t> bytes, const ReadOptions& options = {});
 
 // Writes an XML property list (UTF-8, with the usual DOCTYPE).
 std::string writeXmlPropertyList(const Value& root);

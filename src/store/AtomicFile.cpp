@@ -69,6 +69,13 @@ bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
 
 } // namespace
 
+std::string tooLargeToRead(const fs::path& file, std::uint64_t size) {
+    char megabytes[32];
+    std::snprintf(megabytes, sizeof megabytes, "%.1f MB", static_cast<double>(size) / (1 << 20));
+    return file.string() + " is " + megabytes + ", larger than reminders and settings ever are (at most " +
+           std::to_string(kMaxStoredFileBytes >> 20) + " MB)";
+}
+
 FileContents readWholeFile(const fs::path& file, std::size_t maxBytes) {
     FileContents result;
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
@@ -78,20 +85,31 @@ FileContents readWholeFile(const fs::path& file, std::size_t maxBytes) {
         return result;
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         result.status = FileContents::Status::Failed;
-        result.error = "not a regular file of a sensible size: " + file.string();
+        result.error = "not a regular file: " + file.string();
         return result;
     }
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        result.status = FileContents::Status::Failed;
+        result.error = tooLargeToRead(file, static_cast<std::uint64_t>(info.st_size));
+        return result;
+    }
+    // Held once at its size, not regrown (and briefly doubled) as it is read.
+    result.bytes.reserve(static_cast<std::size_t>(info.st_size));
     std::uint8_t buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 || result.bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+        if (n >= 0 && result.bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+            result.status = FileContents::Status::Failed; // it grew while we read it
+            result.error = tooLargeToRead(file, result.bytes.size() + static_cast<std::size_t>(n));
+            return result;
+        }
+        if (n < 0) {
             result.status = FileContents::Status::Failed;
-            result.error = describe("cannot read", file, n < 0 ? errno : EFBIG);
+            result.error = describe("cannot read", file, errno);
             return result;
         }
         if (n == 0)

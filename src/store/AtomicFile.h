@@ -27,7 +27,15 @@ struct FileContents {
     std::string error;
 };
 
-// Reads a whole regular file of at most maxBytes.
+// Reminder files, the stored settings and the cloud's copy of the queue never reach this size: a queue
+// of 10,000 reminders with rich text takes about 20 MB. A larger file is not one of them, and reading
+// it would only fill memory.
+inline constexpr std::size_t kMaxStoredFileBytes = std::size_t{64} << 20;
+
+// "FILE is 80.5 MB, larger than reminders and settings ever are (at most 64 MB)"
+std::string tooLargeToRead(const std::filesystem::path& file, std::uint64_t size);
+
+// Reads a whole regular file of at most maxBytes; a larger one fails with tooLargeToRead.
 FileContents readWholeFile(const std::filesystem::path& file, std::size_t maxBytes);
 
 // Creates the missing folders on the way to folder, each readable by the user alone.

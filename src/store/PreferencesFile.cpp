@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Generous: queues with many images are large, but a file beyond this is not ours.
-constexpr std::size_t maxFileBytes = std::size_t{512} << 20;
-
 std::string timestamp() {
     std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
@@ -56,7 +53,7 @@ PreferencesFile::PreferencesFile(fs::path file, services::Log& log) : file_(std:
 }
 
 void PreferencesFile::load() {
-    FileContents contents = readWholeFile(file_, maxFileBytes);
+    FileContents contents = readWholeFile(file_, kMaxStoredFileBytes);
     if (contents.status == FileContents::Status::Missing)
         return;
     if (contents.status == FileContents::Status::Failed) {
@@ -69,7 +66,9 @@ void PreferencesFile::load() {
         return;
     }
     try {
-        plist::Value root = plist::readPropertyList(contents.bytes);
+        // A date no calendar can use reads as null, which the queue's repair treats as a damaged
+        // element: one such value does not cost every other setting.
+        plist::Value root = plist::readPropertyList(contents.bytes, {.unusableDatesAsNull = true});
         if (!root.isDictionary())
             return setAside("its root is a " + std::string(plist::typeName(root.type())) +
                             ", not a dictionary");

@@ -20,8 +20,6 @@ namespace store {
 namespace {
 
 constexpr const char* kExtension = "dorvane";
-// Far beyond any real set of reminders with pictures; keeps a wrong choice from filling memory.
-constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
 
 // A replaced file keeps its permissions; a new one gets those of an ordinary document.
 unsigned modeFor(const std::filesystem::path& file) {
@@ -96,7 +94,7 @@ namespace {
 // The file's decoded archive; nothing (and a log line) when it cannot be read or is no keyed archive.
 std::optional<plist::Value> readReminderFile(StoreContext& ctx, const std::string& path) {
     try {
-        FileContents contents = readWholeFile(path, kMaxFileBytes);
+        FileContents contents = readWholeFile(path, kMaxStoredFileBytes);
         if (contents.status != FileContents::Status::Read) {
             ctx.log.line("askOpenFile - " + contents.error);
             return std::nullopt;

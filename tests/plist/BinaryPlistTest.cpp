@@ -1,5 +1,6 @@
 #include "plist/BinaryPlist.h"
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -333,7 +334,7 @@ TEST(BinaryPlist, RejectsMalformedInputWithAClearError) {
         {"cycle through a dictionary", RawPlist{{{0xA1, 0x01}, {0xD1, 0x02, 0x00}, {0x51, 'k'}}}.assemble(),
          "contains itself"},
         {"deep nesting", chain(600, 1), "nested deeper than 512"},
-        {"exponential sharing", chain(64, 2), "expands beyond"},
+        {"exponential sharing", chain(64, 2), "expands in memory beyond the size limit"},
         {"absurd string length", RawPlist{{{0x5F, 0x13, 0x7F, 0, 0, 0, 0, 0, 0, 0}}}.assemble(), "runs past"},
         {"absurd UTF-16 length", RawPlist{{{0x6F, 0x12, 0x10, 0, 0, 0}}}.assemble(),
          "more than the file holds"},
@@ -346,7 +347,17 @@ TEST(BinaryPlist, RejectsMalformedInputWithAClearError) {
         {"unknown marker", RawPlist{{{0x70}}}.assemble(), "unknown marker 0x70"},
         {"odd real size", RawPlist{{{0x21, 0, 0}}}.assemble(), "real of unsupported size"},
         {"128-bit integer", RawPlist{{Data{0x14, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}.assemble(),
-         "does not fit in 64 bits"},
+         "object 0 has a 128-bit integer that no 64-bit value holds"},
+        {"128-bit negative beyond 64 bits",
+         RawPlist{{Data{0x14, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0}}}
+             .assemble(),
+         "no 64-bit value holds"},
+        {"date of NaN", RawPlist{{{0x33, 0x7F, 0xF8, 0, 0, 0, 0, 0, 0}}}.assemble(),
+         "object 0 is a date outside the calendar's range (nan"},
+        {"date of infinity", RawPlist{{{0x33, 0x7F, 0xF0, 0, 0, 0, 0, 0, 0}}}.assemble(), "(inf"},
+        {"date of minus infinity", RawPlist{{{0x33, 0xFF, 0xF0, 0, 0, 0, 0, 0, 0}}}.assemble(), "(-inf"},
+        {"date beyond the year 9999", RawPlist{{{0x33, 0x42, 0x50, 0, 0, 0, 0, 0, 0}}}.assemble(),
+         "outside the calendar's range"},
         {"invalid bytes in ASCII string", RawPlist{{{0x52, 0xC3, 0x28}}}.assemble(), "invalid bytes"},
     };
     for (const Case& c : cases) {
@@ -396,4 +407,46 @@ TEST(BinaryPlist, AcceptsWhatOtherWritersProduce) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(readBinaryPropertyList(bytesOf(c.raw.assemble())), c.expected) << c.name;
+}
+
+// Apple's writer keeps unsigned values above the signed range as 16-byte integers; some writers use the
+// same width for negative ones.
+TEST(BinaryPlist, ReadsAndWritesSixteenByteIntegersThatFitSixtyFourBits) {
+    const Data largest = RawPlist{
+        {Data{0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+              0xFF}}}.assemble();
+    const Value read = readBinaryPropertyList(bytesOf(largest));
+    ASSERT_TRUE(read.isLargeUnsigned());
+    EXPECT_EQ(read.asUnsigned(), UINT64_MAX);
+    EXPECT_EQ(writeBinaryPropertyList(read), largest);
+
+    const Data small = RawPlist{{Data{0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}}}.assemble();
+    EXPECT_EQ(readBinaryPropertyList(bytesOf(small)), Value(7));
+    EXPECT_FALSE(readBinaryPropertyList(bytesOf(small)).isLargeUnsigned());
+    const Data negative = RawPlist{
+        {Data{0x14, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+              0xFB}}}.assemble();
+    EXPECT_EQ(readBinaryPropertyList(bytesOf(negative)), Value(-5));
+
+    // Shared like any scalar, and never confused with the largest signed value.
+    const Value both(Array{Value(9223372036854775852ULL), Value(INT64_MAX), Value(9223372036854775852ULL)});
+    const Data written = writeBinaryPropertyList(both);
+    const Value back = readBinaryPropertyList(bytesOf(written));
+    EXPECT_EQ(back, both);
+    EXPECT_TRUE(back.asArray()[0].isLargeUnsigned());
+    EXPECT_FALSE(back.asArray()[1].isLargeUnsigned());
+}
+
+TEST(BinaryPlist, ReadsUnusableDatesAsNullOnlyWhenAsked) {
+    const Data file =
+        RawPlist{{{0xA2, 0x01, 0x02}, {0x33, 0x7F, 0xF8, 0, 0, 0, 0, 0, 0}, {0x10, 0x05}}}.assemble();
+    EXPECT_THROW(readBinaryPropertyList(bytesOf(file)), ParseError);
+    EXPECT_EQ(readBinaryPropertyList(bytesOf(file), {.unusableDatesAsNull = true}), Value(Array{Value(), 5}));
+    // The ends of the calendar's range: the distant past and the last instant of the year 9999 are read,
+    // a moment earlier or the year 10000 are not.
+    for (double seconds : {Date::kEarliestSeconds, std::nextafter(Date::kEndSeconds, 0.0)})
+        EXPECT_EQ(readBinaryPropertyList(bytesOf(writeBinaryPropertyList(Date{seconds}))),
+                  Value(Date{seconds}));
+    for (double seconds : {std::nextafter(Date::kEarliestSeconds, -1e300), Date::kEndSeconds})
+        EXPECT_THROW(readBinaryPropertyList(bytesOf(writeBinaryPropertyList(Date{seconds}))), ParseError);
 }

@@ -4,6 +4,7 @@
 #include "plist/KeyedArchiveReader.h"
 #include "plist/KeyedArchiveWriter.h"
 
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -282,6 +283,14 @@ TEST(KeyedArchive, RefusesMalformedTables) {
          archiveOf({"$null", Dictionary{{"$class", Uid{2}}},
                     Dictionary{{"$classes", Array{"NSDate", "NSObject"}}, {"$classname", "NSDate"}}}),
          "NS.time"},
+        {"date of NaN",
+         archiveOf({"$null", Dictionary{{"$class", Uid{2}}, {"NS.time", std::nan("")}},
+                    Dictionary{{"$classes", Array{"NSDate", "NSObject"}}, {"$classname", "NSDate"}}}),
+         "object 1 (NSDate) is a date outside the calendar's range"},
+        {"date beyond the calendar",
+         archiveOf({"$null", Dictionary{{"$class", Uid{2}}, {"NS.time", 1e300}},
+                    Dictionary{{"$classes", Array{"NSDate", "NSObject"}}, {"$classname", "NSDate"}}}),
+         "outside the calendar's range"},
         {"deep nesting", archiveOf(deep), "nested"},
         {"exponential sharing", archiveOf(doubling), "expands"},
     };

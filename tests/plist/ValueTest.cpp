@@ -12,6 +12,18 @@ TEST(Value, NumbersCompareByNumericValueWhateverTheirKind) {
     EXPECT_NE(Value(2), Value(2.5));
     EXPECT_NE(Value(0), Value(""));
     EXPECT_NE(Value("1"), Value(1));
+    // Above the signed range: equal to itself and to the real of its value, never to the largest
+    // signed integer it reads as.
+    const Value large(18446744073709551615ULL);
+    EXPECT_TRUE(large.isInteger());
+    EXPECT_EQ(large, Value(18446744073709551615ULL));
+    EXPECT_EQ(large, Value(18446744073709551615.0));
+    EXPECT_NE(large, Value(INT64_MAX));
+    EXPECT_NE(large, Value(9223372036854775808ULL));
+    EXPECT_EQ(large.asInteger(), INT64_MAX);
+    EXPECT_TRUE(large.asBool());
+    EXPECT_FALSE(Value(9223372036854775807ULL).isLargeUnsigned());
+    EXPECT_THROW((void)Value(-1).asUnsigned(), TypeError);
 }
 
 TEST(Value, DictionariesCompareByContentNotOrder) {

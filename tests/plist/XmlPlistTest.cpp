@@ -88,6 +88,38 @@ TEST(XmlPlist, RejectsMalformedDocuments) {
         EXPECT_THROW(readXmlPropertyList(bytesOf(xml)), ParseError) << xml.substr(0, 200);
 }
 
+// A Mac writes unsigned values above the signed range; they come back as they were.
+TEST(XmlPlist, ReadsAndWritesUnsignedIntegersAboveTheSignedRange) {
+    const Value read =
+        readXmlPropertyList(bytesOf(document("<array><integer>18446744073709551615</integer>"
+                                             "<integer>-9223372036854775808</integer></array>")));
+    ASSERT_TRUE(read.asArray()[0].isLargeUnsigned());
+    EXPECT_EQ(read.asArray()[0].asUnsigned(), 18446744073709551615ULL);
+    EXPECT_EQ(read.asArray()[1], Value(INT64_MIN));
+    const std::string written = writeXmlPropertyList(read);
+    EXPECT_NE(written.find("<integer>18446744073709551615</integer>"), std::string::npos) << written;
+    EXPECT_EQ(readXmlPropertyList(bytesOf(written)), read);
+}
+
+// libplist's tree weighs many times the text; a document that could not be read within the budget is
+// refused before it is parsed.
+TEST(XmlPlist, RefusesDocumentsBeyondTheMemoryBudget) {
+    std::string wide = "<array>";
+    for (int i = 0; i < 20000; ++i)
+        wide += "<true/>";
+    wide += "</array>";
+    const std::string xml = document(wide);
+    EXPECT_EQ(readXmlPropertyList(bytesOf(xml)).asArray().size(), 20000u);
+    try {
+        readXmlPropertyList(bytesOf(xml), {.budget = 1 << 20});
+        FAIL() << "no error";
+    } catch (const ParseError& e) {
+        EXPECT_NE(std::string(e.what()).find("would take more memory than the size limit of 1 MB"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(PropertyList, ChoosesTheFormatByContent) {
     const Value v(Dictionary{{"key", "value"}, {"n", 42}});
     const Data binary = writeBinaryPropertyList(v);
