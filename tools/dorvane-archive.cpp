@@ -277,7 +277,7 @@ int check(const std::string& path) {
     // the values read from it.
     // Reachable to the end on purpose: the process drops the values faster than freeing them one by one.
     static const plist::Value* const kept =
-        new plist::Value(reader.decodeStandard(reader.root(), [&file] { file.releasePages(); }));
+        new plist::Value(reader.decodeStandardShapes(reader.root(), [&file] { file.releasePages(); }));
     if (auto problem = store::findDataDictionaryProblem(*kept))
         throw Failure{"not a reminder file: " + *problem};
     std::size_t count = kept->asDictionary().at("reminderQueue").asArray().size();

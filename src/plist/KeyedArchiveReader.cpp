@@ -315,6 +315,15 @@ Value ArchiveReader::decodeStandard(Uid uid, const std::function<void()>& progre
     return decode(uid, 0, false);
 }
 
+Value ArchiveReader::decodeStandardShapes(Uid uid, const std::function<void()>& progress) const {
+    shapesOnly_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{shapesOnly_};
+    return decodeStandard(uid, progress);
+}
+
 Value ArchiveReader::decodeAny(Uid uid) const {
     return decode(uid, 0, true);
 }
@@ -325,6 +334,8 @@ Value ArchiveReader::decode(Uid uid, std::size_t depth, bool any) const {
     const std::uint64_t at = entry(uid);
     const Type type = plist_.typeOf(at);
     if (isInlineType(type)) {
+        if (shapesOnly_ && type == Type::Data)
+            return Value(Data{});
         Value value = plist_.scalar(at);
         charge(value);
         return value;
@@ -363,6 +374,8 @@ std::optional<Value> ArchiveReader::inlineField(Uid uid, std::string_view key, K
     const Type type = plist_.typeOf(*at);
     if (type == Type::Array || type == Type::Dictionary)
         return Value(); // no kind of inline value: the caller reports it missing
+    if (shapesOnly_ && type == Type::Data)
+        return Value(Data{});
     Value value = plist_.scalar(*at);
     if (!value.isUid())
         return value;

@@ -78,6 +78,9 @@ public:
     // after every few thousand values decoded: a caller that reads from a mapped file can let go there
     // of the pages read so far.
     Value decodeStandard(Uid uid, const std::function<void()>& progress = {}) const;
+    // The same with every data value read as empty: for a check of what each element is, which has no
+    // use for the bytes (a reminder file's rich texts are most of its size).
+    Value decodeStandardShapes(Uid uid, const std::function<void()>& progress = {}) const;
     // Everything: objects of classes we do not model become {"$class": name, field: value, ...}.
     Value decodeAny(Uid uid) const;
     // The subgraph reachable from uid, for writing back unchanged.
@@ -121,6 +124,7 @@ private:
     mutable std::vector<bool> active_;
     mutable std::size_t decoded_ = 0; // values, for the progress hook
     mutable const std::function<void()>* progress_ = nullptr;
+    mutable bool shapesOnly_ = false; // data values read as empty
     // Objects read whole for object() and field(), kept so that the references they hand out stay valid.
     mutable std::unordered_map<std::uint64_t, std::unique_ptr<Value>> read_;
 };

@@ -68,6 +68,19 @@ TEST(KeyedArchive, DecodesApplesArchivesOfStandardObjects) {
     }
 }
 
+// A check of what each element is reads data as empty: the same shapes, none of the bytes.
+TEST(KeyedArchive, ShapesAreTheValuesWithEveryDataEmpty) {
+    const Data bytes = fixture("nsData.plist");
+    const auto reader = ArchiveReader::view(bytes);
+    EXPECT_EQ(reader.decodeStandardShapes(reader.root()), Value(Data{}));
+    EXPECT_EQ(reader.decodeStandard(reader.root()),
+              Value(Data{'S', 'o', 'm', 'e', ' ', 'd', 'a', 't', 'a', '!'}))
+        << "the flag does not outlive the call";
+    const Data dict = fixture("simpleDict.plist");
+    const auto other = ArchiveReader::view(dict);
+    EXPECT_EQ(other.decodeStandardShapes(other.root()), simpleDict());
+}
+
 TEST(KeyedArchive, RefusesCyclesAndClassesNotAskedFor) {
     struct Case {
         const char* file;
