@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/AtomicFile.h"
 #include "sync/CloudStore.h"
 
 #include <cstddef>
@@ -17,8 +18,8 @@ inline constexpr const char* kRecordFileName = "DataDictionaryData.dorvanesync";
 inline constexpr std::uint32_t kRecordFormatVersion = 1;
 // Enough to hold any header: a query reads only this much.
 inline constexpr std::size_t kRecordHeaderMaxBytes = 512;
-// Far beyond any real queue; a larger file is not ours.
-inline constexpr std::size_t kRecordMaxBytes = std::size_t{256} << 20;
+// The asset is held to the limit of every stored queue; a larger file is not ours.
+inline constexpr std::size_t kRecordMaxBytes = store::kMaxStoredFileBytes + kRecordHeaderMaxBytes;
 
 plist::Data encodeRecordFile(const CloudRecord& record);
 
