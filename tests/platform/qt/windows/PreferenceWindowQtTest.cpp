@@ -81,10 +81,11 @@ protected:
     RecordingPreferenceNotices notices;
     RecordingMailTests mail;
     FakePreferenceSync sync;
+    FakePreferenceCalendar calendar;
     platform::PreferenceWindowQt window{log};
     preferences::PreferenceWindowController controller{{prefs, credentials, dialogs, scheduler, clock, log,
                                                         sound, workspace, loginItems, notices, mail, sync,
-                                                        "Dorvane", "1.4", "https://example.org/"},
+                                                        calendar, "Dorvane", "1.4", "https://example.org/"},
                                                        window};
 };
 
@@ -102,7 +103,7 @@ TEST_F(PreferenceWindowQtTest, ShowsTheSettingsAndStoresWhatIsTyped) {
     EXPECT_EQ(ui.password->text(), QStringLiteral("secret"));
     EXPECT_EQ(ui.password->echoMode(), QLineEdit::Password);
     EXPECT_EQ(ui.m_versionInfoField->text(), QStringLiteral("Dorvane 1.4"));
-    EXPECT_FALSE(ui.importEventsButton->isEnabled()); // calendar import comes later
+    EXPECT_TRUE(ui.importEventsButton->isEnabled());
     EXPECT_FALSE(ui.useiCloudSwitch->isEnabled());
 
     ui.emailField->setText(QStringLiteral(" me@example.org "));
