@@ -13,6 +13,7 @@
 #include "app/UserNotices.h"
 #include "calendar/CalendarImport.h"
 #include "calendar/CalendarSources.h"
+#include "calendar/PreferencesCalendar.h"
 #include "dates/PlainDate.h"
 #include "mail/CurlSmtpTransport.h"
 #include "mail/MailNotifier.h"
@@ -86,8 +87,7 @@ public:
     }
 };
 
-// The preferences window as start-up and the menu reach it. Calendar import comes in a later version:
-// its menu command says so.
+// The preferences window as start-up and the menu reach it.
 class PreferencesWindowSide : public app::PreferencesWindow {
 public:
     PreferencesWindowSide(preferences::PreferenceWindowController& window, calendar::CalendarImport& calendar)
@@ -380,20 +380,23 @@ int main(int argc, char** argv) {
                                  "\": " + reason.toStdString() + ".");
         });
     });
-    // CalDAV passwords are not kept yet: an account answers only when its server asks for none.
+    // A CalDAV account's password lives in the credential store under the account's identifier.
     calendar::CalendarSources calendarSources(
         scheduler, log, prefs,
-        [](const calendar::SourceSpec&, std::function<void(std::string)> done) { done({}); });
+        [&credentials](const calendar::SourceSpec& source, std::function<void(std::string)> done) {
+            credentials.readSecret(preferences::calDAVPasswordKey(source.identifier), std::move(done));
+        });
     calendar::CalendarImport calendar({clock, scheduler, log, dialogs, prefs, calendarSources});
     platform::LoginItemsQt loginItems(platform::LoginItemsQt::defaultFolder(),
                                       QCoreApplication::applicationFilePath());
     ApplicationNotices applicationNotices;
     app::PreferencesMail mailTests(mail, dialogs);
     preferences::LaterSync prefsSync;
+    calendar::PreferencesCalendar prefsCalendar(calendar, calendarSources);
     platform::PreferenceWindowQt prefsView(log);
     preferences::PreferenceWindowController prefsController(
         {prefs, credentials, dialogs, scheduler, clock, log, sound, workspace, loginItems, applicationNotices,
-         mailTests, prefsSync, "Dorvane", DORVANE_VERSION, DORVANE_PRODUCT_PAGE},
+         mailTests, prefsSync, prefsCalendar, "Dorvane", DORVANE_VERSION, DORVANE_PRODUCT_PAGE},
         prefsView);
     mailTests.bind(prefsController, prefsView);
     PreferencesWindowSide prefsWindow(prefsController, calendar);

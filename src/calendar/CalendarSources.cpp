@@ -174,6 +174,8 @@ void CalendarSources::loaded(const std::string& identifier, Fetched result) {
     State& state = it->second;
     state.loading = false;
     const bool hadData = !state.calendars.empty();
+    // A new or cleared error is news too: the preferences show each source's error beside it.
+    const bool errorChanged = result.error != state.error;
     if (!result.error.empty()) {
         if (result.error != state.error)
             log_.line("Calendar source " + state.spec.location + " could not be read: " + result.error);
@@ -182,7 +184,7 @@ void CalendarSources::loaded(const std::string& identifier, Fetched result) {
     } else {
         state.error.clear();
     }
-    bool changed = hadData != !result.calendars.empty();
+    bool changed = errorChanged || hadData != !result.calendars.empty();
     if (result.error.empty()) {
         changed = changed || result.calendars.size() != state.calendars.size();
         for (std::size_t i = 0; !changed && i < result.calendars.size(); ++i)

@@ -2,7 +2,9 @@
 
 #include "plist/Value.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // What the preferences window tells the rest of the program and asks of the sync side.
 
@@ -40,5 +42,70 @@ public:
     }
     void switchedUseiCloud(bool) override {}
 };
+
+// The calendar import as the window's Calendar tab sees it: the controls of the import and the sources
+// it reads.
+class PreferenceCalendar {
+public:
+    struct CalendarRow {
+        std::string identifier;
+        std::string title;
+        std::string sourceName;
+        bool read = false;
+    };
+    struct EventRow {
+        std::string title;
+        std::string startDate;
+    };
+    using ShowSummary = std::function<void(const std::string& summary)>;
+    enum class SourceKind { file, subscription, caldav };
+    struct SourceRow {
+        std::string identifier;
+        SourceKind kind = SourceKind::file;
+        std::string location;
+        std::string user;
+        std::string error; // of the last reading; "" when it read well
+    };
+
+    virtual ~PreferenceCalendar() = default;
+    // Whether calendar import exists here at all; the tab's controls are disabled when it does not.
+    virtual bool available() const = 0;
+    virtual bool importEnabled() const = 0;
+    virtual void setImportEnabled(bool on, ShowSummary showSummary) = 0;
+    virtual void importNow(ShowSummary showSummary) = 0;
+    virtual std::vector<CalendarRow> calendarRows() const = 0;
+    virtual void setCalendarRead(const std::string& identifier, bool read) = 0;
+    virtual std::vector<EventRow> eventRows() const = 0;
+    virtual void setTablesChanged(std::function<void()> handler) = 0;
+
+    virtual std::vector<SourceRow> sources() const = 0;
+    // Adds a source and starts reading it; its identifier.
+    virtual std::string addSource(SourceKind kind, const std::string& location, const std::string& user) = 0;
+    virtual void removeSource(const std::string& identifier) = 0;
+    // Reads the source again (once its password is stored).
+    virtual void reloadSource(const std::string& identifier) = 0;
+};
+
+// Where calendar import does not exist: nothing to show, and nothing changes.
+class NullCalendar : public PreferenceCalendar {
+public:
+    bool available() const override { return false; }
+    bool importEnabled() const override { return false; }
+    void setImportEnabled(bool, ShowSummary) override {}
+    void importNow(ShowSummary) override {}
+    std::vector<CalendarRow> calendarRows() const override { return {}; }
+    void setCalendarRead(const std::string&, bool) override {}
+    std::vector<EventRow> eventRows() const override { return {}; }
+    void setTablesChanged(std::function<void()>) override {}
+    std::vector<SourceRow> sources() const override { return {}; }
+    std::string addSource(SourceKind, const std::string&, const std::string&) override { return {}; }
+    void removeSource(const std::string&) override {}
+    void reloadSource(const std::string&) override {}
+};
+
+// The key under which a CalDAV source's password is kept in the credential store.
+inline std::string calDAVPasswordKey(const std::string& sourceIdentifier) {
+    return "caldav:" + sourceIdentifier;
+}
 
 } // namespace preferences

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "preferences/PreferenceSides.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,27 @@ public:
     // picture of the sync state (a resource name; empty: none).
     virtual void setSyncTexts(const std::string& status, const std::string& availability) = 0;
     virtual void setSyncPicture(const std::string& resource) = 0;
+
+    // The Calendar tab: whether its controls can be used, the calendars found (a check box each), the
+    // coming week's events, and the sources with the error of each one's last reading.
+    virtual void setCalendarAvailable(bool available) = 0;
+    virtual void setCalendarRows(const std::vector<PreferenceCalendar::CalendarRow>& rows) = 0;
+    virtual void setEventRows(const std::vector<PreferenceCalendar::EventRow>& rows) = 0;
+    struct SourceLine {
+        std::string title;
+        std::string error;
+    };
+    virtual void setCalendarSources(const std::vector<SourceLine>& lines) = 0;
+    virtual int selectedCalendarSource() const = 0; // -1: none
+    // The Add… dialog, modal on the window: the kind and what the user typed or chose; nothing when
+    // cancelled. The password is for a CalDAV account only.
+    struct NewSource {
+        PreferenceCalendar::SourceKind kind = PreferenceCalendar::SourceKind::file;
+        std::string location;
+        std::string user;
+        std::string password;
+    };
+    virtual std::optional<NewSource> askForCalendarSource() = 0;
 
     // The welcome sheet, modal on the window; returns once endWelcomeSheet() has been called or the
     // user closed it.

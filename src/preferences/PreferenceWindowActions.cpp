@@ -96,10 +96,6 @@ void PreferenceWindowController::pickSoundRandomlyChanged() {
     storeNow(s_.prefs, "pickSoundRandomly", view_.isOn(Box::pickSoundRandomly));
 }
 
-void PreferenceWindowController::importEventsChanged() {
-    storeNow(s_.prefs, "importEventsFromCalendar", view_.isOn(Box::importEvents));
-}
-
 void PreferenceWindowController::showAtLoginChanged() {
     storeNow(s_.prefs, store::kHidePreferencesAtLogin, !view_.isOn(Box::showAtLogin));
 }

@@ -77,6 +77,12 @@ void PreferenceWindowController::init() {
     filled_ = true;
     s_.workspace.bringToFront();
     fillControls();
+    std::weak_ptr<bool> alive = alive_;
+    s_.calendar.setTablesChanged([this, alive] {
+        if (!alive.expired())
+            reloadCalendarTab();
+    });
+    reloadCalendarTab();
     view_.setText(Field::versionInfo, s_.applicationName + " " + s_.version);
     alertDisplayed_ = false;
     // The sending beat, once for the life of the program.

@@ -24,6 +24,7 @@ class Workspace;
 namespace preferences {
 
 class MailTests;
+class PreferenceCalendar;
 class PreferenceNotices;
 class PreferenceSync;
 
@@ -41,6 +42,7 @@ struct PreferenceServices {
     PreferenceNotices& notices;
     MailTests& mail;
     PreferenceSync& sync;
+    PreferenceCalendar& calendar;
     std::string applicationName;
     std::string version;
     std::string productPage;
@@ -80,6 +82,12 @@ public:
     void contentTypeChanged();
     void pickSoundRandomlyChanged();
     void importEventsChanged();
+    // The Calendar tab.
+    void importCalendarEvents();
+    void calendarReadChanged(const std::string& identifier, bool read);
+    void addCalendarSource();
+    void removeCalendarSource();
+    void reloadCalendarTab();
     void showAtLoginChanged();
     void useiCloudSwitchChanged();
     void iCloudStateChanged(const std::string& state);
@@ -119,6 +127,8 @@ public:
 private:
     void fillControls();
     void fillSounds();
+    void showImportSummary(const std::string& summary);
+    std::optional<std::string> sourceProblem(const PreferenceWindowView::NewSource& source) const;
     void readPassword();
     void storePassword(const std::string& password);
     bool checkInput();

@@ -29,7 +29,7 @@ protected:
         if (!controller_) {
             controller_.emplace(preferences::PreferenceServices{prefs, credentials, dialogs, scheduler, clock,
                                                                 log, sound, workspace, loginItems, notices,
-                                                                mail, sync, "Dorvane", "1.4",
+                                                                mail, sync, calendar, "Dorvane", "1.4",
                                                                 "https://example.org/"},
                                 view);
             controller_->init();
@@ -68,6 +68,7 @@ protected:
     RecordingPreferenceNotices notices;
     RecordingMailTests mail;
     FakePreferenceSync sync;
+    FakePreferenceCalendar calendar;
     FakePreferenceWindow view;
 
 private:

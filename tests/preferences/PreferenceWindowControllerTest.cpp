@@ -65,8 +65,8 @@ TEST_F(PreferenceWindowTest, FillsEveryControlFromTheSettingsOnce) {
 TEST_F(PreferenceWindowTest, APasswordTypedBeforeTheKeyringAnswersIsKept) {
     credentials.stored = "old";
     preferences::PreferenceWindowController c({prefs, credentials, dialogs, scheduler, clock, log, sound,
-                                               workspace, loginItems, notices, mail, sync, "Dorvane", "1.4",
-                                               ""},
+                                               workspace, loginItems, notices, mail, sync, calendar,
+                                               "Dorvane", "1.4", ""},
                                               view);
     c.init();
     view.type(Field::password, "new");

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,27 @@ public:
     void readPassword(std::function<void(std::string)> done) override {
         pending_.push_back([this, done = std::move(done)] { done(refuse ? std::string() : stored); });
     }
+    void storeSecret(const std::string& key, const std::string& secret,
+                     std::function<void(bool)> done) override {
+        pending_.push_back([this, key, secret, done = std::move(done)] {
+            if (!refuse)
+                secrets[key] = secret;
+            done(!refuse);
+        });
+    }
+    void readSecret(const std::string& key, std::function<void(std::string)> done) override {
+        pending_.push_back([this, key, done = std::move(done)] {
+            const auto found = secrets.find(key);
+            done(refuse || found == secrets.end() ? std::string() : found->second);
+        });
+    }
+    void eraseSecret(const std::string& key, std::function<void(bool)> done) override {
+        pending_.push_back([this, key, done = std::move(done)] {
+            if (!refuse)
+                secrets.erase(key);
+            done(!refuse);
+        });
+    }
 
     // Delivers every answer asked for so far, in order.
     void answer() {
@@ -35,6 +57,7 @@ public:
     std::size_t waiting() const { return pending_.size(); }
 
     std::string stored;
+    std::map<std::string, std::string> secrets;
     bool refuse = false;
 
 private:

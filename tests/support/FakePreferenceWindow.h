@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -84,6 +85,19 @@ public:
             onWelcome();
     }
     void endWelcomeSheet() override { ++welcomeEnded; }
+    void setCalendarAvailable(bool available) override { calendarAvailable = available; }
+    void setCalendarRows(const std::vector<preferences::PreferenceCalendar::CalendarRow>& rows) override {
+        calendarRows = rows;
+    }
+    void setEventRows(const std::vector<preferences::PreferenceCalendar::EventRow>& rows) override {
+        eventRows = rows;
+    }
+    void setCalendarSources(const std::vector<SourceLine>& lines) override { sourceLines = lines; }
+    int selectedCalendarSource() const override { return sourceRow; }
+    std::optional<NewSource> askForCalendarSource() override {
+        ++sourceDialogs;
+        return std::exchange(nextSource, std::nullopt);
+    }
 
     // Typing as a user would, and pressing a check box.
     void type(Field f, const std::string& t) { texts[f] = t; }
@@ -107,6 +121,13 @@ public:
     int welcomeSheets = 0;
     int welcomeEnded = 0;
     std::function<void()> onWelcome;
+    bool calendarAvailable = false;
+    std::vector<preferences::PreferenceCalendar::CalendarRow> calendarRows;
+    std::vector<preferences::PreferenceCalendar::EventRow> eventRows;
+    std::vector<SourceLine> sourceLines;
+    int sourceRow = -1;
+    int sourceDialogs = 0;
+    std::optional<NewSource> nextSource; // what the Add… dialog answers next; nothing: cancelled
 };
 
 // Start at login held in memory; failure makes the next change fail with that reason.
@@ -164,6 +185,59 @@ public:
     std::string status = "status";
     std::string unusableText = "not usable";
     std::vector<bool> switched;
+};
+
+// A calendar import whose calendars, events and sources a test sets; the summaries it is asked to show
+// wait until the test answers them, as the sources' readings do.
+class FakePreferenceCalendar : public preferences::PreferenceCalendar {
+public:
+    bool available() const override { return usable; }
+    bool importEnabled() const override { return enabled; }
+    void setImportEnabled(bool on, ShowSummary showSummary) override {
+        enabled = on;
+        if (on)
+            importNow(std::move(showSummary));
+    }
+    void importNow(ShowSummary showSummary) override {
+        ++imports;
+        waitingSummaries.push_back(std::move(showSummary));
+    }
+    std::vector<CalendarRow> calendarRows() const override { return calendars; }
+    void setCalendarRead(const std::string& identifier, bool read) override {
+        for (CalendarRow& row : calendars)
+            if (row.identifier == identifier)
+                row.read = read;
+    }
+    std::vector<EventRow> eventRows() const override { return events; }
+    void setTablesChanged(std::function<void()> handler) override { tablesChanged = std::move(handler); }
+    std::vector<SourceRow> sources() const override { return sourceRows; }
+    std::string addSource(SourceKind kind, const std::string& location, const std::string& user) override {
+        const std::string identifier = "source-" + std::to_string(++added);
+        sourceRows.push_back({identifier, kind, location, user, {}});
+        return identifier;
+    }
+    void removeSource(const std::string& identifier) override {
+        std::erase_if(sourceRows, [&](const SourceRow& row) { return row.identifier == identifier; });
+    }
+    void reloadSource(const std::string& identifier) override { reloaded.push_back(identifier); }
+
+    // Ends every import asked for so far with the summary.
+    void finishImports(const std::string& summary) {
+        for (auto& show : std::exchange(waitingSummaries, {}))
+            if (show)
+                show(summary);
+    }
+
+    bool usable = true;
+    bool enabled = false;
+    int imports = 0;
+    int added = 0;
+    std::vector<CalendarRow> calendars;
+    std::vector<EventRow> events;
+    std::vector<SourceRow> sourceRows;
+    std::vector<std::string> reloaded;
+    std::vector<ShowSummary> waitingSummaries;
+    std::function<void()> tablesChanged;
 };
 
 } // namespace testing_support

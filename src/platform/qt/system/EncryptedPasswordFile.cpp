@@ -108,7 +108,10 @@ fs::path dataHome() {
 } // namespace
 
 EncryptedPasswordFile::EncryptedPasswordFile(fs::path folder)
-    : passwordFile_(folder / "smtp-password.enc"), keyFile_(folder / "smtp-password.key") {}
+    : EncryptedPasswordFile(folder, "smtp-password") {}
+
+EncryptedPasswordFile::EncryptedPasswordFile(const fs::path& folder, const std::string& name)
+    : passwordFile_(folder / (name + ".enc")), keyFile_(folder / (name + ".key")) {}
 
 fs::path EncryptedPasswordFile::defaultFolder() {
     return dataHome() / "dorvane";

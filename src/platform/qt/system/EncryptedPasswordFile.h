@@ -15,6 +15,8 @@ class EncryptedPasswordFile {
 public:
     // folder/smtp-password.enc and folder/smtp-password.key.
     explicit EncryptedPasswordFile(std::filesystem::path folder);
+    // folder/<name>.enc and folder/<name>.key; name is a plain file name.
+    EncryptedPasswordFile(const std::filesystem::path& folder, const std::string& name);
     // $XDG_DATA_HOME/dorvane (XDG_DATA_HOME only when absolute), else ~/.local/share/dorvane.
     static std::filesystem::path defaultFolder();
 

@@ -1,5 +1,6 @@
 #include "platform/qt/windows/PreferenceWindowQt.h"
 
+#include "platform/qt/windows/CalendarSourceDialogQt.h"
 #include "platform/qt/windows/ModalLoop.h"
 #include "platform/qt/windows/WelcomeSheetQt.h"
 #include "platform/services/Log.h"
@@ -13,9 +14,14 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <exception>
 
 namespace platform {
@@ -66,11 +72,7 @@ PreferenceWindowQt::PreferenceWindowQt(services::Log& log)
     ui_->eventsTable->setColumnCount(2);
     ui_->eventsTable->setHorizontalHeaderLabels({QStringLiteral("Event"), QStringLiteral("Starts")});
     ui_->eventsTable->horizontalHeader()->setStretchLastSection(true);
-    // The calendar's controls wait for calendar import, which comes in a later version.
-    for (QWidget* later :
-         {static_cast<QWidget*>(ui_->importEventsBox), static_cast<QWidget*>(ui_->eventsTable),
-          static_cast<QWidget*>(ui_->importEventsButton)})
-        later->setEnabled(false);
+    buildCalendarTab();
     ui_->iCloudStatusImageView->setAccessibleName(QStringLiteral("Sync state"));
     ui_->iCloudStatusImageView->setFixedSize(32, 32);
     ui_->syncStatusRow->setStretch(1, 1);
@@ -96,6 +98,21 @@ void PreferenceWindowQt::connectActions() {
     onClick(ui_->browseButton, &C::browse);
     onClick(ui_->pickSoundRandomlyBox, &C::pickSoundRandomlyChanged);
     onClick(ui_->importEventsBox, &C::importEventsChanged);
+    onClick(ui_->importEventsButton, &C::importCalendarEvents);
+    onClick(addSource_, &C::addCalendarSource);
+    onClick(removeSource_, &C::removeCalendarSource);
+    connect(calendarsList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (!controller_)
+            return;
+        try {
+            controller_->calendarReadChanged(item->data(Qt::UserRole).toString().toStdString(),
+                                             item->checkState() == Qt::Checked);
+        } catch (const std::exception& e) {
+            log_.line(e.what());
+        }
+    });
+    connect(sourcesList_, &QTreeWidget::itemSelectionChanged, this,
+            [this] { removeSource_->setEnabled(!sourcesList_->selectedItems().isEmpty()); });
     onClick(ui_->useiCloudSwitch, &C::useiCloudSwitchChanged);
     onClick(ui_->welcomeButton, &C::showWelcomeWindow);
     onClick(ui_->websiteButton, &C::goToWebsite);
@@ -383,6 +400,112 @@ void PreferenceWindowQt::runWelcomeSheet() {
 void PreferenceWindowQt::endWelcomeSheet() {
     welcome_->hide();
     welcomeLoop_.quit();
+}
+
+void PreferenceWindowQt::buildCalendarTab() {
+    auto* layout = static_cast<QVBoxLayout*>(ui_->calendarLayout);
+    ui_->eventsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui_->eventsTable->setSelectionMode(QAbstractItemView::NoSelection);
+    ui_->eventsTable->verticalHeader()->hide();
+    int at = layout->indexOf(ui_->eventsTable);
+    auto* eventsLabel = new QLabel(QStringLiteral("This week's &events:"), ui_->calendarTab);
+    eventsLabel->setBuddy(ui_->eventsTable);
+    layout->insertWidget(at, eventsLabel);
+
+    at = layout->indexOf(ui_->importEventsBox) + 1;
+    auto* sourcesLabel = new QLabel(QStringLiteral("&Sources:"), ui_->calendarTab);
+    sourcesList_ = new QTreeWidget(ui_->calendarTab);
+    sourcesList_->setColumnCount(2);
+    sourcesList_->setHeaderLabels({QStringLiteral("Source"), QStringLiteral("Problem")});
+    sourcesList_->setRootIsDecorated(false);
+    sourcesList_->setAccessibleName(QStringLiteral("Calendar sources"));
+    sourcesList_->setMaximumHeight(sourcesList_->fontMetrics().height() * 7);
+    sourcesList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    sourcesLabel->setBuddy(sourcesList_);
+    auto* sourceButtons = new QHBoxLayout;
+    addSource_ = new QPushButton(QStringLiteral("&Add…"), ui_->calendarTab);
+    removeSource_ = new QPushButton(QStringLiteral("&Remove"), ui_->calendarTab);
+    addSource_->setAccessibleName(QStringLiteral("Add a calendar source"));
+    removeSource_->setAccessibleName(QStringLiteral("Remove the calendar source"));
+    for (QPushButton* b : {addSource_, removeSource_}) {
+        b->setAutoDefault(false);
+        sourceButtons->addWidget(b);
+    }
+    removeSource_->setEnabled(false);
+    sourceButtons->addStretch(1);
+    auto* calendarsLabel = new QLabel(QStringLiteral("Ca&lendars Dorvane reads:"), ui_->calendarTab);
+    calendarsList_ = new QListWidget(ui_->calendarTab);
+    calendarsList_->setAccessibleName(QStringLiteral("Calendars"));
+    calendarsList_->setMaximumHeight(calendarsList_->fontMetrics().height() * 7);
+    calendarsLabel->setBuddy(calendarsList_);
+    layout->insertWidget(at++, sourcesLabel);
+    layout->insertWidget(at++, sourcesList_);
+    layout->insertLayout(at++, sourceButtons);
+    layout->insertWidget(at++, calendarsLabel);
+    layout->insertWidget(at++, calendarsList_);
+    sourceDialog_ = new CalendarSourceDialogQt(this);
+}
+
+void PreferenceWindowQt::setCalendarAvailable(bool available) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui_->importEventsBox, ui_->eventsTable, ui_->importEventsButton,
+                                         sourcesList_, addSource_, calendarsList_})
+        w->setEnabled(available);
+    removeSource_->setEnabled(available && !sourcesList_->selectedItems().isEmpty());
+}
+
+void PreferenceWindowQt::setCalendarRows(
+    const std::vector<preferences::PreferenceCalendar::CalendarRow>& rows) {
+    const QSignalBlocker blocker(calendarsList_);
+    calendarsList_->clear();
+    for (const auto& row : rows) {
+        const QString text = row.sourceName.empty() || row.sourceName == row.title
+                                 ? qs(row.title)
+                                 : QStringLiteral("%1 (%2)").arg(qs(row.title), qs(row.sourceName));
+        auto* item = new QListWidgetItem(text, calendarsList_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(row.read ? Qt::Checked : Qt::Unchecked);
+        item->setData(Qt::UserRole, qs(row.identifier));
+    }
+}
+
+void PreferenceWindowQt::setEventRows(const std::vector<preferences::PreferenceCalendar::EventRow>& rows) {
+    ui_->eventsTable->setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const auto& row = rows[static_cast<std::size_t>(i)];
+        ui_->eventsTable->setItem(i, 0, new QTableWidgetItem(qs(row.title)));
+        ui_->eventsTable->setItem(i, 1, new QTableWidgetItem(qs(row.startDate)));
+    }
+    ui_->eventsTable->resizeColumnToContents(0);
+}
+
+void PreferenceWindowQt::setCalendarSources(const std::vector<SourceLine>& lines) {
+    const int selected = selectedCalendarSource();
+    sourcesList_->clear();
+    for (const SourceLine& line : lines) {
+        auto* item = new QTreeWidgetItem(sourcesList_, {qs(line.title), qs(line.error)});
+        item->setToolTip(0, qs(line.title));
+        item->setToolTip(1, qs(line.error));
+        if (!line.error.empty())
+            item->setForeground(1, palette().brush(QPalette::Active, QPalette::Highlight));
+    }
+    if (selected >= 0 && selected < sourcesList_->topLevelItemCount())
+        sourcesList_->setCurrentItem(sourcesList_->topLevelItem(selected));
+    removeSource_->setEnabled(sourcesList_->isEnabled() && !sourcesList_->selectedItems().isEmpty());
+}
+
+int PreferenceWindowQt::selectedCalendarSource() const {
+    const auto chosen = sourcesList_->selectedItems();
+    return chosen.isEmpty() ? -1 : sourcesList_->indexOfTopLevelItem(chosen.front());
+}
+
+std::optional<preferences::PreferenceWindowView::NewSource> PreferenceWindowQt::askForCalendarSource() {
+    sourceDialog_->clear();
+    if (runModal(*sourceDialog_, Modal::window) != QDialog::Accepted)
+        return std::nullopt;
+    NewSource source = sourceDialog_->source();
+    sourceDialog_->clear(); // the password stays in the dialog no longer than needed
+    return source;
 }
 
 void PreferenceWindowQt::reject() {

@@ -12,6 +12,9 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
 
 namespace Ui {
 class PreferenceWindowCalendar;
@@ -23,6 +26,7 @@ class Log;
 
 namespace platform {
 
+class CalendarSourceDialogQt;
 class WelcomeSheetQt;
 
 // The preferences window from PreferenceWindowCalendar.ui: made once, then shown and hidden. A
@@ -57,10 +61,21 @@ public:
     void setSyncPicture(const std::string& resource) override;
     void runWelcomeSheet() override;
     void endWelcomeSheet() override;
+    void setCalendarAvailable(bool available) override;
+    void setCalendarRows(const std::vector<preferences::PreferenceCalendar::CalendarRow>& rows) override;
+    void setEventRows(const std::vector<preferences::PreferenceCalendar::EventRow>& rows) override;
+    void setCalendarSources(const std::vector<SourceLine>& lines) override;
+    int selectedCalendarSource() const override;
+    std::optional<NewSource> askForCalendarSource() override;
 
     // The widgets, for tests and screenshots.
     Ui::PreferenceWindowCalendar& ui() const { return *ui_; }
     WelcomeSheetQt& welcomeSheet() const { return *welcome_; }
+    QListWidget* calendarsList() const { return calendarsList_; }
+    QTreeWidget* sourcesList() const { return sourcesList_; }
+    QPushButton* addSourceButton() const { return addSource_; }
+    QPushButton* removeSourceButton() const { return removeSource_; }
+    CalendarSourceDialogQt& sourceDialog() const { return *sourceDialog_; }
 
     // The window's close box: saves, and answers whether the window may close.
     bool closeBoxPressed();
@@ -71,6 +86,7 @@ protected:
 
 private:
     void connectActions();
+    void buildCalendarTab();
     void act(void (preferences::PreferenceWindowController::*action)());
     QCheckBox* box(preferences::Box box) const;
     QLineEdit* lineEdit(preferences::Field field) const;
@@ -80,6 +96,11 @@ private:
     services::Log& log_;
     std::unique_ptr<Ui::PreferenceWindowCalendar> ui_;
     std::unique_ptr<WelcomeSheetQt> welcome_;
+    CalendarSourceDialogQt* sourceDialog_ = nullptr;
+    QListWidget* calendarsList_ = nullptr;
+    QTreeWidget* sourcesList_ = nullptr;
+    QPushButton* addSource_ = nullptr;
+    QPushButton* removeSource_ = nullptr;
     ModalLoop welcomeLoop_;
     QButtonGroup* rateGroup_ = nullptr;
     QButtonGroup* contentGroup_ = nullptr;

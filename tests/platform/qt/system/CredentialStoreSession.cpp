@@ -48,6 +48,19 @@ std::optional<std::string> read(CredentialStoreQt& credentials) {
     return await<std::string>([&](auto done) { credentials.readPassword(done); });
 }
 
+std::optional<bool> storeSecret(CredentialStoreQt& credentials, const std::string& key,
+                                const std::string& secret) {
+    return await<bool>([&](auto done) { credentials.storeSecret(key, secret, done); });
+}
+
+std::optional<std::string> readSecret(CredentialStoreQt& credentials, const std::string& key) {
+    return await<std::string>([&](auto done) { credentials.readSecret(key, done); });
+}
+
+std::optional<bool> eraseSecret(CredentialStoreQt& credentials, const std::string& key) {
+    return await<bool>([&](auto done) { credentials.eraseSecret(key, done); });
+}
+
 fs::path home() {
     return fs::path(qEnvironmentVariable("HOME").toStdString());
 }
@@ -129,9 +142,37 @@ TEST_F(SecretService, UsesTheFixedServiceByDefault) {
     EXPECT_EQ(read(credentials), "fixed-name-password");
 }
 
+TEST_F(SecretService, KeepsEachSecretUnderItsOwnKeyBesideTheSMTPPassword) {
+    CredentialStoreQt credentials(log, file, service());
+    ASSERT_EQ(store(credentials, "smtp-Secret"), true);
+    EXPECT_EQ(readSecret(credentials, "caldav:a"), "") << "nothing stored yet";
+    EXPECT_EQ(storeSecret(credentials, "caldav:a", "dav-Secret-A"), true);
+    EXPECT_EQ(storeSecret(credentials, "caldav:b", "dav-Secret-B"), true);
+    EXPECT_EQ(storeSecret(credentials, "caldav:a", "dav-Secret-A2"), true);
+    EXPECT_EQ(storeSecret(credentials, "caldav:b", ""), false) << "an empty secret is never stored";
+    EXPECT_EQ(storeSecret(credentials, CredentialStoreQt::passwordKey, "sneaky"), false)
+        << "the SMTP password is not a keyed secret";
+
+    CredentialStoreQt again(log, file, service());
+    EXPECT_EQ(readSecret(again, "caldav:a"), "dav-Secret-A2");
+    EXPECT_EQ(readSecret(again, "caldav:b"), "dav-Secret-B");
+    EXPECT_EQ(read(again), "smtp-Secret");
+
+    EXPECT_EQ(eraseSecret(again, "caldav:a"), true);
+    EXPECT_EQ(readSecret(again, "caldav:a"), "");
+    EXPECT_EQ(readSecret(again, "caldav:b"), "dav-Secret-B");
+    EXPECT_EQ(eraseSecret(again, "caldav:never-stored"), true);
+    EXPECT_FALSE(credentials.fallbackFor("caldav:b").exists()) << "the secret service held it";
+    for (const char* secret : {"dav-Secret-A", "dav-Secret-B", "smtp-Secret"}) {
+        EXPECT_EQ(filesHolding(secret), std::vector<fs::path>{});
+        EXPECT_FALSE(log.anyContains(secret));
+    }
+}
+
 TEST_F(SecretService, ALockedKeyringRefusesAndKeepsThePreviousPassword) {
     CredentialStoreQt credentials(log, file, service());
     ASSERT_EQ(store(credentials, "before-the-lock"), true);
+    ASSERT_EQ(storeSecret(credentials, "caldav:x", "secret-before-the-lock"), true);
     // Nobody can answer the unlock prompt here, so the service refuses; that is not a missing service.
     ASSERT_EQ(
         std::system(
@@ -144,6 +185,44 @@ TEST_F(SecretService, ALockedKeyringRefusesAndKeepsThePreviousPassword) {
     EXPECT_FALSE(file.exists()) << "a refusal is not a reason to write the fallback file";
     EXPECT_TRUE(log.anyContains("did not store the SMTP password"));
     EXPECT_FALSE(log.anyContains("while-locked"));
+    EXPECT_EQ(storeSecret(credentials, "caldav:x", "secret-while-locked"), false);
+    EXPECT_FALSE(credentials.fallbackFor("caldav:x").exists());
+    EXPECT_TRUE(log.anyContains("did not store the secret \"caldav:x\""));
+    EXPECT_FALSE(log.anyContains("secret-while-locked"));
+}
+
+TEST_F(NoSecretService, KeepsEachSecretInAnEncryptedFileOfItsOwn) {
+    CredentialStoreQt credentials(log, file, service());
+    ASSERT_EQ(store(credentials, "offline-smtp"), true);
+    EXPECT_EQ(storeSecret(credentials, "caldav:a", "offline-dav-A"), true);
+    // A key that looks like a path still names one file in the folder.
+    EXPECT_EQ(storeSecret(credentials, "../../escape/x", "offline-dav-B"), true);
+    const EncryptedPasswordFile a = credentials.fallbackFor("caldav:a");
+    const EncryptedPasswordFile b = credentials.fallbackFor("../../escape/x");
+    ASSERT_TRUE(a.exists());
+    ASSERT_TRUE(b.exists());
+    for (const auto* f : {&a, &b}) {
+        EXPECT_EQ(f->passwordFile().parent_path(), file.passwordFile().parent_path());
+        EXPECT_EQ(modeOf(f->passwordFile()), 0600u);
+        EXPECT_EQ(modeOf(f->keyFile()), 0600u);
+    }
+
+    CredentialStoreQt again(log, file, service());
+    EXPECT_EQ(readSecret(again, "caldav:a"), "offline-dav-A");
+    EXPECT_EQ(readSecret(again, "../../escape/x"), "offline-dav-B");
+    EXPECT_EQ(read(again), "offline-smtp");
+    EXPECT_EQ(eraseSecret(again, "caldav:a"), true);
+    EXPECT_FALSE(fs::exists(a.passwordFile()));
+    EXPECT_FALSE(fs::exists(a.keyFile()));
+    EXPECT_EQ(readSecret(again, "caldav:a"), "");
+    EXPECT_EQ(read(again), "offline-smtp") << "the SMTP password's file is left alone";
+    for (const char* secret : {"offline-dav-A", "offline-dav-B"}) {
+        EXPECT_EQ(filesHolding(secret), std::vector<fs::path>{});
+        EXPECT_FALSE(log.anyContains(secret));
+    }
+    // The tests share one HOME: leave no password for the next.
+    file.erase();
+    b.erase();
 }
 
 TEST_F(NoSecretService, KeepsThePasswordInTheEncryptedFile) {

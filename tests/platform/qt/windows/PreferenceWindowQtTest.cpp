@@ -13,6 +13,7 @@
 #include "RecordingSound.h"
 #include "RecordingWorkspace.h"
 #include "ScriptedDialogs.h"
+#include "platform/qt/windows/CalendarSourceDialogQt.h"
 #include "platform/qt/windows/WelcomeSheetQt.h"
 #include "preferences/PreferenceSides.h"
 #include "preferences/PreferenceWindowController.h"
@@ -21,10 +22,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
+#include <QPushButton>
 #include <QStyleFactory>
+#include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +55,36 @@ void whenWelcomeShown(platform::PreferenceWindowQt& window,
         step(window.welcomeSheet());
     });
     poll->start();
+}
+
+// Runs step on the Calendar tab's Add… dialog once it is up.
+void whenSourceDialogShown(platform::PreferenceWindowQt& window,
+                           std::function<void(platform::CalendarSourceDialogQt&)> step) {
+    auto* poll = new QTimer;
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, [poll, step, &window] {
+        if (!window.sourceDialog().isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        step(window.sourceDialog());
+    });
+    poll->start();
+}
+
+// What the Calendar tab shows in the tests and the screenshot.
+void fillCalendar(FakePreferenceCalendar& calendar) {
+    using Kind = preferences::PreferenceCalendar::SourceKind;
+    calendar.calendars = {{"c1", "Work", "Nextcloud", true},
+                          {"c2", "Family", "Nextcloud", false},
+                          {"c3", "Holidays", "Holidays", true}};
+    calendar.events = {{"Team meeting", "Mon 6/2/2025 09:30 AM"},
+                       {"Dentist <b>not bold</b>", "Tue 6/3/2025 02:15 PM"},
+                       {"Public holiday", "Thu 6/5/2025 12:00 AM"}};
+    calendar.sourceRows = {{"s1", Kind::caldav, "https://cloud.example.org/remote.php/dav", "anna", ""},
+                           {"s2", Kind::subscription, "webcal://example.org/holidays.ics", "", ""},
+                           {"s3", Kind::file, "/home/anna/old.ics", "",
+                            "The file could not be read: No such file or directory"}};
 }
 
 class PreferenceWindowQtTest : public ::testing::Test {
@@ -81,10 +118,11 @@ protected:
     RecordingPreferenceNotices notices;
     RecordingMailTests mail;
     FakePreferenceSync sync;
+    FakePreferenceCalendar calendar;
     platform::PreferenceWindowQt window{log};
     preferences::PreferenceWindowController controller{{prefs, credentials, dialogs, scheduler, clock, log,
                                                         sound, workspace, loginItems, notices, mail, sync,
-                                                        "Dorvane", "1.4", "https://example.org/"},
+                                                        calendar, "Dorvane", "1.4", "https://example.org/"},
                                                        window};
 };
 
@@ -102,7 +140,7 @@ TEST_F(PreferenceWindowQtTest, ShowsTheSettingsAndStoresWhatIsTyped) {
     EXPECT_EQ(ui.password->text(), QStringLiteral("secret"));
     EXPECT_EQ(ui.password->echoMode(), QLineEdit::Password);
     EXPECT_EQ(ui.m_versionInfoField->text(), QStringLiteral("Dorvane 1.4"));
-    EXPECT_FALSE(ui.importEventsButton->isEnabled()); // calendar import comes later
+    EXPECT_TRUE(ui.importEventsButton->isEnabled());
     EXPECT_FALSE(ui.useiCloudSwitch->isEnabled());
 
     ui.emailField->setText(QStringLiteral(" me@example.org "));
@@ -219,6 +257,85 @@ TEST_F(PreferenceWindowQtTest, TheWelcomeSheetsBoxAndItsWebsiteButton) {
     EXPECT_TRUE(window.isVisible());
 }
 
+TEST_F(PreferenceWindowQtTest, TheCalendarTabShowsTheImportAndItsSources) {
+    fillCalendar(calendar);
+    auto& ui = open();
+    ui.theView->setCurrentWidget(ui.calendarTab);
+    QListWidget* calendars = window.calendarsList();
+    ASSERT_EQ(calendars->count(), 3);
+    EXPECT_EQ(calendars->item(0)->text(), QStringLiteral("Work (Nextcloud)"));
+    EXPECT_EQ(calendars->item(2)->text(), QStringLiteral("Holidays"));
+    EXPECT_EQ(calendars->item(1)->checkState(), Qt::Unchecked);
+    calendars->item(1)->setCheckState(Qt::Checked); // as a click on its box does
+    EXPECT_TRUE(calendar.calendars[1].read);
+
+    ASSERT_EQ(ui.eventsTable->rowCount(), 3);
+    EXPECT_EQ(ui.eventsTable->item(1, 0)->text(), QStringLiteral("Dentist <b>not bold</b>"));
+    EXPECT_EQ(ui.eventsTable->item(1, 1)->text(), QStringLiteral("Tue 6/3/2025 02:15 PM"));
+    QTreeWidget* sources = window.sourcesList();
+    ASSERT_EQ(sources->topLevelItemCount(), 3);
+    EXPECT_EQ(sources->topLevelItem(2)->text(1),
+              QStringLiteral("The file could not be read: No such file or directory"));
+
+    // The import button: the summary as the window's sheet once the sources answered.
+    ui.importEventsButton->click();
+    dialogs.answerNext(services::Button::Default);
+    calendar.finishImports("3 events imported.");
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].title, "Import processed.");
+    ui.importEventsBox->click();
+    EXPECT_TRUE(calendar.enabled);
+
+    // Add… a CalDAV account: the password goes to the credential store, never to the settings.
+    whenSourceDialogShown(window, [](platform::CalendarSourceDialogQt& dialog) {
+        dialog.kindBox()->setCurrentIndex(2);
+        dialog.accountField()->setText(QStringLiteral(" https://dav.example.org/ "));
+        dialog.userField()->setText(QStringLiteral("bob"));
+        dialog.passwordField()->setText(QStringLiteral("bobs-Secret"));
+        EXPECT_EQ(dialog.passwordField()->echoMode(), QLineEdit::Password);
+        dialog.buttons()->button(QDialogButtonBox::Ok)->click();
+    });
+    window.addSourceButton()->click();
+    ASSERT_EQ(calendar.sourceRows.size(), 4u);
+    EXPECT_EQ(calendar.sourceRows[3].location, "https://dav.example.org/");
+    EXPECT_EQ(calendar.sourceRows[3].user, "bob");
+    EXPECT_EQ(sources->topLevelItemCount(), 4);
+    credentials.answer();
+    EXPECT_EQ(credentials.secrets["caldav:source-1"], "bobs-Secret");
+    EXPECT_TRUE(window.sourceDialog().passwordField()->text().isEmpty());
+
+    // A cancelled dialog adds nothing; an address that is none is refused with a sheet.
+    whenSourceDialogShown(window, [](platform::CalendarSourceDialogQt& dialog) { dialog.reject(); });
+    window.addSourceButton()->click();
+    whenSourceDialogShown(window, [](platform::CalendarSourceDialogQt& dialog) {
+        dialog.kindBox()->setCurrentIndex(1);
+        dialog.addressField()->setText(QStringLiteral("ftp://example.org/cal.ics"));
+        dialog.buttons()->button(QDialogButtonBox::Ok)->click();
+    });
+    dialogs.answerNext(services::Button::Default);
+    window.addSourceButton()->click();
+    EXPECT_EQ(calendar.sourceRows.size(), 4u);
+    EXPECT_EQ(dialogs.asked.back().title, "Calendar Not Added");
+
+    // Remove: only with a source selected.
+    EXPECT_FALSE(window.removeSourceButton()->isEnabled());
+    sources->setCurrentItem(sources->topLevelItem(0));
+    ASSERT_TRUE(window.removeSourceButton()->isEnabled());
+    window.removeSourceButton()->click();
+    EXPECT_EQ(calendar.sourceRows.size(), 3u);
+    EXPECT_EQ(sources->topLevelItemCount(), 3);
+    EXPECT_EQ(calendar.sourceRows[0].identifier, "s2");
+}
+
+TEST_F(PreferenceWindowQtTest, WithoutCalendarImportTheCalendarTabIsDisabled) {
+    calendar.usable = false;
+    auto& ui = open();
+    EXPECT_FALSE(ui.importEventsButton->isEnabled());
+    EXPECT_FALSE(ui.importEventsBox->isEnabled());
+    EXPECT_FALSE(window.addSourceButton()->isEnabled());
+    EXPECT_FALSE(window.removeSourceButton()->isEnabled());
+}
+
 TEST_F(PreferenceWindowQtTest, ScreenshotsOfEveryTab) {
     const QString folder = screenshotFolder();
     if (folder.isEmpty())
@@ -236,6 +353,9 @@ TEST_F(PreferenceWindowQtTest, ScreenshotsOfEveryTab) {
     const preferences::LaterSync later; // what this version shows
     sync.status = later.statusText();
     sync.unusableText = later.availabilityText(false);
+    fillCalendar(calendar);
+    calendar.enabled = true;
+    prefs.set("importEventsFromCalendar", true);
     auto& ui = open();
     const QString suffix =
         qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString();

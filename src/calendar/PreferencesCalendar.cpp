@@ -1,0 +1,82 @@
+#include "calendar/PreferencesCalendar.h"
+
+namespace calendar {
+
+namespace {
+
+SourceSpec::Kind specKind(preferences::PreferenceCalendar::SourceKind kind) {
+    using K = preferences::PreferenceCalendar::SourceKind;
+    switch (kind) {
+    case K::file:
+        return SourceSpec::Kind::file;
+    case K::subscription:
+        return SourceSpec::Kind::subscription;
+    case K::caldav:
+        return SourceSpec::Kind::caldav;
+    }
+    return SourceSpec::Kind::file;
+}
+
+preferences::PreferenceCalendar::SourceKind rowKind(SourceSpec::Kind kind) {
+    using K = preferences::PreferenceCalendar::SourceKind;
+    switch (kind) {
+    case SourceSpec::Kind::file:
+        return K::file;
+    case SourceSpec::Kind::subscription:
+        return K::subscription;
+    case SourceSpec::Kind::caldav:
+        return K::caldav;
+    }
+    return K::file;
+}
+
+} // namespace
+
+void PreferencesCalendar::setImportEnabled(bool on, ShowSummary showSummary) {
+    controls_.setImportEnabled(on, std::move(showSummary));
+}
+
+void PreferencesCalendar::importNow(ShowSummary showSummary) {
+    controls_.importNow(std::move(showSummary));
+}
+
+std::vector<PreferencesCalendar::CalendarRow> PreferencesCalendar::calendarRows() const {
+    std::vector<CalendarRow> rows;
+    for (const auto& row : controls_.calendarRows())
+        rows.push_back({row.identifier, row.title, row.sourceName, row.read});
+    return rows;
+}
+
+void PreferencesCalendar::setCalendarRead(const std::string& identifier, bool read) {
+    controls_.setCalendarRead(identifier, read);
+}
+
+std::vector<PreferencesCalendar::EventRow> PreferencesCalendar::eventRows() const {
+    std::vector<EventRow> rows;
+    for (const auto& row : controls_.eventRows())
+        rows.push_back({row.title, row.startDate});
+    return rows;
+}
+
+void PreferencesCalendar::setTablesChanged(std::function<void()> handler) {
+    controls_.setTablesChanged(std::move(handler));
+}
+
+std::vector<PreferencesCalendar::SourceRow> PreferencesCalendar::sources() const {
+    std::vector<SourceRow> rows;
+    for (const SourceSpec& spec : sources_.sources())
+        rows.push_back({spec.identifier, rowKind(spec.kind), spec.location, spec.user,
+                        sources_.lastError(spec.identifier)});
+    return rows;
+}
+
+std::string PreferencesCalendar::addSource(SourceKind kind, const std::string& location,
+                                           const std::string& user) {
+    return sources_.addSource({specKind(kind), "", location, user});
+}
+
+void PreferencesCalendar::removeSource(const std::string& identifier) {
+    sources_.removeSource(identifier);
+}
+
+} // namespace calendar

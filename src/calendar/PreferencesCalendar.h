@@ -1,0 +1,35 @@
+#pragma once
+
+#include "calendar/CalendarControls.h"
+#include "calendar/CalendarSources.h"
+#include "preferences/PreferenceSides.h"
+
+namespace calendar {
+
+// The calendar import and its sources as the preferences window's Calendar tab sees them. A source's
+// error may change after it was added (its reading ends later), so a change of the sources' state also
+// asks the tab to reload.
+class PreferencesCalendar : public preferences::PreferenceCalendar {
+public:
+    PreferencesCalendar(CalendarControls& controls, CalendarSources& sources)
+        : controls_(controls), sources_(sources) {}
+
+    bool available() const override { return true; }
+    bool importEnabled() const override { return controls_.importEnabled(); }
+    void setImportEnabled(bool on, ShowSummary showSummary) override;
+    void importNow(ShowSummary showSummary) override;
+    std::vector<CalendarRow> calendarRows() const override;
+    void setCalendarRead(const std::string& identifier, bool read) override;
+    std::vector<EventRow> eventRows() const override;
+    void setTablesChanged(std::function<void()> handler) override;
+    std::vector<SourceRow> sources() const override;
+    std::string addSource(SourceKind kind, const std::string& location, const std::string& user) override;
+    void removeSource(const std::string& identifier) override;
+    void reloadSource(const std::string& identifier) override { sources_.reload(identifier); }
+
+private:
+    CalendarControls& controls_;
+    CalendarSources& sources_;
+};
+
+} // namespace calendar

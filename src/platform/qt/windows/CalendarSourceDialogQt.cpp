@@ -1,0 +1,115 @@
+#include "platform/qt/windows/CalendarSourceDialogQt.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace platform {
+
+using Kind = preferences::PreferenceCalendar::SourceKind;
+
+CalendarSourceDialogQt::CalendarSourceDialogQt(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Add a Calendar"));
+    auto* layout = new QVBoxLayout(this);
+    auto* kindRow = new QFormLayout;
+    kind_ = new QComboBox(this);
+    kind_->addItems({QStringLiteral("Calendar file"), QStringLiteral("Subscribed address"),
+                     QStringLiteral("CalDAV account")});
+    kind_->setAccessibleName(QStringLiteral("Kind of calendar"));
+    kindRow->addRow(QStringLiteral("&Kind:"), kind_);
+    layout->addLayout(kindRow);
+
+    pages_ = new QStackedWidget(this);
+    auto* filePage = new QWidget(pages_);
+    auto* fileRow = new QHBoxLayout(filePage);
+    fileRow->setContentsMargins({});
+    file_ = new QLineEdit(filePage);
+    file_->setPlaceholderText(QStringLiteral("/home/you/calendar.ics"));
+    file_->setAccessibleName(QStringLiteral("Calendar file"));
+    choose_ = new QPushButton(QStringLiteral("&Choose…"), filePage);
+    choose_->setAutoDefault(false);
+    fileRow->addWidget(file_, 1);
+    fileRow->addWidget(choose_);
+    pages_->addWidget(filePage);
+
+    auto* subscriptionPage = new QWidget(pages_);
+    auto* subscriptionForm = new QFormLayout(subscriptionPage);
+    subscriptionForm->setContentsMargins({});
+    address_ = new QLineEdit(subscriptionPage);
+    address_->setPlaceholderText(QStringLiteral("webcal://example.org/holidays.ics"));
+    address_->setAccessibleName(QStringLiteral("Calendar address"));
+    subscriptionForm->addRow(QStringLiteral("&Address:"), address_);
+    pages_->addWidget(subscriptionPage);
+
+    auto* accountPage = new QWidget(pages_);
+    auto* accountForm = new QFormLayout(accountPage);
+    accountForm->setContentsMargins({});
+    account_ = new QLineEdit(accountPage);
+    account_->setPlaceholderText(QStringLiteral("https://cloud.example.org/remote.php/dav"));
+    account_->setAccessibleName(QStringLiteral("CalDAV server address"));
+    user_ = new QLineEdit(accountPage);
+    user_->setAccessibleName(QStringLiteral("User name"));
+    password_ = new QLineEdit(accountPage);
+    password_->setEchoMode(QLineEdit::Password);
+    password_->setAccessibleName(QStringLiteral("Password"));
+    accountForm->addRow(QStringLiteral("&Server:"), account_);
+    accountForm->addRow(QStringLiteral("&User name:"), user_);
+    accountForm->addRow(QStringLiteral("&Password:"), password_);
+    accountForm->addRow(new QLabel(QStringLiteral("The password is kept in your keyring."), accountPage));
+    pages_->addWidget(accountPage);
+    layout->addWidget(pages_);
+
+    buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Add"));
+    layout->addWidget(buttons_);
+
+    connect(kind_, &QComboBox::currentIndexChanged, pages_, &QStackedWidget::setCurrentIndex);
+    connect(choose_, &QPushButton::clicked, this, [this] { chooseFile(); });
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CalendarSourceDialogQt::clear() {
+    for (QLineEdit* field : {file_, address_, account_, user_, password_})
+        field->clear();
+}
+
+void CalendarSourceDialogQt::chooseFile() {
+    const QString start = file_->text().isEmpty() ? QDir::homePath() : file_->text();
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a Calendar File"), start,
+                                                        QStringLiteral("Calendars (*.ics);;All files (*)"));
+    if (!chosen.isEmpty())
+        file_->setText(chosen);
+}
+
+preferences::PreferenceWindowView::NewSource CalendarSourceDialogQt::source() const {
+    preferences::PreferenceWindowView::NewSource source;
+    switch (kind_->currentIndex()) {
+    case 1:
+        source.kind = Kind::subscription;
+        source.location = address_->text().trimmed().toStdString();
+        break;
+    case 2:
+        source.kind = Kind::caldav;
+        source.location = account_->text().trimmed().toStdString();
+        source.user = user_->text().trimmed().toStdString();
+        source.password = password_->text().toStdString();
+        break;
+    default:
+        source.kind = Kind::file;
+        source.location = QFile::encodeName(file_->text().trimmed()).toStdString();
+        break;
+    }
+    return source;
+}
+
+} // namespace platform

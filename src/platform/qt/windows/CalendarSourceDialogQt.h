@@ -1,0 +1,49 @@
+#pragma once
+
+#include "preferences/PreferenceViews.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QDialogButtonBox;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace platform {
+
+// The Calendar tab's Add… dialog: a calendar file chosen with a file dialog, a subscribed address, or a
+// CalDAV account with its address, user name and password. It only collects; the controller checks.
+class CalendarSourceDialogQt : public QDialog {
+public:
+    explicit CalendarSourceDialogQt(QWidget* parent);
+
+    // Empties the fields for a new source.
+    void clear();
+    preferences::PreferenceWindowView::NewSource source() const;
+
+    // The widgets, for tests.
+    QComboBox* kindBox() const { return kind_; }
+    QLineEdit* fileField() const { return file_; }
+    QPushButton* chooseButton() const { return choose_; }
+    QLineEdit* addressField() const { return address_; }
+    QLineEdit* accountField() const { return account_; }
+    QLineEdit* userField() const { return user_; }
+    QLineEdit* passwordField() const { return password_; }
+    QDialogButtonBox* buttons() const { return buttons_; }
+
+private:
+    void chooseFile();
+
+    QComboBox* kind_;
+    QStackedWidget* pages_;
+    QLineEdit* file_;
+    QPushButton* choose_;
+    QLineEdit* address_;
+    QLineEdit* account_;
+    QLineEdit* user_;
+    QLineEdit* password_;
+    QDialogButtonBox* buttons_;
+};
+
+} // namespace platform

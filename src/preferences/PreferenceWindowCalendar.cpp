@@ -1,0 +1,201 @@
+// The preferences window's Calendar tab: the import switch and button, the calendars Dorvane reads,
+// the coming week's events and the sources they come from.
+
+#include "platform/services/CredentialStore.h"
+#include "platform/services/Log.h"
+#include "platform/services/PreferencesStore.h"
+#include "preferences/PreferenceSides.h"
+#include "preferences/PreferenceWindowController.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <system_error>
+
+namespace preferences {
+
+namespace {
+
+using Kind = PreferenceCalendar::SourceKind;
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The host of an absolute address of one of the schemes, or nothing when it is not one.
+std::optional<std::string> hostOf(const std::string& address, std::initializer_list<const char*> schemes) {
+    const std::string::size_type colon = address.find("://");
+    if (colon == std::string::npos)
+        return std::nullopt;
+    const std::string scheme = lowered(address.substr(0, colon));
+    if (std::none_of(schemes.begin(), schemes.end(), [&](const char* s) { return scheme == s; }))
+        return std::nullopt;
+    if (std::any_of(address.begin(), address.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; }))
+        return std::nullopt; // no spaces or control characters: they would change what is asked for
+    std::string authority = address.substr(colon + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const auto at = authority.rfind('@'); at != std::string::npos)
+        authority.erase(0, at + 1);
+    std::string host;
+    if (!authority.empty() && authority.front() == '[') {
+        const auto close = authority.find(']');
+        if (close == std::string::npos)
+            return std::nullopt;
+        host = authority.substr(1, close - 1);
+    } else {
+        host = authority.substr(0, authority.find(':'));
+    }
+    if (host.empty())
+        return std::nullopt;
+    return lowered(host);
+}
+
+bool isLoopback(const std::string& host) {
+    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+std::string sourceTitle(const PreferenceCalendar::SourceRow& row) {
+    switch (row.kind) {
+    case Kind::file:
+        return "Calendar file: " + row.location;
+    case Kind::subscription:
+        return "Subscription: " + row.location;
+    case Kind::caldav:
+        return "CalDAV account: " + row.user + " at " + row.location;
+    }
+    return row.location;
+}
+
+} // namespace
+
+std::optional<std::string>
+PreferenceWindowController::sourceProblem(const PreferenceWindowView::NewSource& source) const {
+    switch (source.kind) {
+    case Kind::file: {
+        std::error_code error;
+        const std::filesystem::path path(source.location);
+        if (source.location.empty() || !path.is_absolute() || !std::filesystem::is_regular_file(path, error))
+            return "There is no calendar file at \"" + source.location + "\". Choose an existing .ics file.";
+        return std::nullopt;
+    }
+    case Kind::subscription:
+        if (!hostOf(source.location, {"http", "https", "webcal"}))
+            return "\"" + source.location +
+                   "\" is not a calendar address. Type an address that starts with https://, http:// or "
+                   "webcal:// and names a server.";
+        return std::nullopt;
+    case Kind::caldav: {
+        const auto host = hostOf(source.location, {"http", "https"});
+        if (!host)
+            return "\"" + source.location +
+                   "\" is not a CalDAV address. Type the address of the server, starting with https://.";
+        if (source.user.empty())
+            return "Type the user name of the CalDAV account.";
+        // The password goes with every request; only a server on this computer may have it in the clear.
+        if (lowered(source.location).rfind("http://", 0) == 0 && !isLoopback(*host))
+            return "Dorvane sends CalDAV passwords only over an encrypted connection. Type the server's "
+                   "address with https://.";
+        return std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
+
+void PreferenceWindowController::showImportSummary(const std::string& summary) {
+    doAlert("Import processed.", summary);
+}
+
+void PreferenceWindowController::importCalendarEvents() {
+    std::weak_ptr<bool> alive = alive_;
+    s_.calendar.importNow([this, alive](const std::string& summary) {
+        if (!alive.expired())
+            showImportSummary(summary);
+    });
+}
+
+void PreferenceWindowController::importEventsChanged() {
+    if (!s_.calendar.available()) {
+        s_.prefs.set("importEventsFromCalendar", view_.isOn(Box::importEvents));
+        s_.prefs.flush();
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    s_.calendar.setImportEnabled(view_.isOn(Box::importEvents), [this, alive](const std::string& summary) {
+        if (!alive.expired())
+            showImportSummary(summary);
+    });
+}
+
+void PreferenceWindowController::calendarReadChanged(const std::string& identifier, bool read) {
+    s_.calendar.setCalendarRead(identifier, read);
+}
+
+void PreferenceWindowController::reloadCalendarTab() {
+    const bool available = s_.calendar.available();
+    view_.setCalendarAvailable(available);
+    if (!available)
+        return;
+    view_.setCalendarRows(s_.calendar.calendarRows());
+    view_.setEventRows(s_.calendar.eventRows());
+    std::vector<PreferenceWindowView::SourceLine> lines;
+    for (const auto& row : s_.calendar.sources())
+        lines.push_back({sourceTitle(row), row.error});
+    view_.setCalendarSources(lines);
+}
+
+void PreferenceWindowController::addCalendarSource() {
+    if (!s_.calendar.available())
+        return;
+    std::optional<PreferenceWindowView::NewSource> source = view_.askForCalendarSource();
+    if (!source)
+        return;
+    if (const auto problem = sourceProblem(*source)) {
+        doAlert("Calendar Not Added", *problem);
+        return;
+    }
+    const bool caldav = source->kind == Kind::caldav;
+    const std::string identifier =
+        s_.calendar.addSource(source->kind, source->location, caldav ? source->user : std::string());
+    reloadCalendarTab();
+    if (!caldav || source->password.empty() || identifier.empty())
+        return;
+    // The account was read at once without its password; it is read again once the password is kept.
+    std::weak_ptr<bool> alive = alive_;
+    s_.credentials.storeSecret(
+        calDAVPasswordKey(identifier), source->password, [this, alive, identifier](bool stored) {
+            if (alive.expired())
+                return;
+            if (stored) {
+                s_.calendar.reloadSource(identifier);
+                return;
+            }
+            s_.log.line("The password of calendar account " + identifier + " was not stored");
+            doAlert("Password Not Saved", "Dorvane could not keep the account's password in your keyring, "
+                                          "so it cannot read this account's calendars. Remove the account "
+                                          "and add it again once the keyring is unlocked.");
+        });
+}
+
+void PreferenceWindowController::removeCalendarSource() {
+    const int row = view_.selectedCalendarSource();
+    const auto sources = s_.calendar.sources();
+    if (row < 0 || static_cast<std::size_t>(row) >= sources.size())
+        return;
+    const PreferenceCalendar::SourceRow source = sources[static_cast<std::size_t>(row)];
+    s_.calendar.removeSource(source.identifier);
+    if (source.kind == Kind::caldav) {
+        const std::string identifier = source.identifier;
+        std::weak_ptr<bool> alive = alive_;
+        s_.credentials.eraseSecret(calDAVPasswordKey(identifier), [this, alive, identifier](bool erased) {
+            if (!alive.expired() && !erased)
+                s_.log.line("The password of removed calendar account " + identifier + " is still kept");
+        });
+    }
+    reloadCalendarTab();
+}
+
+} // namespace preferences
