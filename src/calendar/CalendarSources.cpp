@@ -51,18 +51,18 @@ CalendarSources::CalendarSources(services::Scheduler& scheduler, services::Log& 
     : scheduler_(scheduler), log_(log), prefs_(prefs), passwords_(std::move(passwords)),
       localZone_(std::move(localZone)) {
     worker_ = std::thread([this] { work(); });
-    for (const auto& spec : sources())
-        states_[spec.identifier].spec = spec;
+    for (const auto& described : sources())
+        states_[described.identifier].described = described;
     for (auto& [id, state] : states_)
         load(state);
     timers_.push_back(scheduler_.scheduleRepeating(kSubscriptionSeconds, [this] {
         for (auto& [id, state] : states_)
-            if (state.spec.kind != SourceSpec::Kind::caldav)
+            if (state.described.kind != SourceSpec::Kind::caldav)
                 load(state);
     }));
     timers_.push_back(scheduler_.scheduleRepeating(kAccountSeconds, [this] {
         for (auto& [id, state] : states_)
-            if (state.spec.kind == SourceSpec::Kind::caldav)
+            if (state.described.kind == SourceSpec::Kind::caldav)
                 load(state);
     }));
 }
@@ -98,10 +98,10 @@ std::vector<SourceSpec> CalendarSources::sources() const {
 void CalendarSources::store() {
     plist::Array list;
     for (const auto& [id, state] : states_)
-        list.push_back(plist::Dictionary{{"kind", std::string(kindName(state.spec.kind))},
-                                         {"identifier", state.spec.identifier},
-                                         {"location", state.spec.location},
-                                         {"user", state.spec.user}});
+        list.push_back(plist::Dictionary{{"kind", std::string(kindName(state.described.kind))},
+                                         {"identifier", state.described.identifier},
+                                         {"location", state.described.location},
+                                         {"user", state.described.user}});
     prefs_.set(kSourcesKey, std::move(list));
     prefs_.flush();
 }
@@ -110,10 +110,10 @@ std::string CalendarSources::addSource(SourceSpec source) {
     if (source.identifier.empty())
         source.identifier = store::UUIDString();
     State& state = states_[source.identifier];
-    state.spec = std::move(source);
+    state.described = std::move(source);
     store();
     load(state);
-    return state.spec.identifier;
+    return state.described.identifier;
 }
 
 void CalendarSources::removeSource(const std::string& identifier) {
@@ -143,9 +143,9 @@ void CalendarSources::load(State& state) {
     if (state.loading)
         return;
     state.loading = true;
-    const SourceSpec spec = state.spec;
+    const SourceSpec described = state.described;
     std::weak_ptr<bool> alive = alive_;
-    auto start = [this, alive, spec](std::string password) {
+    auto start = [this, alive, described](std::string password) {
         if (alive.expired())
             return;
         const double now =
@@ -153,16 +153,16 @@ void CalendarSources::load(State& state) {
             978307200.0;
         const plist::Date from{now - kAccountWindowBefore};
         const plist::Date to{now + kAccountWindowAfter};
-        enqueue([this, alive, spec, password = std::move(password), from, to] {
-            Fetched result = fetchSource(spec, password, from, to, abort_);
-            scheduler_.post([this, alive, id = spec.identifier, result = std::move(result)]() mutable {
+        enqueue([this, alive, described, password = std::move(password), from, to] {
+            Fetched result = fetchSource(described, password, from, to, abort_);
+            scheduler_.post([this, alive, id = described.identifier, result = std::move(result)]() mutable {
                 if (!alive.expired())
                     loaded(id, std::move(result));
             });
         });
     };
-    if (spec.kind == SourceSpec::Kind::caldav && passwords_)
-        passwords_(spec, start);
+    if (described.kind == SourceSpec::Kind::caldav && passwords_)
+        passwords_(described, start);
     else
         start({});
 }
@@ -178,7 +178,7 @@ void CalendarSources::loaded(const std::string& identifier, Fetched result) {
     const bool errorChanged = result.error != state.error;
     if (!result.error.empty()) {
         if (result.error != state.error)
-            log_.line("Calendar source " + state.spec.location + " could not be read: " + result.error);
+            log_.line("Calendar source " + state.described.location + " could not be read: " + result.error);
         state.error = std::move(result.error);
         state.calendars.clear();
     } else {
@@ -205,7 +205,7 @@ std::vector<services::CalendarInfo> CalendarSources::calendars() const {
     std::vector<services::CalendarInfo> out;
     for (const auto& [id, state] : states_)
         for (const auto& c : state.calendars)
-            out.push_back({c.identifier, c.title, state.spec.location});
+            out.push_back({c.identifier, c.title, state.described.location});
     return out;
 }
 

@@ -54,7 +54,7 @@ public:
 
 private:
     struct State {
-        SourceSpec spec;
+        SourceSpec described;
         std::vector<FetchedCalendar> calendars;
         std::string error;
         bool loading = false;

@@ -64,9 +64,9 @@ void PreferencesCalendar::setTablesChanged(std::function<void()> handler) {
 
 std::vector<PreferencesCalendar::SourceRow> PreferencesCalendar::sources() const {
     std::vector<SourceRow> rows;
-    for (const SourceSpec& spec : sources_.sources())
-        rows.push_back({spec.identifier, rowKind(spec.kind), spec.location, spec.user,
-                        sources_.lastError(spec.identifier)});
+    for (const SourceSpec& described : sources_.sources())
+        rows.push_back({described.identifier, rowKind(described.kind), described.location, described.user,
+                        sources_.lastError(described.identifier)});
     return rows;
 }
 

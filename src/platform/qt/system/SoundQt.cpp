@@ -40,12 +40,12 @@ std::optional<std::string> playOnServer(const WavSound& sound) {
     const auto format = pulseFormat(sound.format.sampleFormat());
     if (!format)
         return std::string("the sound's sample format is not one the sound server takes");
-    pa_sample_spec spec{};
-    spec.format = *format;
-    spec.rate = static_cast<std::uint32_t>(sound.format.sampleRate());
-    spec.channels = static_cast<std::uint8_t>(sound.format.channelCount());
+    pa_sample_spec wanted{};
+    wanted.format = *format;
+    wanted.rate = static_cast<std::uint32_t>(sound.format.sampleRate());
+    wanted.channels = static_cast<std::uint8_t>(sound.format.channelCount());
     int error = 0;
-    pa_simple* stream = pa_simple_new(nullptr, "Dorvane", PA_STREAM_PLAYBACK, nullptr, "Alert sound", &spec,
+    pa_simple* stream = pa_simple_new(nullptr, "Dorvane", PA_STREAM_PLAYBACK, nullptr, "Alert sound", &wanted,
                                       nullptr, nullptr, &error);
     if (!stream)
         return std::string("no sound server answers (") + pa_strerror(error) + ")";
