@@ -1,15 +1,8 @@
 #pragma once
 
-#include "FakeCredentialStore.h"
 #include "FakePreferenceWindow.h"
-#include "ManualScheduler.h"
-#include "MemoryPreferencesStore.h"
-#include "RecordingLog.h"
-#include "RecordingSound.h"
-#include "RecordingWorkspace.h"
-#include "ScriptedDialogs.h"
+#include "PreferenceFakes.h"
 #include "preferences/PreferenceWindowController.h"
-#include "store/RegisteredDefaults.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -17,21 +10,11 @@
 namespace testing_support {
 
 // A preferences window over fakes, its settings registered as at start-up.
-class PreferencesFixture : public ::testing::Test {
+class PreferencesFixture : public ::testing::Test, protected PreferenceFakes {
 protected:
-    PreferencesFixture() {
-        prefs.registerDefaults(store::registeredDefaults());
-        sound.addResource("round_pop_click.wav");
-        sound.addResource("soft_chime.wav");
-    }
-
     preferences::PreferenceWindowController& controller() {
         if (!controller_) {
-            controller_.emplace(preferences::PreferenceServices{prefs, credentials, dialogs, scheduler, clock,
-                                                                log, sound, workspace, loginItems, notices,
-                                                                mail, sync, calendar, "Dorvane", "1.4",
-                                                                "https://example.org/"},
-                                view);
+            controller_.emplace(services(), view);
             controller_->init();
             credentials.answer();
         }
@@ -56,19 +39,6 @@ protected:
         view.type(FakePreferenceWindow::Field::smtpServerName, "smtp.example.org");
     }
 
-    MemoryPreferencesStore prefs;
-    FakeCredentialStore credentials;
-    ScriptedDialogs dialogs;
-    ManualClock clock{plist::Date{700000000}};
-    ManualScheduler scheduler{clock};
-    RecordingLog log;
-    RecordingSound sound;
-    RecordingWorkspace workspace;
-    FakeLoginItems loginItems;
-    RecordingPreferenceNotices notices;
-    RecordingMailTests mail;
-    FakePreferenceSync sync;
-    FakePreferenceCalendar calendar;
     FakePreferenceWindow view;
 
 private:

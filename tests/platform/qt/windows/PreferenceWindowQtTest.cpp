@@ -8,6 +8,7 @@
 #include "FakePreferenceWindow.h"
 #include "ManualScheduler.h"
 #include "MemoryPreferencesStore.h"
+#include "PreferenceFakes.h"
 #include "QtTestApplication.h"
 #include "RecordingLog.h"
 #include "RecordingSound.h"
@@ -87,13 +88,8 @@ void fillCalendar(FakePreferenceCalendar& calendar) {
                             "The file could not be read: No such file or directory"}};
 }
 
-class PreferenceWindowQtTest : public ::testing::Test {
+class PreferenceWindowQtTest : public ::testing::Test, protected PreferenceFakes {
 protected:
-    PreferenceWindowQtTest() {
-        prefs.registerDefaults(store::registeredDefaults());
-        sound.addResource("round_pop_click.wav");
-        sound.addResource("soft_chime.wav");
-    }
     ~PreferenceWindowQtTest() override { window.hide(); }
 
     // The window shown, its welcome sheet closed with its button.
@@ -106,24 +102,8 @@ protected:
     }
 
     bool application_ = (qtApplication(), true); // before any widget
-    MemoryPreferencesStore prefs;
-    FakeCredentialStore credentials;
-    ScriptedDialogs dialogs;
-    ManualClock clock{plist::Date{700000000}};
-    ManualScheduler scheduler{clock};
-    RecordingLog log;
-    RecordingSound sound;
-    RecordingWorkspace workspace;
-    FakeLoginItems loginItems;
-    RecordingPreferenceNotices notices;
-    RecordingMailTests mail;
-    FakePreferenceSync sync;
-    FakePreferenceCalendar calendar;
     platform::PreferenceWindowQt window{log};
-    preferences::PreferenceWindowController controller{{prefs, credentials, dialogs, scheduler, clock, log,
-                                                        sound, workspace, loginItems, notices, mail, sync,
-                                                        calendar, "Dorvane", "1.4", "https://example.org/"},
-                                                       window};
+    preferences::PreferenceWindowController controller{services(), window};
 };
 
 TEST_F(PreferenceWindowQtTest, ShowsTheSettingsAndStoresWhatIsTyped) {
