@@ -209,11 +209,17 @@ void SingleInstance::acceptAll() {
         if ((errno == EMFILE || errno == ENFILE) && spareFd_ >= 0) {
             // Out of descriptors: turn the waiting client away instead of spinning on it (or, as a
             // QLocalServer would, closing the listener and deleting the socket).
+            // The kernel says EMFILE before it looks at the queue, so only this accept tells whether
+            // anyone is left: stop when nobody is.
             ::close(spareFd_);
-            if (const int refused = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC); refused >= 0)
+            const int refused = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int acceptError = errno;
+            if (refused >= 0)
                 ::close(refused);
             spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            continue;
+            if (refused >= 0 || acceptError == EINTR || acceptError == ECONNABORTED)
+                continue;
+            return;
         }
         if (errno == EMFILE || errno == ENFILE) {
             notifier_->setEnabled(false); // no spare either: look again in a moment

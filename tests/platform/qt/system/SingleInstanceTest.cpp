@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <future>
+#include <set>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -148,19 +149,22 @@ TEST_F(SingleInstanceTest, MoreConnectionsThanDescriptorsLeaveTheSocketWorking) 
     Requests requests;
     ASSERT_TRUE(instance.listen(requests.handler()));
 
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    int highest = 0;
-    for (const QString& entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
-        highest = std::max(highest, entry.toInt());
-    rlimit tight = saved;
-    tight.rlim_cur = rlim_t(highest + 8); // a few left for the listener
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-
     int ready[2];
     int release[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(release), 0);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // Inherited descriptors leave gaps below the highest open one: count free numbers, not the top.
+    std::set<int> open;
+    for (const QString& entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+        open.insert(entry.toInt());
+    int limit = 0;
+    for (int free = 0; free < 2; ++limit) // two left for the listener: the flood outruns them for sure
+        free += open.count(limit) ? 0 : 1;
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(limit);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray path = QFile::encodeName(folder.filePath("dorvane.socket"));
