@@ -8,6 +8,7 @@
 #include "app/ReminderEditing.h"
 #include "app/ScriptingController.h"
 #include "app/ScriptingTimes.h"
+#include "app/PreferencesSync.h"
 #include "app/SyncDelegate.h"
 #include "app/TrayStatusMenu.h"
 #include "app/UserNotices.h"
@@ -95,6 +96,8 @@ public:
     void create() override { window_.init(); }
     void showTheWindow() override { window_.showTheWindow(); }
     void importCalendarEvents() override { calendar_.importFromMenu(); }
+    void iCloudStateChanged(const std::string& state) override { window_.iCloudStateChanged(state); }
+    void settingsReplaced() override { window_.refill(); }
 
 private:
     preferences::PreferenceWindowController& window_;
@@ -109,6 +112,10 @@ public:
         if (controller && name == "ChangeClockIcon")
             controller->changeClockIcon(userInfo);
         // "updatePrefs" needs no handler: every setting is read where it is used.
+    }
+    void importMacPreferences() override {
+        if (controller)
+            controller->selItemImportMacPreferences();
     }
 };
 
@@ -391,7 +398,7 @@ int main(int argc, char** argv) {
                                       QCoreApplication::applicationFilePath());
     ApplicationNotices applicationNotices;
     app::PreferencesMail mailTests(mail, dialogs);
-    preferences::LaterSync prefsSync;
+    app::PreferencesSync prefsSync(sync, syncStores, prefs);
     calendar::PreferencesCalendar prefsCalendar(calendar, calendarSources);
     platform::PreferenceWindowQt prefsView(log);
     preferences::PreferenceWindowController prefsController(
@@ -429,7 +436,7 @@ int main(int argc, char** argv) {
                                    options.autostart});
     applicationNotices.controller = &controller;
     trayMenu.setController(controller);
-    app::SyncDelegate syncDelegate(controller, sync, prefsWindow, notices, log);
+    app::SyncDelegate syncDelegate(controller, sync, prefsWindow, trayMenu, notices, log);
     sync.setDelegate(&syncDelegate);
     calendar.bind(controller.queue(), controller);
     editor.bind(controller);

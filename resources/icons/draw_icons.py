@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Draws Dorvane's tray icons as SVG: clock, clock2, clock3, clock4.
+"""Draws Dorvane's tray icons as SVG: clock, clock2, clock3, clock4, and the sync states'
+menu_item_icon_<state> (the clock with a coloured mark at its upper right: green in step, yellow while
+a transfer runs, red after a failure, grey when sync is not in use).
 
 Every icon sits on a 32-unit grid with strokes of at least 2.5 units, so it stays crisp at 16 px
 (1.25 px lines) and up to 48 px. Each face has a dark ring inside a thin light halo, so it reads on
@@ -77,6 +79,48 @@ def clock4():
     return face(16, 16, 12.6, "#1565c0", DARK, LIGHT, "#ffd54f")
 
 
+GREEN = "#2e7d32"
+YELLOW = "#f9a825"
+RED = "#c62828"
+GREY = "#78909c"
+
+# The marks' glyphs on a 7-unit-radius disc centred at (24.5, 7.5).
+GLYPHS = {
+    "check": '<path d="M21.3 7.7 L23.7 10.1 L27.8 5.2" fill="none" stroke="{c}" stroke-width="2.2" '
+             'stroke-linecap="round" stroke-linejoin="round"/>',
+    "up": '<path d="M24.5 11.3 V4.1 M21.5 7.1 L24.5 4.1 L27.5 7.1" fill="none" stroke="{c}" '
+          'stroke-width="2.1" stroke-linecap="round" stroke-linejoin="round"/>',
+    "down": '<path d="M24.5 3.7 V10.9 M21.5 7.9 L24.5 10.9 L27.5 7.9" fill="none" stroke="{c}" '
+            'stroke-width="2.1" stroke-linecap="round" stroke-linejoin="round"/>',
+    "merge": '<path d="M21.4 3.9 L24.5 7.4 L27.6 3.9 M24.5 7.4 V11.3" fill="none" stroke="{c}" '
+             'stroke-width="2.1" stroke-linecap="round" stroke-linejoin="round"/>',
+    "alert": '<path d="M24.5 3.8 V8.2" stroke="{c}" stroke-width="2.3" stroke-linecap="round"/>'
+             '<circle cx="24.5" cy="10.9" r="1.3" fill="{c}"/>',
+    "wait": ''.join(f'<circle cx="{x}" cy="7.5" r="1.15" fill="{{c}}"/>' for x in (21.6, 24.5, 27.4)),
+    "off": '<path d="M21.4 7.5 H27.6" stroke="{c}" stroke-width="2.3" stroke-linecap="round"/>',
+}
+
+SYNC_STATES = {
+    "green": (GREEN, "check", LIGHT),
+    "yellow": (YELLOW, "wait", DARK),
+    "yellow_upload": (YELLOW, "up", DARK),
+    "yellow_merge": (YELLOW, "merge", DARK),
+    "yellow_download": (YELLOW, "down", DARK),
+    "red": (RED, "alert", LIGHT),
+    "red_upload": (RED, "up", LIGHT),
+    "red_download": (RED, "down", LIGHT),
+    "none": (GREY, "off", LIGHT),
+}
+
+
+def sync_state(state):
+    """The plain clock with the state's mark; the mark's halo keeps it apart from the face."""
+    colour, glyph, ink = SYNC_STATES[state]
+    mark = (f'<circle cx="24.5" cy="7.5" r="7.2" fill="{colour}" stroke="{HALO}" stroke-width="1.6"/>'
+            + GLYPHS[glyph].replace("{c}", ink))
+    return clock() + mark
+
+
 def write(name, body):
     svg = ('<?xml version="1.0" encoding="UTF-8"?>\n'
            '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">\n'
@@ -89,3 +133,5 @@ def write(name, body):
 if __name__ == "__main__":
     for name, draw in (("clock", clock), ("clock2", clock2), ("clock3", clock3), ("clock4", clock4)):
         write(name, draw())
+    for state in SYNC_STATES:
+        write("menu_item_icon_" + state, sync_state(state))

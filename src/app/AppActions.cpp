@@ -83,6 +83,7 @@ void AppController::importMacPreferences(const std::string& path) {
 
 void AppController::settingsImported() {
     loadSettings();
+    s_.prefsWindow.settingsReplaced();
     s_.menu.createStatusItem(s_.prefs.integerValue("clockoption"));
     updateMenu();
 }

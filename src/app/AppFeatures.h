@@ -17,6 +17,10 @@ public:
     virtual void create() {}
     virtual void showTheWindow() = 0;
     virtual void importCalendarEvents() = 0;
+    // The sync state, for the window's picture of it.
+    virtual void iCloudStateChanged(const std::string& state) { (void)state; }
+    // The settings were replaced (an import): the window shows them, so a later save keeps them.
+    virtual void settingsReplaced() {}
 };
 
 // The calendar side: its event store, the import and the store-change handler.

@@ -4,6 +4,7 @@
 #include "app/AppFeatures.h"
 #include "app/UserNotices.h"
 #include "platform/services/Log.h"
+#include "scheduling/StatusMenu.h"
 #include "store/DataDictionary.h"
 #include "sync/QueueMerge.h"
 
@@ -12,10 +13,14 @@
 namespace app {
 
 bool SyncDelegate::iCloudControllerGetAlertWindowParent() {
-    // The questions are panels of their own until the preferences window can carry them; asking the
-    // present stand-in to show itself would only say that it is not there.
-    (void)window_;
+    window_.showTheWindow();
     return true;
+}
+
+void SyncDelegate::stateChanged(const std::string& state) {
+    state_ = state;
+    window_.iCloudStateChanged(state);
+    menu_.showSyncState(state);
 }
 
 std::optional<plist::Dictionary> SyncDelegate::getDataDictionary() {

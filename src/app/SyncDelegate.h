@@ -5,6 +5,9 @@
 namespace services {
 class Log;
 }
+namespace scheduling {
+class StatusMenu;
+}
 
 namespace app {
 
@@ -12,16 +15,16 @@ class AppController;
 class PreferencesWindow;
 class UserNotices;
 
-// The application controller's side of the sync: the queue replaced and merged, the state kept for
-// the tray and the preferences window (which draw it in a later step).
+// The application controller's side of the sync: the queue replaced and merged, the state shown by the
+// preferences window's picture and the tray's icon, the questions asked over the preferences window.
 class SyncDelegate : public cloudsync::iCloudControllerDelegate {
 public:
     SyncDelegate(AppController& app, cloudsync::iCloudController& sync, PreferencesWindow& window,
-                 UserNotices& notices, services::Log& log)
-        : app_(app), sync_(sync), window_(window), notices_(notices), log_(log) {}
+                 scheduling::StatusMenu& menu, UserNotices& notices, services::Log& log)
+        : app_(app), sync_(sync), window_(window), menu_(menu), notices_(notices), log_(log) {}
 
     bool iCloudControllerGetAlertWindowParent() override;
-    void stateChanged(const std::string& state) override { state_ = state; }
+    void stateChanged(const std::string& state) override;
     std::optional<plist::Dictionary> getDataDictionary() override;
     bool setDataWithDataDictionary(const plist::Value& dictionary) override;
     void mergeDataWithDataDictionary(const plist::Value& dictionary,
@@ -34,6 +37,7 @@ private:
     AppController& app_;
     cloudsync::iCloudController& sync_;
     PreferencesWindow& window_;
+    scheduling::StatusMenu& menu_;
     UserNotices& notices_;
     services::Log& log_;
     std::string state_ = "none";

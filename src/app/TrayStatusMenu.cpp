@@ -38,12 +38,36 @@ std::string TrayStatusMenu::clockIconName(std::int64_t clockoption) {
     }
 }
 
+std::string TrayStatusMenu::syncIconName(const std::string& state) {
+    for (const char* known : {"green", "yellow", "yellow_upload", "yellow_merge", "yellow_download", "red",
+                              "red_upload", "red_download"})
+        if (state == known)
+            return std::string("menu_item_icon_") + known;
+    return {};
+}
+
+// A clock chosen while sync is in use shows once sync reports "none" again; until then the sync's
+// state stays in view.
 void TrayStatusMenu::changeClockIcon(std::int64_t clockoption) {
-    s_.statusItem.setIcon(clockIconName(clockoption));
+    if (syncIcon_.empty())
+        s_.statusItem.setIcon(clockIconName(clockoption));
 }
 
 void TrayStatusMenu::createStatusItem(std::int64_t clockoption) {
-    s_.statusItem.setIcon(clockIconName(clockoption));
+    changeClockIcon(clockoption);
+}
+
+void TrayStatusMenu::showSyncState(const std::string& state) {
+    if (state == "none") {
+        syncIcon_.clear();
+        if (const std::string clock = clockIconName(s_.prefs.integerValue("clockoption")); !clock.empty())
+            s_.statusItem.setIcon(clock);
+        return;
+    }
+    if (std::string icon = syncIconName(state); !icon.empty()) {
+        syncIcon_ = icon;
+        s_.statusItem.setIcon(icon);
+    }
 }
 
 void TrayStatusMenu::setStatusTitle() {

@@ -55,6 +55,7 @@ public:
 
     void createStatusItem(std::int64_t clockoption) override;
     void changeClockIcon(std::int64_t clockoption) override;
+    void showSyncState(const std::string& state) override;
     void setStatusTitle() override;
     bool isMenuOpen() const override;
     void startMenu() override;
@@ -64,6 +65,8 @@ public:
 
     // The icon of a "clockoption" value: "clock" … "clock4", empty for any other value.
     static std::string clockIconName(std::int64_t clockoption);
+    // The icon of a sync state other than "none": "menu_item_icon_green" …; empty for an unknown state.
+    static std::string syncIconName(const std::string& state);
 
     // The whole current tree, as the status item asks for it before showing the menu; nothing (and a
     // log line) when it cannot be built.
@@ -77,6 +80,7 @@ private:
     menu::EntryCache cache_;
     menu::DamageLog damage_; // each damaged entry is logged once, not at every tick
     bool building_ = false;  // this tick builds a tree
+    std::string syncIcon_;   // shown instead of the clock while sync is in use
     std::vector<menu::Item> upper_;
     std::vector<menu::Item> entries_;
 };

@@ -16,11 +16,24 @@ class PreferenceNotices {
 public:
     virtual ~PreferenceNotices() = default;
     virtual void postNotification(const std::string& name, const plist::Dictionary& userInfo) = 0;
+    // The General tab's "Import Mac Preferences…": the application's own import, with its questions.
+    virtual void importMacPreferences() = 0;
 };
 
 // The sync controller as the window's sync tab sees it.
 class PreferenceSync {
 public:
+    // Where the reminders are kept in step: a folder that a file-syncing tool keeps the same on every
+    // computer (the default), or a WebDAV server.
+    enum class StoreKind { folder, webdav };
+    struct StoreChoice {
+        StoreKind kind = StoreKind::folder;
+        std::string folder;
+        std::string address; // of the WebDAV server
+        std::string user;
+        bool operator==(const StoreChoice&) const = default;
+    };
+
     virtual ~PreferenceSync() = default;
     // Whether sync can be used here at all; the switch is off and disabled when it cannot.
     virtual bool iCloudIsOn() const = 0;
@@ -29,18 +42,13 @@ public:
     // The text beside the switch, for either answer of iCloudIsOn().
     virtual std::string availabilityText(bool usable) const = 0;
     virtual void switchedUseiCloud(bool on) = 0;
-};
-
-// Until sync exists: not usable, and saying so.
-class LaterSync : public PreferenceSync {
-public:
-    bool iCloudIsOn() const override { return false; }
-    bool useiCloud() const override { return false; }
-    std::string statusText() const override { return "Not available"; }
-    std::string availabilityText(bool) const override {
-        return "Keeping your reminders in step between computers comes in a later version of Dorvane.";
-    }
-    void switchedUseiCloud(bool) override {}
+    // The last sync state ("none", "green", ...), for the picture of a window shown after it changed.
+    virtual std::string syncState() const = 0;
+    // The store the settings name.
+    virtual StoreChoice storeChoice() const = 0;
+    // Stores a checked choice and tells the sync that its store changed (its password, if it needs one,
+    // is already in the credential store).
+    virtual void chooseStore(const StoreChoice& choice) = 0;
 };
 
 // The calendar import as the window's Calendar tab sees it: the controls of the import and the sources
@@ -102,6 +110,12 @@ public:
     void removeSource(const std::string&) override {}
     void reloadSource(const std::string&) override {}
 };
+
+// The key under which a WebDAV sync server's password is kept in the credential store: the stored user
+// and address exactly as the settings hold them.
+inline std::string webDAVPasswordKey(const std::string& user, const std::string& address) {
+    return "webdav:" + user + "@" + address;
+}
 
 // The key under which a CalDAV source's password is kept in the credential store.
 inline std::string calDAVPasswordKey(const std::string& sourceIdentifier) {

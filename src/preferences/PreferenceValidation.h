@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +19,17 @@ std::optional<int> portNumber(std::string_view text);
 // further "@", optionally followed by a carrier's name in brackets ("txt.att.net (AT&T)"). Empty text
 // passes: a missing suffix is told by the SMS checks.
 bool validCarrierSuffix(std::string_view text);
+
+// The host of an absolute address of one of the schemes, in lower case; nothing when the address is not
+// one, has no host, or holds a space or a control character.
+std::optional<std::string> addressHost(const std::string& address, std::initializer_list<const char*> schemes);
+
+// Whether the address names a user ("https://me:secret@host/"), which would keep a password in the settings.
+bool addressNamesUser(const std::string& address);
+
+// localhost, 127.x.x.x or ::1: a server on this computer.
+bool isLoopbackHost(const std::string& host);
+
+std::string lowered(std::string text);
 
 } // namespace preferences

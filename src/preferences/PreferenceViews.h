@@ -29,6 +29,10 @@ enum class Field {
     hours,
     minutes,
     versionInfo,
+    syncFolder, // the Sync tab's store: a folder, or a WebDAV server's address, user and password
+    syncWebDAVAddress,
+    syncWebDAVUser,
+    syncWebDAVPassword,
 };
 
 // The check boxes.
@@ -57,6 +61,7 @@ enum class Choice {
     clockOption, // the selected icon's tag, 1 to 4
     defaultTask,
     sound,
+    syncStore, // 0 a sync folder, 1 a WebDAV server
 };
 
 // The window's tabs, in their order; the display options are the third.
@@ -100,6 +105,8 @@ public:
     // picture of the sync state (a resource name; empty: none).
     virtual void setSyncTexts(const std::string& status, const std::string& availability) = 0;
     virtual void setSyncPicture(const std::string& resource) = 0;
+    // Makes the fields of the chosen kind of store usable and the other kind's not.
+    virtual void showSyncStore(PreferenceSync::StoreKind kind) = 0;
 
     // The Calendar tab: whether its controls can be used, the calendars found (a check box each), the
     // coming week's events, and the sources with the error of each one's last reading.

@@ -1,5 +1,5 @@
-// The controls of the preferences window that act the moment they change, the welcome sheet, the sync
-// tab and the test buttons.
+// The controls of the preferences window that act the moment they change, the welcome sheet and the
+// test buttons.
 
 #include "platform/services/Clock.h"
 #include "platform/services/Dialogs.h"
@@ -13,7 +13,6 @@
 #include "preferences/PreferenceWindowController.h"
 #include "store/RegisteredDefaults.h"
 
-#include <array>
 #include <utility>
 
 namespace preferences {
@@ -100,36 +99,6 @@ void PreferenceWindowController::showAtLoginChanged() {
     storeNow(s_.prefs, store::kHidePreferencesAtLogin, !view_.isOn(Box::showAtLogin));
 }
 
-void PreferenceWindowController::useiCloudSwitchChanged() {
-    s_.sync.switchedUseiCloud(view_.isOn(Box::useSync));
-}
-
-void PreferenceWindowController::setStatusText() {
-    const bool usable = s_.sync.iCloudIsOn();
-    view_.setSyncTexts(s_.sync.statusText(), s_.sync.availabilityText(usable));
-    view_.setEnabled(Box::useSync, usable);
-    view_.setOn(Box::useSync, usable && s_.sync.useiCloud());
-}
-
-void PreferenceWindowController::iCloudStateChanged(const std::string& state) {
-    static constexpr std::array<std::pair<const char*, const char*>, 9> pictures = {{
-        {"none", "graphics.png"},
-        {"green", "graphics_green.png"},
-        {"yellow", "graphics_yellow.png"},
-        {"yellow_upload", "graphics_yellow_upload.png"},
-        {"yellow_merge", "graphics_yellow_merge.png"},
-        {"yellow_download", "graphics_yellow_download.png"},
-        {"red", "graphics_red.png"},
-        {"red_upload", "graphics_red_upload.png"},
-        {"red_download", "graphics_red_download.png"},
-    }};
-    for (const auto& [name, picture] : pictures)
-        if (state == name) {
-            view_.setSyncPicture(picture);
-            return;
-        }
-}
-
 void PreferenceWindowController::showWelcomeWindow() {
     view_.setOn(Box::showAtLogin, !s_.prefs.boolValue(store::kHidePreferencesAtLogin));
     view_.runWelcomeSheet();
@@ -146,6 +115,10 @@ void PreferenceWindowController::endWelcomeWindowVisitWebsite() {
 
 void PreferenceWindowController::goToWebsite() {
     s_.workspace.openURL(s_.productPage);
+}
+
+void PreferenceWindowController::importMacPreferences() {
+    s_.notices.importMacPreferences();
 }
 
 void PreferenceWindowController::sendTestMail() {

@@ -5,6 +5,7 @@
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
 #include "preferences/PreferenceSides.h"
+#include "preferences/PreferenceValidation.h"
 #include "preferences/PreferenceWindowController.h"
 
 #include <algorithm>
@@ -19,44 +20,6 @@ namespace preferences {
 namespace {
 
 using Kind = PreferenceCalendar::SourceKind;
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-// The host of an absolute address of one of the schemes, or nothing when it is not one.
-std::optional<std::string> hostOf(const std::string& address, std::initializer_list<const char*> schemes) {
-    const std::string::size_type colon = address.find("://");
-    if (colon == std::string::npos)
-        return std::nullopt;
-    const std::string scheme = lowered(address.substr(0, colon));
-    if (std::none_of(schemes.begin(), schemes.end(), [&](const char* s) { return scheme == s; }))
-        return std::nullopt;
-    if (std::any_of(address.begin(), address.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; }))
-        return std::nullopt; // no spaces or control characters: they would change what is asked for
-    std::string authority = address.substr(colon + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (const auto at = authority.rfind('@'); at != std::string::npos)
-        authority.erase(0, at + 1);
-    std::string host;
-    if (!authority.empty() && authority.front() == '[') {
-        const auto close = authority.find(']');
-        if (close == std::string::npos)
-            return std::nullopt;
-        host = authority.substr(1, close - 1);
-    } else {
-        host = authority.substr(0, authority.find(':'));
-    }
-    if (host.empty())
-        return std::nullopt;
-    return lowered(host);
-}
-
-bool isLoopback(const std::string& host) {
-    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
-}
 
 std::string sourceTitle(const PreferenceCalendar::SourceRow& row) {
     switch (row.kind) {
@@ -83,20 +46,20 @@ PreferenceWindowController::sourceProblem(const PreferenceWindowView::NewSource&
         return std::nullopt;
     }
     case Kind::subscription:
-        if (!hostOf(source.location, {"http", "https", "webcal"}))
+        if (!addressHost(source.location, {"http", "https", "webcal"}))
             return "\"" + source.location +
                    "\" is not a calendar address. Type an address that starts with https://, http:// or "
                    "webcal:// and names a server.";
         return std::nullopt;
     case Kind::caldav: {
-        const auto host = hostOf(source.location, {"http", "https"});
+        const auto host = addressHost(source.location, {"http", "https"});
         if (!host)
             return "\"" + source.location +
                    "\" is not a CalDAV address. Type the address of the server, starting with https://.";
         if (source.user.empty())
             return "Type the user name of the CalDAV account.";
         // The password goes with every request; only a server on this computer may have it in the clear.
-        if (lowered(source.location).rfind("http://", 0) == 0 && !isLoopback(*host))
+        if (lowered(source.location).rfind("http://", 0) == 0 && !isLoopbackHost(*host))
             return "Dorvane sends CalDAV passwords only over an encrypted connection. Type the server's "
                    "address with https://.";
         return std::nullopt;

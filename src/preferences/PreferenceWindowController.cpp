@@ -133,6 +133,7 @@ void PreferenceWindowController::fillControls() {
     fillSounds();
     setStatusText();
     readPassword();
+    fillSyncControls();
 }
 
 void PreferenceWindowController::fillSounds() {
@@ -210,7 +211,7 @@ bool PreferenceWindowController::checkInput() {
             "The carrier's email suffix is a domain such as txt.att.net, without spaces or a second \"@\".");
         return false;
     }
-    return true;
+    return checkSyncInput();
 }
 
 int PreferenceWindowController::storeServerFields() {
@@ -296,6 +297,7 @@ bool PreferenceWindowController::savePreferences() {
     init();
     if (!checkInput())
         return false;
+    storeSyncChoice();
     const int serverFields = storeServerFields();
     const int score = storeAuthenticationFields();
     const bool result = checkSending(storeCompleteness(serverFields, score));

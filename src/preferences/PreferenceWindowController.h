@@ -2,6 +2,7 @@
 
 #include "platform/services/Scheduler.h"
 #include "plist/Value.h"
+#include "preferences/PreferenceSides.h"
 #include "preferences/PreferenceViews.h"
 
 #include <cstdint>
@@ -89,6 +90,9 @@ public:
     void removeCalendarSource();
     void reloadCalendarTab();
     void showAtLoginChanged();
+    // The Sync tab.
+    void syncStoreChanged();
+    void browseSyncFolder();
     void useiCloudSwitchChanged();
     void iCloudStateChanged(const std::string& state);
     void setStatusText();
@@ -97,6 +101,9 @@ public:
     void endWelcomeWindow();
     void endWelcomeWindowVisitWebsite();
     void goToWebsite();
+    void importMacPreferences();
+    // The settings were replaced behind the window (an import): its controls show them again.
+    void refill();
 
     // The quick-remind editor.
     void addToMenu();
@@ -131,6 +138,12 @@ private:
     std::optional<std::string> sourceProblem(const PreferenceWindowView::NewSource& source) const;
     void readPassword();
     void storePassword(const std::string& password);
+    void fillSyncControls();
+    PreferenceSync::StoreChoice typedSyncChoice();
+    std::optional<std::string> syncProblem(const PreferenceSync::StoreChoice& typed) const;
+    bool syncPasswordToStore(const PreferenceSync::StoreChoice& typed) const;
+    bool checkSyncInput();
+    void storeSyncChoice();
     bool checkInput();
     int storeServerFields();
     int storeAuthenticationFields();
@@ -156,6 +169,8 @@ private:
     // The password the credential store holds as far as this window knows, so an unchanged field is
     // not stored again (each store may ask the user to unlock the keyring).
     std::optional<std::string> storedPassword_;
+    // Likewise the WebDAV sync server's password under the stored user and address.
+    std::optional<std::string> storedSyncPassword_;
     std::shared_ptr<bool> alive_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace scheduling {
 
@@ -14,6 +15,9 @@ public:
     virtual void createStatusItem(std::int64_t clockoption) = 0;
     // The icon chosen in the preferences window (1 to 4); callers pass no other value.
     virtual void changeClockIcon(std::int64_t clockoption) { (void)clockoption; }
+    // The sync state ("none", "green", "yellow_upload", ...): its own icon while sync is in use, the
+    // chosen clock for "none"; an unknown state leaves the icon as it is.
+    virtual void showSyncState(const std::string& state) { (void)state; }
     // The counts shown beside the icon.
     virtual void setStatusTitle() = 0;
     // While the user has the menu open the tick still sorts, saves and fires, but builds and attaches

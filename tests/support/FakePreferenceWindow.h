@@ -79,6 +79,7 @@ public:
         syncAvailability = availability;
     }
     void setSyncPicture(const std::string& resource) override { syncPicture = resource; }
+    void showSyncStore(preferences::PreferenceSync::StoreKind kind) override { syncStoreShown = kind; }
     void runWelcomeSheet() override {
         ++welcomeSheets;
         if (onWelcome)
@@ -114,6 +115,7 @@ public:
     bool previewCalendar = false;
     double previewDate = 0;
     std::string syncStatus, syncAvailability, syncPicture;
+    std::optional<preferences::PreferenceSync::StoreKind> syncStoreShown;
     std::optional<preferences::Tab> tab;
     bool shown = false;
     int showings = 0;
@@ -153,6 +155,7 @@ public:
         const plist::Value* v = info.find("value");
         posted.push_back(name + " " + (v && v->isNumber() ? std::to_string(v->asInteger()) : "-"));
     }
+    void importMacPreferences() override { posted.emplace_back("importMacPreferences"); }
     std::vector<std::string> posted;
 };
 
@@ -178,11 +181,21 @@ public:
     bool iCloudIsOn() const override { return usable; }
     bool useiCloud() const override { return on; }
     std::string statusText() const override { return status; }
-    std::string availabilityText(bool u) const override { return u ? "usable" : unusableText; }
+    std::string availabilityText(bool u) const override { return u ? usableText : unusableText; }
     void switchedUseiCloud(bool o) override { switched.push_back(o); }
+    std::string syncState() const override { return state; }
+    StoreChoice storeChoice() const override { return stored; }
+    void chooseStore(const StoreChoice& choice) override {
+        stored = choice;
+        chosen.push_back(choice);
+    }
     bool usable = false;
+    std::string state;
+    StoreChoice stored;
+    std::vector<StoreChoice> chosen;
     bool on = false;
     std::string status = "status";
+    std::string usableText = "usable";
     std::string unusableText = "not usable";
     std::vector<bool> switched;
 };

@@ -27,6 +27,7 @@ struct OpenPanel {
     std::string prompt;
     std::vector<std::string> allowedExtensions;
     bool allowsMultipleSelection = false;
+    bool choosesFolders = false; // a folder instead of a file
 };
 
 // Modal panels. Implementations pause the scheduler's timers while a question is up.

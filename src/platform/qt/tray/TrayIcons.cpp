@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -66,6 +67,50 @@ QImage TrayIcons::base(const std::string& name, int size) {
         log_.line("StatusItem: no icon named " + name + ", showing clock");
     image = render(resourcePath("clock"), size);
     return image.isNull() ? blank(size) : image;
+}
+
+namespace {
+
+// "graphics_yellow_upload.png" → "yellow_upload"; "graphics.png" → "none"; anything else → "".
+std::string pictureState(const std::string& picture) {
+    const std::string prefix = "graphics", suffix = ".png";
+    if (picture.size() < prefix.size() + suffix.size() || picture.rfind(prefix, 0) != 0 ||
+        picture.compare(picture.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return {};
+    std::string state = picture.substr(prefix.size(), picture.size() - prefix.size() - suffix.size());
+    if (state.empty())
+        return "none";
+    return state.front() == '_' ? state.substr(1) : std::string();
+}
+
+} // namespace
+
+QImage syncPicture(const std::string& picture, int size) {
+    const std::string state = pictureState(picture);
+    const QString path = resourcePath("menu_item_icon_" + state);
+    if (state.empty() || !QFile::exists(path))
+        return blank(size);
+    QImage image = render(path, size);
+    return image.isNull() ? blank(size) : image;
+}
+
+QString syncPictureDescription(const std::string& picture) {
+    static const std::pair<const char*, const char*> descriptions[] = {
+        {"none", "Not in use"},
+        {"green", "In step"},
+        {"yellow", "Working"},
+        {"yellow_upload", "Uploading"},
+        {"yellow_merge", "Merging"},
+        {"yellow_download", "Downloading"},
+        {"red", "Not in step: see the status"},
+        {"red_upload", "Uploading failed"},
+        {"red_download", "Downloading failed"},
+    };
+    const std::string state = pictureState(picture);
+    for (const auto& [name, text] : descriptions)
+        if (state == name)
+            return QString::fromUtf8(text);
+    return {};
 }
 
 QString trayToolTip(const std::string& count) {

@@ -28,6 +28,12 @@ private:
     std::set<std::string> reportedMissing_;
 };
 
+// The preferences window's picture of a sync state ("graphics_green.png", "graphics.png" for none): the
+// tray's drawing of that state, at size px; transparent for a name without a drawing.
+QImage syncPicture(const std::string& picture, int size);
+// What the picture says, for screen readers.
+QString syncPictureDescription(const std::string& picture);
+
 // "Dorvane", or "Dorvane (2)" with a count.
 QString trayToolTip(const std::string& count);
 

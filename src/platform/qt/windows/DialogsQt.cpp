@@ -128,7 +128,9 @@ std::unique_ptr<QFileDialog> DialogsQt::openDialog(const services::OpenPanel& pa
     auto dialog = std::make_unique<QFileDialog>();
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // One path comes back, so one file is chosen even when several were allowed.
-    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setFileMode(panel.choosesFolders ? QFileDialog::Directory : QFileDialog::ExistingFile);
+    if (panel.choosesFolders)
+        dialog->setOption(QFileDialog::ShowDirsOnly);
     if (!panel.title.empty())
         dialog->setWindowTitle(qs(panel.title));
     if (!panel.prompt.empty())

@@ -1,5 +1,6 @@
 #include "platform/qt/windows/PreferenceWindowQt.h"
 
+#include "platform/qt/tray/TrayIcons.h"
 #include "platform/qt/windows/CalendarSourceDialogQt.h"
 #include "platform/qt/windows/ModalLoop.h"
 #include "platform/qt/windows/WelcomeSheetQt.h"
@@ -12,14 +13,19 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QImage>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <exception>
@@ -73,9 +79,7 @@ PreferenceWindowQt::PreferenceWindowQt(services::Log& log)
     ui_->eventsTable->setHorizontalHeaderLabels({QStringLiteral("Event"), QStringLiteral("Starts")});
     ui_->eventsTable->horizontalHeader()->setStretchLastSection(true);
     buildCalendarTab();
-    ui_->iCloudStatusImageView->setAccessibleName(QStringLiteral("Sync state"));
-    ui_->iCloudStatusImageView->setFixedSize(32, 32);
-    ui_->syncStatusRow->setStretch(1, 1);
+    buildSyncTab();
     connectActions();
 }
 
@@ -114,6 +118,9 @@ void PreferenceWindowQt::connectActions() {
     connect(sourcesList_, &QTreeWidget::itemSelectionChanged, this,
             [this] { removeSource_->setEnabled(!sourcesList_->selectedItems().isEmpty()); });
     onClick(ui_->useiCloudSwitch, &C::useiCloudSwitchChanged);
+    onClick(sync_.browse, &C::browseSyncFolder);
+    connect(syncStoreGroup_, &QButtonGroup::idClicked, this, [this] { act(&C::syncStoreChanged); });
+    onClick(importMac_, &C::importMacPreferences);
     onClick(ui_->welcomeButton, &C::showWelcomeWindow);
     onClick(ui_->websiteButton, &C::goToWebsite);
     onClick(ui_->addToMenuButton, &C::addToMenu);
@@ -203,6 +210,14 @@ QLineEdit* PreferenceWindowQt::lineEdit(Field field) const {
         return ui_->minutesField;
     case Field::versionInfo:
         return nullptr;
+    case Field::syncFolder:
+        return sync_.folder;
+    case Field::syncWebDAVAddress:
+        return sync_.address;
+    case Field::syncWebDAVUser:
+        return sync_.user;
+    case Field::syncWebDAVPassword:
+        return sync_.password;
     }
     return nullptr;
 }
@@ -290,6 +305,8 @@ QButtonGroup* PreferenceWindowQt::buttonGroup(Choice choice) const {
         return contentGroup_;
     case Choice::clockOption:
         return iconGroup_;
+    case Choice::syncStore:
+        return syncStoreGroup_;
     default:
         return nullptr;
     }
@@ -385,8 +402,105 @@ void PreferenceWindowQt::setSyncTexts(const std::string& status, const std::stri
 }
 
 void PreferenceWindowQt::setSyncPicture(const std::string& resource) {
-    const QString path = QStringLiteral(":/") + qs(resource);
-    ui_->iCloudStatusImageView->setPixmap(QFile::exists(path) ? QPixmap(path) : QPixmap());
+    const int side = ui_->iCloudStatusImageView->width();
+    const qreal ratio = devicePixelRatioF();
+    QImage image = syncPicture(resource, static_cast<int>(side * ratio));
+    image.setDevicePixelRatio(ratio);
+    ui_->iCloudStatusImageView->setPixmap(QPixmap::fromImage(image));
+    ui_->iCloudStatusImageView->setAccessibleDescription(syncPictureDescription(resource));
+}
+
+void PreferenceWindowQt::showSyncStore(preferences::PreferenceSync::StoreKind kind) {
+    const bool folder = kind == preferences::PreferenceSync::StoreKind::folder;
+    for (QWidget* w : std::initializer_list<QWidget*>{sync_.folder, sync_.browse})
+        w->setEnabled(folder);
+    for (QWidget* w : std::initializer_list<QWidget*>{sync_.address, sync_.user, sync_.password})
+        w->setEnabled(!folder);
+}
+
+void PreferenceWindowQt::buildSyncTab() {
+    auto* layout = static_cast<QVBoxLayout*>(ui_->syncLayout);
+    auto* group = new QGroupBox(QStringLiteral("Where to keep the reminders"), ui_->syncTab);
+    auto* form = new QGridLayout(group);
+    syncStoreGroup_ = new QButtonGroup(this);
+    sync_.folderChoice = new QRadioButton(QStringLiteral("A sync &folder"), group);
+    sync_.webdavChoice = new QRadioButton(QStringLiteral("A &WebDAV server"), group);
+    syncStoreGroup_->addButton(sync_.folderChoice, 0);
+    syncStoreGroup_->addButton(sync_.webdavChoice, 1);
+    sync_.folderChoice->setAccessibleName(QStringLiteral("Keep the reminders in a sync folder"));
+    sync_.webdavChoice->setAccessibleName(QStringLiteral("Keep the reminders on a WebDAV server"));
+
+    sync_.folder = new QLineEdit(group);
+    sync_.folder->setAccessibleName(QStringLiteral("Sync folder"));
+    sync_.folder->setPlaceholderText(QStringLiteral("/home/me/Sync/Dorvane"));
+    sync_.browse = new QPushButton(QStringLiteral("&Browse…"), group);
+    sync_.browse->setAccessibleName(QStringLiteral("Choose the sync folder"));
+    sync_.browse->setAutoDefault(false);
+    auto* folderHint = new QLabel(
+        QStringLiteral("A folder that Syncthing, the Nextcloud client or a network drive keeps the same on "
+                       "each computer."),
+        group);
+    folderHint->setWordWrap(true);
+
+    sync_.address = new QLineEdit(group);
+    sync_.address->setAccessibleName(QStringLiteral("WebDAV server address"));
+    sync_.address->setPlaceholderText(QStringLiteral("https://cloud.example.org/remote.php/dav/files/me/"));
+    sync_.address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
+    sync_.user = new QLineEdit(group);
+    sync_.user->setAccessibleName(QStringLiteral("WebDAV user name"));
+    sync_.user->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    sync_.password = new QLineEdit(group);
+    sync_.password->setAccessibleName(QStringLiteral("WebDAV password"));
+    sync_.password->setEchoMode(QLineEdit::Password);
+    sync_.password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+
+    const auto label = [group](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, group);
+        l->setBuddy(buddy);
+        return l;
+    };
+    const int indent = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                       style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
+    form->setColumnMinimumWidth(0, indent);
+    form->addWidget(sync_.folderChoice, 0, 0, 1, 4);
+    form->addWidget(label(QStringLiteral("F&older:"), sync_.folder), 1, 1);
+    form->addWidget(sync_.folder, 1, 2);
+    form->addWidget(sync_.browse, 1, 3);
+    form->addWidget(folderHint, 2, 2, 1, 2);
+    form->addWidget(sync_.webdavChoice, 3, 0, 1, 4);
+    form->addWidget(label(QStringLiteral("A&ddress:"), sync_.address), 4, 1);
+    form->addWidget(sync_.address, 4, 2, 1, 2);
+    form->addWidget(label(QStringLiteral("&User name:"), sync_.user), 5, 1);
+    form->addWidget(sync_.user, 5, 2, 1, 2);
+    form->addWidget(label(QStringLiteral("&Password:"), sync_.password), 6, 1);
+    form->addWidget(sync_.password, 6, 2, 1, 2);
+    form->setColumnStretch(2, 1);
+    layout->insertWidget(0, group);
+    layout->insertSpacing(1, fontMetrics().height() / 2);
+
+    ui_->iCloudStatusImageView->setAccessibleName(QStringLiteral("Sync state"));
+    ui_->iCloudStatusImageView->setFixedSize(32, 32);
+    ui_->syncStatusRow->setStretch(1, 1);
+    QWidget::setTabOrder(ui_->theView, sync_.folderChoice);
+    QWidget::setTabOrder(sync_.folderChoice, sync_.folder);
+    QWidget::setTabOrder(sync_.folder, sync_.browse);
+    QWidget::setTabOrder(sync_.browse, sync_.webdavChoice);
+    QWidget::setTabOrder(sync_.webdavChoice, sync_.address);
+    QWidget::setTabOrder(sync_.address, sync_.user);
+    QWidget::setTabOrder(sync_.user, sync_.password);
+    QWidget::setTabOrder(sync_.password, ui_->useiCloudSwitch);
+
+    // The General tab: the settings of Dorvane on a Mac, brought over.
+    auto* general = static_cast<QVBoxLayout*>(ui_->generalLayout);
+    auto* importRow = new QHBoxLayout;
+    importMac_ = new QPushButton(QStringLiteral("Import &Mac Preferences…"), ui_->generalTab);
+    importMac_->setAutoDefault(false);
+    importMac_->setAccessibleName(QStringLiteral("Import Mac Preferences"));
+    importMac_->setAccessibleDescription(
+        QStringLiteral("Bring the reminders and settings over from Dorvane's preferences file of a Mac"));
+    importRow->addWidget(importMac_);
+    importRow->addStretch(1);
+    general->insertLayout(general->indexOf(ui_->welcomeRow) + 1, importRow);
 }
 
 void PreferenceWindowQt::runWelcomeSheet() {

@@ -14,6 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QRadioButton;
 class QTreeWidget;
 
 namespace Ui {
@@ -59,6 +60,7 @@ public:
     void selectQuickRemindRow(int row) override;
     void setSyncTexts(const std::string& status, const std::string& availability) override;
     void setSyncPicture(const std::string& resource) override;
+    void showSyncStore(preferences::PreferenceSync::StoreKind kind) override;
     void runWelcomeSheet() override;
     void endWelcomeSheet() override;
     void setCalendarAvailable(bool available) override;
@@ -75,6 +77,17 @@ public:
     QTreeWidget* sourcesList() const { return sourcesList_; }
     QPushButton* addSourceButton() const { return addSource_; }
     QPushButton* removeSourceButton() const { return removeSource_; }
+    struct SyncStoreWidgets {
+        QRadioButton* folderChoice = nullptr;
+        QRadioButton* webdavChoice = nullptr;
+        QLineEdit* folder = nullptr;
+        QPushButton* browse = nullptr;
+        QLineEdit* address = nullptr;
+        QLineEdit* user = nullptr;
+        QLineEdit* password = nullptr;
+    };
+    const SyncStoreWidgets& syncStore() const { return sync_; }
+    QPushButton* importMacPreferencesButton() const { return importMac_; }
     CalendarSourceDialogQt& sourceDialog() const { return *sourceDialog_; }
 
     // The window's close box: saves, and answers whether the window may close.
@@ -87,6 +100,7 @@ protected:
 private:
     void connectActions();
     void buildCalendarTab();
+    void buildSyncTab();
     void act(void (preferences::PreferenceWindowController::*action)());
     QCheckBox* box(preferences::Box box) const;
     QLineEdit* lineEdit(preferences::Field field) const;
@@ -101,6 +115,9 @@ private:
     QTreeWidget* sourcesList_ = nullptr;
     QPushButton* addSource_ = nullptr;
     QPushButton* removeSource_ = nullptr;
+    SyncStoreWidgets sync_;
+    QButtonGroup* syncStoreGroup_ = nullptr;
+    QPushButton* importMac_ = nullptr;
     ModalLoop welcomeLoop_;
     QButtonGroup* rateGroup_ = nullptr;
     QButtonGroup* contentGroup_ = nullptr;

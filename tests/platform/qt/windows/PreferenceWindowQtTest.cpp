@@ -330,9 +330,12 @@ TEST_F(PreferenceWindowQtTest, ScreenshotsOfEveryTab) {
     prefs.set("authenticationAD", std::int64_t{2});
     prefs.set("usernameAD", "me");
     credentials.stored = "secret";
-    const preferences::LaterSync later; // what this version shows
-    sync.status = later.statusText();
-    sync.unusableText = later.availabilityText(false);
+    sync.usable = true;
+    sync.on = true;
+    sync.status = "Connected to the sync folder";
+    sync.usableText = "Dorvane can keep your reminders in step through the sync folder.";
+    sync.state = "green";
+    sync.stored.folder = "/home/anna/Sync/Dorvane";
     fillCalendar(calendar);
     calendar.enabled = true;
     prefs.set("importEventsFromCalendar", true);
@@ -347,6 +350,18 @@ TEST_F(PreferenceWindowQtTest, ScreenshotsOfEveryTab) {
         window.grab().save(folder +
                            QStringLiteral("/preferences-%1%2.png").arg(QLatin1String(names[i]), suffix));
     }
+    // The Sync tab with a WebDAV server chosen, while an upload runs.
+    ui.theView->setCurrentWidget(ui.syncTab);
+    window.syncStore().webdavChoice->click();
+    window.syncStore().address->setText(QStringLiteral("https://cloud.example.org/remote.php/dav/files/anna/"));
+    window.syncStore().user->setText(QStringLiteral("anna"));
+    window.syncStore().password->setText(QStringLiteral("secret"));
+    sync.status = "Connected to cloud.example.org";
+    sync.usableText = "Dorvane can keep your reminders in step through cloud.example.org.";
+    controller.setStatusText();
+    controller.iCloudStateChanged("yellow_upload");
+    QApplication::processEvents();
+    window.grab().save(folder + QStringLiteral("/preferences-sync-webdav%1.png").arg(suffix));
     window.welcomeSheet().adjustSize();
     window.welcomeSheet().grab().save(folder + QStringLiteral("/preferences-welcome%1.png").arg(suffix));
     if (!suffix.isEmpty())

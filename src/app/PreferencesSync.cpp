@@ -1,0 +1,54 @@
+#include "app/PreferencesSync.h"
+
+#include "platform/services/PreferencesStore.h"
+#include "sync/CloudStore.h"
+#include "sync/SyncPreferences.h"
+
+namespace app {
+
+bool PreferencesSync::iCloudIsOn() const {
+    return stores_.identityToken().has_value();
+}
+
+bool PreferencesSync::useiCloud() const {
+    return sync_.usesCloudStore();
+}
+
+std::string PreferencesSync::statusText() const {
+    return sync_.syncStatusText();
+}
+
+std::string PreferencesSync::availabilityText(bool usable) const {
+    if (!usable)
+        return "A sync folder or a WebDAV account must be chosen first, otherwise you can not keep your "
+               "reminders in step between computers. Choose one above and press Apply.";
+    return "Dorvane can keep your reminders in step through " + stores_.storeName() + ".";
+}
+
+void PreferencesSync::switchedUseiCloud(bool on) {
+    sync_.switchedUseiCloud(on);
+}
+
+std::string PreferencesSync::syncState() const {
+    return sync_.syncState();
+}
+
+PreferencesSync::StoreChoice PreferencesSync::storeChoice() const {
+    StoreChoice choice;
+    choice.kind = prefs_.stringValue(cloudsync::kSyncStoreKindKey) == "webdav" ? StoreKind::webdav : StoreKind::folder;
+    choice.folder = prefs_.stringValue(cloudsync::kSyncFolderKey);
+    choice.address = prefs_.stringValue(cloudsync::kSyncWebDAVAddressKey);
+    choice.user = prefs_.stringValue(cloudsync::kSyncWebDAVUserKey);
+    return choice;
+}
+
+void PreferencesSync::chooseStore(const StoreChoice& choice) {
+    prefs_.set(cloudsync::kSyncStoreKindKey, std::string(choice.kind == StoreKind::webdav ? "webdav" : "folder"));
+    prefs_.set(cloudsync::kSyncFolderKey, choice.folder);
+    prefs_.set(cloudsync::kSyncWebDAVAddressKey, choice.address);
+    prefs_.set(cloudsync::kSyncWebDAVUserKey, choice.user);
+    prefs_.flush();
+    sync_.storeChanged();
+}
+
+} // namespace app
