@@ -79,6 +79,7 @@ std::optional<std::string> serverProblem(const PreferenceSync::StoreChoice& type
 
 void PreferenceWindowController::fillSyncControls() {
     const PreferenceSync::StoreChoice stored = s_.sync.storeChoice();
+    view_.setItems(Choice::syncStore, {"A sync folder", "A WebDAV server"});
     view_.select(Choice::syncStore, stored.kind == Kind::webdav ? 1 : 0);
     view_.showSyncStore(stored.kind);
     view_.setText(Field::syncFolder, stored.folder);
