@@ -18,7 +18,11 @@ TEST(MacImportApp, TheControllerTakesTheImportedSettingsAtOnce) {
     testing_support::AppHarness harness(
         dates::CalendarDate::dateWithYear(2026, 12, 20, 10, 0, 0, kBerlin.timeZoneId).date(), kBerlin);
     testing_support::RecordingStatusMenu menu;
-    app::AppController controller(harness.appServices({.menu = &menu}));
+    struct Window : app::NullPreferencesWindow {
+        void settingsReplaced() override { ++refills; }
+        int refills = 0;
+    } window;
+    app::AppController controller(harness.appServices({.menu = &menu, .prefsWindow = &window}));
     controller.init();
     ASSERT_FALSE(controller.showItemIndex());
 
@@ -36,6 +40,8 @@ TEST(MacImportApp, TheControllerTakesTheImportedSettingsAtOnce) {
     EXPECT_EQ(controller.sorter().sortType, 4);
     EXPECT_NE(std::find(menu.steps.begin(), menu.steps.end(), "item 3"), menu.steps.end());
     EXPECT_EQ(harness.prefs.written.at("clockoption"), plist::Value(3));
+    // The preferences window shows the imported settings, so its next save does not put the old back.
+    EXPECT_EQ(window.refills, 1);
 }
 
 } // namespace

@@ -17,6 +17,7 @@ public:
     void changeClockIcon(std::int64_t clockoption) override {
         steps.push_back("icon " + std::to_string(clockoption));
     }
+    void showSyncState(const std::string& state) override { steps.push_back("sync " + state); }
     void setStatusTitle() override { steps.emplace_back("title"); }
     bool isMenuOpen() const override { return menuOpen; }
     void startMenu() override { steps.emplace_back("start"); }

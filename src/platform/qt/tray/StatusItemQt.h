@@ -62,6 +62,7 @@ public:
     const TrayMenuStats& lastMenuStats() const { return menu_.lastStats(); }
     TrayMenu& trayMenu() { return menu_; }
     const QIcon& icon() const { return icon_; }
+    const std::string& iconName() const { return iconName_; }
     QString toolTip() const { return trayToolTip(title_); }
     std::size_t iconReplacements() const { return iconReplacements_; }
     NoTrayWindow* window() const { return window_.get(); }

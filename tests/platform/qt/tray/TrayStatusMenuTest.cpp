@@ -80,4 +80,29 @@ TEST_F(TrayStatusMenuTest, AClosedMenuHasNoRowsAndOpensWithTheQueueAsItIsNow) {
     EXPECT_TRUE(h.log.lines.empty()) << h.log.lines.front();
 }
 
+TEST_F(TrayStatusMenuTest, SyncStatesShowTheirOwnDrawingsAndNoneGivesTheChosenClockBack) {
+    h.prefs.set("clockoption", std::int64_t{3});
+    controller->changeClockIcon({{"value", std::int64_t{3}}});
+    EXPECT_EQ(statusItem.iconName(), "clock3");
+    for (const char* state : {"green", "yellow", "yellow_upload", "yellow_merge", "yellow_download", "red",
+                              "red_upload", "red_download"}) {
+        SCOPED_TRACE(state);
+        trayMenu.showSyncState(state);
+        h.scheduler.advance(1);
+        EXPECT_EQ(statusItem.iconName(), std::string("menu_item_icon_") + state);
+        EXPECT_FALSE(statusItem.icon().isNull());
+    }
+    trayMenu.showSyncState("something else"); // unknown: the icon stays
+    EXPECT_EQ(statusItem.iconName(), "menu_item_icon_red_download");
+
+    // A clock chosen meanwhile waits until sync is no longer in use.
+    h.prefs.set("clockoption", std::int64_t{2});
+    controller->changeClockIcon({{"value", std::int64_t{2}}});
+    EXPECT_EQ(statusItem.iconName(), "menu_item_icon_red_download");
+    trayMenu.showSyncState("none");
+    EXPECT_EQ(statusItem.iconName(), "clock2");
+    h.scheduler.advance(1);
+    EXPECT_FALSE(h.log.anyContains("no icon named"));
+}
+
 } // namespace

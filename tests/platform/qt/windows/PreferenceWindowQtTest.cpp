@@ -14,6 +14,7 @@
 #include "RecordingSound.h"
 #include "RecordingWorkspace.h"
 #include "ScriptedDialogs.h"
+#include "TemporaryFolder.h"
 #include "platform/qt/windows/CalendarSourceDialogQt.h"
 #include "platform/qt/windows/WelcomeSheetQt.h"
 #include "preferences/PreferenceSides.h"
@@ -314,6 +315,57 @@ TEST_F(PreferenceWindowQtTest, WithoutCalendarImportTheCalendarTabIsDisabled) {
     EXPECT_FALSE(ui.importEventsBox->isEnabled());
     EXPECT_FALSE(window.addSourceButton()->isEnabled());
     EXPECT_FALSE(window.removeSourceButton()->isEnabled());
+}
+
+TEST_F(PreferenceWindowQtTest, TheSyncTabChoosesItsStoreAndDrawsTheState) {
+    TemporaryFolder folder;
+    sync.usable = true;
+    sync.state = "red_upload";
+    auto& ui = open();
+    const auto& store = window.syncStore();
+    EXPECT_TRUE(store.folderChoice->isChecked()); // the default
+    EXPECT_TRUE(store.folder->isEnabled());
+    EXPECT_FALSE(store.address->isEnabled());
+    EXPECT_EQ(store.password->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(ui.iCloudStatusImageView->pixmap().toImage().pixelColor(24, 8).alpha() == 0);
+    EXPECT_EQ(ui.iCloudStatusImageView->accessibleDescription(), QStringLiteral("Uploading failed"));
+
+    store.webdavChoice->click();
+    EXPECT_FALSE(store.folder->isEnabled());
+    EXPECT_FALSE(store.browse->isEnabled());
+    EXPECT_TRUE(store.address->isEnabled());
+    store.address->setText(QStringLiteral("https://dav.example.org/files/"));
+    store.user->setText(QStringLiteral("anna"));
+    store.password->setText(QStringLiteral("s3cret"));
+    ui.applyButton->click();
+    credentials.answer();
+    EXPECT_EQ(credentials.secrets["webdav:anna@https://dav.example.org/files/"], "s3cret");
+    ASSERT_EQ(sync.chosen.size(), 1u);
+    EXPECT_EQ(sync.chosen[0].kind, preferences::PreferenceSync::StoreKind::webdav);
+
+    dialogs.chooseNextOpenPath(folder.path().string());
+    store.folderChoice->click();
+    store.browse->click();
+    EXPECT_EQ(store.folder->text(), QString::fromStdString(folder.path().string()));
+    ui.okButton->click();
+    ASSERT_EQ(sync.chosen.size(), 2u);
+    EXPECT_EQ(sync.chosen[1].folder, folder.path().string());
+    EXPECT_FALSE(window.isVisible());
+
+    // Every state has its picture.
+    for (const char* state : {"none", "green", "yellow", "yellow_upload", "yellow_merge", "yellow_download",
+                              "red", "red_upload", "red_download"}) {
+        SCOPED_TRACE(state);
+        controller.iCloudStateChanged(state);
+        EXPECT_FALSE(ui.iCloudStatusImageView->pixmap().isNull());
+        EXPECT_FALSE(ui.iCloudStatusImageView->accessibleDescription().isEmpty());
+    }
+}
+
+TEST_F(PreferenceWindowQtTest, TheGeneralTabImportsMacPreferences) {
+    open();
+    window.importMacPreferencesButton()->click();
+    EXPECT_EQ(notices.posted, std::vector<std::string>{"importMacPreferences"});
 }
 
 TEST_F(PreferenceWindowQtTest, ScreenshotsOfEveryTab) {
