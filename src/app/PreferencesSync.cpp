@@ -35,7 +35,8 @@ std::string PreferencesSync::syncState() const {
 
 PreferencesSync::StoreChoice PreferencesSync::storeChoice() const {
     StoreChoice choice;
-    choice.kind = prefs_.stringValue(cloudsync::kSyncStoreKindKey) == "webdav" ? StoreKind::webdav : StoreKind::folder;
+    choice.kind =
+        prefs_.stringValue(cloudsync::kSyncStoreKindKey) == "webdav" ? StoreKind::webdav : StoreKind::folder;
     choice.folder = prefs_.stringValue(cloudsync::kSyncFolderKey);
     choice.address = prefs_.stringValue(cloudsync::kSyncWebDAVAddressKey);
     choice.user = prefs_.stringValue(cloudsync::kSyncWebDAVUserKey);
@@ -43,7 +44,8 @@ PreferencesSync::StoreChoice PreferencesSync::storeChoice() const {
 }
 
 void PreferencesSync::chooseStore(const StoreChoice& choice) {
-    prefs_.set(cloudsync::kSyncStoreKindKey, std::string(choice.kind == StoreKind::webdav ? "webdav" : "folder"));
+    prefs_.set(cloudsync::kSyncStoreKindKey,
+               std::string(choice.kind == StoreKind::webdav ? "webdav" : "folder"));
     prefs_.set(cloudsync::kSyncFolderKey, choice.folder);
     prefs_.set(cloudsync::kSyncWebDAVAddressKey, choice.address);
     prefs_.set(cloudsync::kSyncWebDAVUserKey, choice.user);

@@ -63,7 +63,8 @@ std::string authorityOf(const std::string& address, std::string::size_type colon
 
 } // namespace
 
-std::optional<std::string> addressHost(const std::string& address, std::initializer_list<const char*> schemes) {
+std::optional<std::string> addressHost(const std::string& address,
+                                       std::initializer_list<const char*> schemes) {
     const std::string::size_type colon = address.find("://");
     if (colon == std::string::npos)
         return std::nullopt;

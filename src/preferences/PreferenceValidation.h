@@ -22,7 +22,8 @@ bool validCarrierSuffix(std::string_view text);
 
 // The host of an absolute address of one of the schemes, in lower case; nothing when the address is not
 // one, has no host, or holds a space or a control character.
-std::optional<std::string> addressHost(const std::string& address, std::initializer_list<const char*> schemes);
+std::optional<std::string> addressHost(const std::string& address,
+                                       std::initializer_list<const char*> schemes);
 
 // Whether the address names a user ("https://me:secret@host/"), which would keep a password in the settings.
 bool addressNamesUser(const std::string& address);

@@ -179,21 +179,20 @@ void PreferenceWindowController::storeSyncChoice() {
     // The store reads the password as soon as it hears of the change, so the password goes first.
     const std::string password = view_.text(Field::syncWebDAVPassword);
     std::weak_ptr<bool> alive = alive_;
-    s_.credentials.storeSecret(webDAVPasswordKey(typed.user, typed.address), password,
-                               [this, alive, typed, password](bool stored) {
-                                   if (alive.expired())
-                                       return;
-                                   if (stored) {
-                                       s_.sync.chooseStore(typed);
-                                       storedSyncPassword_ = password;
-                                       return;
-                                   }
-                                   s_.log.line("The WebDAV password was not stored: the keyring refused");
-                                   doAlert("Password Not Saved",
-                                           "Dorvane could not store the WebDAV password in your keyring: it "
-                                           "is locked, or the request was dismissed. The sync store was not "
-                                           "changed; save again to retry.");
-                               });
+    s_.credentials.storeSecret(
+        webDAVPasswordKey(typed.user, typed.address), password, [this, alive, typed, password](bool stored) {
+            if (alive.expired())
+                return;
+            if (stored) {
+                s_.sync.chooseStore(typed);
+                storedSyncPassword_ = password;
+                return;
+            }
+            s_.log.line("The WebDAV password was not stored: the keyring refused");
+            doAlert("Password Not Saved", "Dorvane could not store the WebDAV password in your keyring: it "
+                                          "is locked, or the request was dismissed. The sync store was not "
+                                          "changed; save again to retry.");
+        });
 }
 
 void PreferenceWindowController::useiCloudSwitchChanged() {

@@ -1,13 +1,14 @@
 // The Sync tab's side over the real sync controller and store choice: a store chosen in the window is
 // the store's identity change, which invites the user; the switch confirms in the store's own words.
 
+#include "app/PreferencesSync.h"
+
 #include "ManualClock.h"
 #include "ManualScheduler.h"
 #include "MemoryPreferencesStore.h"
 #include "RecordingLog.h"
 #include "ScriptedDialogs.h"
 #include "TemporaryFolder.h"
-#include "app/PreferencesSync.h"
 #include "store/DataDictionary.h"
 #include "store/ReminderQueue.h"
 #include "sync/PreferencesStoreChoice.h"
@@ -23,7 +24,9 @@ using Kind = preferences::PreferenceSync::StoreKind;
 struct Delegate : cloudsync::iCloudControllerDelegate {
     bool iCloudControllerGetAlertWindowParent() override { return true; }
     void stateChanged(const std::string& state) override { states.push_back(state); }
-    std::optional<plist::Dictionary> getDataDictionary() override { return store::getDataDictionary(queue, log); }
+    std::optional<plist::Dictionary> getDataDictionary() override {
+        return store::getDataDictionary(queue, log);
+    }
     bool setDataWithDataDictionary(const plist::Value& d) override {
         return store::setDataWithDataDictionary(queue, d, log);
     }
@@ -81,11 +84,13 @@ TEST_F(PreferencesSyncTest, ChoosingAFolderWritesTheSettingsAndInvitesTheUserToU
               (preferences::PreferenceSync::StoreChoice{Kind::folder, folder.path().string(),
                                                         "https://dav.example.org/", "anna"}));
     scheduler.advance(0.2);
-    ASSERT_EQ(titles(), (std::vector<std::string>{"Would you like to use the sync folder to store your reminders?",
-                                                  "Dorvane will now display and store reminders in the sync folder."}));
+    ASSERT_EQ(titles(),
+              (std::vector<std::string>{"Would you like to use the sync folder to store your reminders?",
+                                        "Dorvane will now display and store reminders in the sync folder."}));
     EXPECT_TRUE(side.iCloudIsOn());
     EXPECT_TRUE(side.useiCloud());
-    EXPECT_EQ(side.availabilityText(true), "Dorvane can keep your reminders in step through the sync folder.");
+    EXPECT_EQ(side.availabilityText(true),
+              "Dorvane can keep your reminders in step through the sync folder.");
 
     // Switched off in the window: confirmed in the store's words, then carried out.
     dialogs.answerNext(services::Button::Default); // Yes

@@ -1,12 +1,13 @@
 // The application's side of the sync states: each goes to the preferences window's picture and to the
 // tray, and the sync's questions bring the preferences window up first.
 
+#include "app/SyncDelegate.h"
+
 #include "AppHarness.h"
 #include "FakeCloudStore.h"
 #include "RecordingStatusMenu.h"
 #include "TemporaryFolder.h"
 #include "app/AppController.h"
-#include "app/SyncDelegate.h"
 #include "app/UserNotices.h"
 #include "sync/iCloudController.h"
 
@@ -31,7 +32,8 @@ TEST(SyncDelegate, StatesReachTheWindowAndTheTrayAndQuestionsShowTheWindow) {
     controller.init();
     TemporaryFolder kept;
     FakeStoreChoice stores;
-    cloudsync::iCloudController sync({h.clock, h.scheduler, h.log, h.dialogs, h.prefs, stores}, {kept.path()});
+    cloudsync::iCloudController sync({h.clock, h.scheduler, h.log, h.dialogs, h.prefs, stores},
+                                     {kept.path()});
     app::UserNotices notices(h.dialogs, h.log);
     app::SyncDelegate delegate(controller, sync, window, menu, notices, h.log);
     menu.steps.clear();

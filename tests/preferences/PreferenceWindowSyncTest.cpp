@@ -58,7 +58,8 @@ TEST_F(SyncTabTest, AFolderIsStoredAsAnAbsolutePathAndTheOtherKindKeepsWhatIsSto
     chooseFolder(" " + folder.path().string() + "/ ");
     EXPECT_TRUE(controller().savePreferences());
     ASSERT_EQ(sync.chosen.size(), 1u);
-    EXPECT_EQ(sync.chosen[0], (StoreChoice{Kind::folder, folder.path().string(), "https://dav.example.org/", "anna"}));
+    EXPECT_EQ(sync.chosen[0],
+              (StoreChoice{Kind::folder, folder.path().string(), "https://dav.example.org/", "anna"}));
     EXPECT_EQ(view.text(Field::syncFolder), folder.path().string());
     EXPECT_TRUE(dialogs.asked.empty());
 
@@ -97,16 +98,16 @@ TEST_F(SyncTabTest, BadInputIsToldOnTheSyncTabAndNothingIsSaved) {
          "is not a WebDAV address"},
         {"no host", Kind::webdav, "https:///files", "anna", "pw", "WebDAV Server Not Valid",
          "is not a WebDAV address"},
-        {"a space", Kind::webdav, "https://dav.example.org/my files/", "anna", "pw", "WebDAV Server Not Valid",
-         "is not a WebDAV address"},
+        {"a space", Kind::webdav, "https://dav.example.org/my files/", "anna", "pw",
+         "WebDAV Server Not Valid", "is not a WebDAV address"},
         {"bad port", Kind::webdav, "https://dav.example.org:99999/", "anna", "pw", "WebDAV Server Not Valid",
          "is not a WebDAV address"},
         {"password in the address", Kind::webdav, "https://anna:pw@dav.example.org/", "", "",
          "WebDAV Server Not Valid", "in its own field"},
         {"password in the clear", Kind::webdav, "http://dav.example.org/", "anna", "pw",
          "WebDAV Server Not Valid", "encrypted connection"},
-        {"password without user", Kind::webdav, "https://dav.example.org/", "", "pw", "WebDAV Server Not Valid",
-         "user name"},
+        {"password without user", Kind::webdav, "https://dav.example.org/", "", "pw",
+         "WebDAV Server Not Valid", "user name"},
         {"user without address", Kind::webdav, "", "anna", "", "WebDAV Server Not Valid", "address"},
     };
     for (const Case& c : cases) {
@@ -154,9 +155,11 @@ TEST_F(SyncTabTest, TheWebDAVPasswordIsStoredUnderItsKeyBeforeTheStoreHearsOfThe
     EXPECT_TRUE(controller().savePreferences());
     EXPECT_TRUE(sync.chosen.empty()); // the keyring has not answered yet
     credentials.answer();
-    EXPECT_EQ(credentials.secrets.at("webdav:anna@https://dav.example.org/remote.php/dav/files/anna/"), "s3cret");
+    EXPECT_EQ(credentials.secrets.at("webdav:anna@https://dav.example.org/remote.php/dav/files/anna/"),
+              "s3cret");
     ASSERT_EQ(sync.chosen.size(), 1u);
-    EXPECT_EQ(sync.chosen[0], (StoreChoice{Kind::webdav, "", "https://dav.example.org/remote.php/dav/files/anna/", "anna"}));
+    EXPECT_EQ(sync.chosen[0],
+              (StoreChoice{Kind::webdav, "", "https://dav.example.org/remote.php/dav/files/anna/", "anna"}));
     EXPECT_TRUE(credentials.stored.empty()); // never the mail password's place
 
     // The same password again: no keyring prompt and no change.
@@ -168,7 +171,8 @@ TEST_F(SyncTabTest, TheWebDAVPasswordIsStoredUnderItsKeyBeforeTheStoreHearsOfThe
     view.type(Field::syncWebDAVPassword, "n3w");
     controller().savePreferences();
     credentials.answer();
-    EXPECT_EQ(credentials.secrets.at("webdav:anna@https://dav.example.org/remote.php/dav/files/anna/"), "n3w");
+    EXPECT_EQ(credentials.secrets.at("webdav:anna@https://dav.example.org/remote.php/dav/files/anna/"),
+              "n3w");
     EXPECT_EQ(sync.chosen.size(), 2u);
 
     // Another user: the same password goes under the new key.

@@ -15,9 +15,9 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QImage>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>

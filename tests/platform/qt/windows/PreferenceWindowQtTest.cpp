@@ -405,7 +405,8 @@ TEST_F(PreferenceWindowQtTest, ScreenshotsOfEveryTab) {
     // The Sync tab with a WebDAV server chosen, while an upload runs.
     ui.theView->setCurrentWidget(ui.syncTab);
     window.syncStore().webdavChoice->click();
-    window.syncStore().address->setText(QStringLiteral("https://cloud.example.org/remote.php/dav/files/anna/"));
+    window.syncStore().address->setText(
+        QStringLiteral("https://cloud.example.org/remote.php/dav/files/anna/"));
     window.syncStore().user->setText(QStringLiteral("anna"));
     window.syncStore().password->setText(QStringLiteral("secret"));
     sync.status = "Connected to cloud.example.org";
