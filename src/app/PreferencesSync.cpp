@@ -22,7 +22,9 @@ std::string PreferencesSync::availabilityText(bool usable) const {
     if (!usable)
         return "A sync folder or a WebDAV account must be chosen first, otherwise you can not keep your "
                "reminders in step between computers. Choose one above and press Apply.";
-    return "Dorvane can keep your reminders in step through " + stores_.storeName() + ".";
+    const std::string name = stores_.storeName();
+    const std::string subject = name.rfind("the ", 0) == 0 ? "The " + name.substr(4) : name;
+    return subject + " is available, so you can store your reminders in " + name + ".";
 }
 
 void PreferencesSync::switchedUseiCloud(bool on) {

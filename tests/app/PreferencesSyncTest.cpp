@@ -90,7 +90,7 @@ TEST_F(PreferencesSyncTest, ChoosingAFolderWritesTheSettingsAndInvitesTheUserToU
     EXPECT_TRUE(side.iCloudIsOn());
     EXPECT_TRUE(side.useiCloud());
     EXPECT_EQ(side.availabilityText(true),
-              "Dorvane can keep your reminders in step through the sync folder.");
+              "The sync folder is available, so you can store your reminders in the sync folder.");
 
     // Switched off in the window: confirmed in the store's words, then carried out.
     dialogs.answerNext(services::Button::Default); // Yes

@@ -385,7 +385,7 @@ TEST_F(PreferenceWindowQtTest, ScreenshotsOfEveryTab) {
     sync.usable = true;
     sync.on = true;
     sync.status = "Connected to the sync folder";
-    sync.usableText = "Dorvane can keep your reminders in step through the sync folder.";
+    sync.usableText = "The sync folder is available, so you can store your reminders in the sync folder.";
     sync.state = "green";
     sync.stored.folder = "/home/anna/Sync/Dorvane";
     fillCalendar(calendar);
@@ -410,7 +410,7 @@ TEST_F(PreferenceWindowQtTest, ScreenshotsOfEveryTab) {
     window.syncStore().user->setText(QStringLiteral("anna"));
     window.syncStore().password->setText(QStringLiteral("secret"));
     sync.status = "Connected to cloud.example.org";
-    sync.usableText = "Dorvane can keep your reminders in step through cloud.example.org.";
+    sync.usableText = "cloud.example.org is available, so you can store your reminders in cloud.example.org.";
     controller.setStatusText();
     controller.iCloudStateChanged("yellow_upload");
     QApplication::processEvents();
