@@ -99,6 +99,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${DORVANE_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${DORVANE_PRODUCT_PAGE})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Beside the linked libraries: the time zone database, the one source of zone rules.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tzdata")
 # Wayland sessions can also run Dorvane through XWayland, so the Wayland plugin is only recommended.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
