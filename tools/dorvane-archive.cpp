@@ -23,6 +23,24 @@ namespace {
 
 constexpr const char* kUsage = "usage: dorvane-archive show FILE | dorvane-archive check FILE";
 
+constexpr const char* kHelp = R"(Usage: dorvane-archive show FILE
+  or:  dorvane-archive check FILE
+Shows Dorvane's stored files, and the Mac program's, in a form a person can read.
+
+Commands:
+  show FILE     prints a property list (binary or XML) as JSON; a keyed archive is
+                decoded first; dates, data and references are tagged objects
+  check FILE    reads a reminder file (.dorvane) as Dorvane opens it and prints how
+                many reminders it holds, or why it cannot be opened
+
+Options:
+  -h, --help     shows this help
+  -v, --version  shows the version
+
+Exit status: 0 done; 1 the file cannot be read or is not a reminder file;
+2 bad usage.
+)";
+
 struct Failure {
     std::string message;
 };
@@ -288,6 +306,14 @@ int check(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-v") == 0)) {
+        std::printf("dorvane-archive %s\n", DORVANE_VERSION);
+        return 0;
+    }
     if (argc != 3 || (std::strcmp(argv[1], "show") != 0 && std::strcmp(argv[1], "check") != 0)) {
         std::fprintf(stderr, "%s\n", kUsage);
         return 2;

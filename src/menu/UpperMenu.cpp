@@ -154,7 +154,7 @@ std::vector<Item> upperMenuItems(const MenuInput& input) {
     items.push_back(command("quit", "Quit Dorvane", Action::quit));
     items.push_back(Item::separator("sep/2"));
     items.push_back(command("website", "View in Quillfen Website...", Action::goToWebsite));
-    items.push_back(command("mas", "View in Mac App Store...", Action::goToMAS));
+    items.push_back(command("mas", "View in Software Centre...", Action::goToMAS));
     items.push_back(Item::separator("sep/5"));
     items.push_back(Item::separator("sep/6"));
     items.push_back(command("save", "Save Reminders...", Action::selItemSaveReminders));

@@ -34,7 +34,7 @@ TEST(UpperMenu, EmptyQueueLayoutWithoutHotKeys) {
     const std::vector<std::string> expected{"Quit Dorvane",
                                             "-",
                                             "View in Quillfen Website...",
-                                            "View in Mac App Store...",
+                                            "View in Software Centre...",
                                             "-",
                                             "-",
                                             "Save Reminders...",

@@ -178,8 +178,24 @@ TEST(DorvaneArchive, ChecksReminderFilesOfOtherArchivers) {
     EXPECT_EQ(result.out, "2 reminders\n");
 }
 
+// The man page is made from these.
+TEST(DorvaneArchive, HelpAndVersionGoToStandardOutput) {
+    for (const char* arguments : {"--help", "-h"}) {
+        Result result = run(arguments);
+        EXPECT_EQ(result.status, 0) << arguments;
+        EXPECT_TRUE(result.out.starts_with("Usage: dorvane-archive show FILE\n")) << result.out;
+        EXPECT_NE(result.out.find("check FILE"), std::string::npos);
+        EXPECT_EQ(result.err, "");
+    }
+    for (const char* arguments : {"--version", "-v"}) {
+        Result result = run(arguments);
+        EXPECT_EQ(result.status, 0) << arguments;
+        EXPECT_TRUE(result.out.starts_with("dorvane-archive ")) << result.out;
+    }
+}
+
 TEST(DorvaneArchive, UsageErrorsExitWithTwo) {
-    for (const char* arguments : {"", "show", "frobnicate x", "show a b"}) {
+    for (const char* arguments : {"", "show", "frobnicate x", "show a b", "--help x"}) {
         Result result = run(arguments);
         EXPECT_EQ(result.status, 2) << arguments;
         EXPECT_NE(result.err.find("usage:"), std::string::npos) << arguments;

@@ -3,9 +3,12 @@
 #include "platform/qt/windows/ModalLoop.h"
 #include "platform/qt/windows/RichTextDocument.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QTextDocument>
 
 namespace platform {
@@ -31,9 +34,27 @@ bool PrinterQt::print(const richtext::AttributedString& text) {
     return true;
 }
 
+void PrinterQt::namePreview(QPrintPreviewDialog& dialog) {
+    dialog.setWindowTitle(QStringLiteral("Print Preview"));
+    dialog.setAccessibleName(QStringLiteral("Print Preview"));
+    // Qt leaves the pages themselves, the page number and the zoom unnamed: a screen reader would say
+    // only "graphic" and "text".
+    for (auto* field : dialog.findChildren<QLineEdit*>())
+        if (field->accessibleName().isEmpty())
+            field->setAccessibleName(qobject_cast<QComboBox*>(field->parentWidget())
+                                         ? QStringLiteral("Zoom")
+                                         : QStringLiteral("Page"));
+    for (auto* pages : dialog.findChildren<QPrintPreviewWidget*>()) {
+        pages->setAccessibleName(QStringLiteral("Pages to print"));
+        for (auto* view : pages->findChildren<QWidget*>())
+            if (view->focusPolicy() != Qt::NoFocus && view->accessibleName().isEmpty())
+                view->setAccessibleName(pages->accessibleName());
+    }
+}
+
 void PrinterQt::preview(const richtext::AttributedString& text) {
     QPrintPreviewDialog dialog(&printer_);
-    dialog.setWindowTitle(QStringLiteral("Print Preview"));
+    namePreview(dialog);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&text](QPrinter* printer) { printOn(*printer, text); });
     runModal(dialog, Modal::window);

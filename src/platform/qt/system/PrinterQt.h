@@ -4,6 +4,7 @@
 
 #include <QPrinter>
 
+class QPrintPreviewDialog;
 class QWidget;
 
 namespace platform {
@@ -21,6 +22,8 @@ public:
     // Prints on the given printer as it is set up, without a dialog.
     static void printOn(QPrinter& printer, const richtext::AttributedString& text);
     QPrinter& sharedPrinter() { return printer_; }
+    // Gives the preview window and its pages the names a screen reader says.
+    static void namePreview(QPrintPreviewDialog& dialog);
 
 private:
     QPrinter printer_;

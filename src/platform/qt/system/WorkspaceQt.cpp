@@ -60,9 +60,11 @@ bool WorkspaceQt::openURL(const std::string& url) {
     if (text.isEmpty())
         return false;
     const QUrl address = QUrl::fromUserInput(text);
-    // Other schemes would hand stored text to whatever handler the desktop has for them.
+    // Other schemes would hand stored text to whatever handler the desktop has for them; appstream://
+    // is the software centre's page of an application.
     const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || address.host().isEmpty() || (scheme != "http" && scheme != "https"))
+    if (!address.isValid() || address.host().isEmpty() ||
+        (scheme != "http" && scheme != "https" && scheme != "appstream"))
         return false;
     return launcher_.openUrl(address);
 }

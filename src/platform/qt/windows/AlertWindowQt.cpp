@@ -4,6 +4,8 @@
 #include "platform/qt/windows/RichTextDocument.h"
 #include "ui_AlertWindow.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -12,9 +14,23 @@
 
 namespace platform {
 
+namespace {
+
+// Screen readers announce a window with the alert role as it appears, reading its name and
+// description; a plain dialog would only be named by its title.
+QAccessibleInterface* alertWindowAccessible(const QString&, QObject* object) {
+    if (auto* window = dynamic_cast<AlertWindowQt*>(object))
+        return new QAccessibleWidget(window, QAccessible::AlertMessage);
+    return nullptr;
+}
+
+} // namespace
+
 AlertWindowQt::AlertWindowQt(alerts::AlertWindowController& controller)
     : QDialog(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), controller_(controller),
       ui_(std::make_unique<Ui::AlertWindow>()) {
+    static const bool accessibleAsAlert = (QAccessible::installFactory(alertWindowAccessible), true);
+    (void)accessibleAsAlert;
     ui_->setupUi(this);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     ui_->deleteButton->hide();
@@ -49,8 +65,15 @@ void AlertWindowQt::fill(const alerts::AlertWindowContent& content) {
     ui_->snoozeButton->setVisible(!content.rescheduled);
     ui_->deleteButton->setVisible(content.rescheduled);
     ui_->resecheduledField->setVisible(content.rescheduled);
-    const QString firstLine = QString::fromStdString(content.reminderText).section(QLatin1Char('\n'), 0, 0);
+    const QString text = QString::fromStdString(content.reminderText);
+    const QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
     setWindowTitle(firstLine.isEmpty() ? QStringLiteral("Reminder") : firstLine.left(80));
+    setAccessibleName(text.trimmed().isEmpty() ? QStringLiteral("Reminder") : text.simplified());
+    QString description = QString::fromStdString(content.dateText);
+    if (content.rescheduled)
+        description += QLatin1Char(' ') + ui_->resecheduledField->text();
+    setAccessibleDescription(description.trimmed());
+    ui_->reminderView->setAccessibleDescription(ui_->dateField->text());
 }
 
 void AlertWindowQt::open() {
@@ -59,6 +82,8 @@ void AlertWindowQt::open() {
     raise();
     askForAttention();
     ui_->okButton->setFocus();
+    QAccessibleEvent shown(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&shown);
 }
 
 void AlertWindowQt::orderOut() {

@@ -6,8 +6,10 @@
 #include "ui_ReminderWindow.h"
 #include "ui_ReminderWindowS.h"
 
+#include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace platform {
 
@@ -87,8 +89,15 @@ void ReminderWindowQt::connectButtons() {
     connect(w_.cancelButton, &QPushButton::clicked, this, [this] { act(&C::cancel); });
     connect(w_.deleteButton, &QPushButton::clicked, this, [this] { act(&C::deleteReminder); });
     connect(w_.maximumDateButton, &QPushButton::clicked, this, [this] { act(&C::setToMaximumDate); });
-    connect(w_.optionsButton, &QPushButton::clicked, this, [this] { act(&C::showOptions); });
-    connect(w_.taskButton, &QPushButton::clicked, this, [this] { act(&C::addTask); });
+    // The window a button opens hands the keyboard back to that button when it closes.
+    connect(w_.optionsButton, &QPushButton::clicked, this, [this] {
+        act(&C::showOptions);
+        refocus(w_.optionsButton);
+    });
+    connect(w_.taskButton, &QPushButton::clicked, this, [this] {
+        act(&C::addTask);
+        refocus(w_.taskButton);
+    });
     connect(w_.quickPop, &QComboBox::activated, this, [this](int index) {
         if (index > 0 && controller_) // the first item is the pop-up's title
             guarded([this, index] { controller_->addTime(w_.quickPop->itemText(index).toStdString()); });
@@ -113,6 +122,13 @@ void ReminderWindowQt::connectRuler() {
 void ReminderWindowQt::act(void (editor::ReminderWindowController::*action)()) {
     if (controller_)
         guarded([this, action] { (controller_->*action)(); });
+}
+
+void ReminderWindowQt::refocus(QWidget* button) {
+    if (!isVisible() || !button->isVisible())
+        return; // the editor closed meanwhile
+    activateWindow();
+    button->setFocus(Qt::OtherFocusReason);
 }
 
 void ReminderWindowQt::runModal(editor::ReminderWindowController& controller) {
@@ -170,7 +186,11 @@ void ReminderWindowQt::setEmailBox(bool on) {
 }
 
 void ReminderWindowQt::setTaskButtonTitle(const std::string& title) {
-    w_.taskButton->setText(QString::fromStdString(title));
+    // Alt+T reaches the button whichever title it has ("Add Task+", "Remove Task").
+    QString text = QString::fromStdString(title).replace(QLatin1Char('&'), QLatin1String("&&"));
+    if (const auto at = text.indexOf(QLatin1String("Task")); at >= 0)
+        text.insert(at, QLatin1Char('&'));
+    w_.taskButton->setText(text);
 }
 
 void ReminderWindowQt::setDeleteButtonVisible(bool visible) {
@@ -212,12 +232,26 @@ void ReminderWindowQt::userClosed() {
 }
 
 // Tab in the text and the arrows on the date go to the controller: Tab moves to the date (Ctrl+Tab
-// types a tab), the arrows step the date by fixed lengths. Alt+arrows stay with the date control, which
-// opens its calendar with them.
+// types a tab); Up, Down and Shift+Left/Right step the date by fixed lengths. On the date, Tab leaves it
+// (one stop, not one per section) and plain Left and Right move between its sections, so each can be
+// typed. Alt+arrows stay with the date control, which opens its calendar with them.
 bool ReminderWindowQt::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !controller_)
         return EditorWindowsQtModal::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    if (auto* field =
+            (watched == w_.date || watched == w_.time) ? static_cast<QDateTimeEdit*>(watched) : nullptr) {
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            back ? focusPreviousChild() : focusNextChild();
+            return true;
+        }
+        const bool sideways = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
+        if (sideways && !(key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier))) {
+            moveSection(*field, key->key() == Qt::Key_Right ? 1 : -1);
+            return true;
+        }
+    }
     if (watched == w_.textView && key->key() == Qt::Key_Tab) {
         const auto command = (key->modifiers() & Qt::ControlModifier)
                                  ? editor::TextCommand::insertTabIgnoringFieldEditor
@@ -232,6 +266,12 @@ bool ReminderWindowQt::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return EditorWindowsQtModal::eventFilter(watched, event);
+}
+
+void ReminderWindowQt::moveSection(QDateTimeEdit& field, int by) {
+    const int section = std::clamp(field.currentSectionIndex() + by, 0, field.sectionCount() - 1);
+    field.setCurrentSectionIndex(section);
+    field.setSelectedSection(field.currentSection());
 }
 
 // Keys no control took: the controller's, except Escape and Return, which cancel and press the default

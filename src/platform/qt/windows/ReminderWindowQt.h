@@ -78,6 +78,8 @@ public:
 protected:
     void userClosed() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    static void moveSection(QDateTimeEdit& field, int by);
+    void refocus(QWidget* button);
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -60,7 +60,7 @@ protected:
     WorkspaceQt workspace{launcher};
 };
 
-TEST_F(WorkspaceQtTest, OpensOnlyWebAddressesThatCanBeMadeIntoAUrl) {
+TEST_F(WorkspaceQtTest, OpensOnlyWebAndSoftwareCentreAddressesThatCanBeMadeIntoAUrl) {
     struct Case {
         const char* text;
         std::optional<QString> opened;
@@ -78,6 +78,8 @@ TEST_F(WorkspaceQtTest, OpensOnlyWebAddressesThatCanBeMadeIntoAUrl) {
         {"/etc/passwd", std::nullopt},
         {"javascript:alert(1)", std::nullopt},
         {"ssh://example.com", std::nullopt},
+        {"appstream://org.dorvane.dorvane", "appstream://org.dorvane.dorvane"},
+        {"appstream:", std::nullopt},
     };
     for (const auto& c : cases) {
         launcher.opened.clear();

@@ -1,5 +1,6 @@
 // Every window of Dorvane, walked offscreen: each control that can take the keyboard focus has a name
-// that a screen reader (AT-SPI, through Qt's accessibility) says, and the keyboard reaches every one.
+// that a screen reader (AT-SPI, through Qt's accessibility) says, the keyboard reaches every one, and
+// no two controls of a window answer the same Alt+letter.
 
 #include "ManualScheduler.h"
 #include "MemoryPreferencesStore.h"
@@ -9,6 +10,7 @@
 #include "RecordingWorkspace.h"
 #include "ScriptedDialogs.h"
 #include "alerts/AlertManager.h"
+#include "platform/qt/system/PrinterQt.h"
 #include "platform/qt/windows/AlertPanelQt.h"
 #include "platform/qt/windows/AlertWindowQt.h"
 #include "platform/qt/windows/AlertWindowQtFactory.h"
@@ -25,6 +27,9 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QLabel>
+#include <QMap>
+#include <QPrintPreviewDialog>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -76,10 +81,33 @@ QStringList unreachableControls(QWidget& window) {
     return missing;
 }
 
+// The Alt+letters that more than one shown control of the window answers to, with those controls.
+QStringList sharedMnemonics(QWidget& window) {
+    QMap<QChar, QStringList> owners;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->window() != &window || !widget->isVisibleTo(&window))
+            continue;
+        QString text;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            text = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy())
+            text = label->text();
+        const QString plain = QString(text).replace(QLatin1String("&&"), QString());
+        if (const auto at = plain.indexOf(QLatin1Char('&')); at >= 0 && at + 1 < plain.size())
+            owners[plain.at(at + 1).toLower()] << widget->objectName();
+    }
+    QStringList shared;
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        if (it.value().size() > 1)
+            shared << QStringLiteral("Alt+%1: %2").arg(it.key().toUpper(), it.value().join(QLatin1Char('/')));
+    return shared;
+}
+
 void expectEveryControlNamed(QWidget& window, const char* what) {
     EXPECT_EQ(unnamedControls(window).join(QStringLiteral(", ")).toStdString(), "") << what << ": unnamed";
     EXPECT_EQ(unreachableControls(window).join(QStringLiteral(", ")).toStdString(), "")
         << what << ": unreachable";
+    EXPECT_EQ(sharedMnemonics(window).join(QStringLiteral(", ")).toStdString(), "") << what;
 }
 
 class NoPrinter : public services::Printer {
@@ -127,8 +155,18 @@ TEST(Accessibility, AlertsQuestionsAndThePrintWindowNameTheirControls) {
     RecordingSound sound;
     platform::AlertWindowQtFactory views;
     alerts::AlertManager manager{{scheduler, dialogs, log, workspace, prefs, sound, views, {"UTC", "en_US"}}};
-    manager.openAlert({"Water the plants", {}, plist::Date{0}, true, true, true, "", "u1"});
-    expectEveryControlNamed(dynamic_cast<QWidget&>(*manager.alertWindows().back()->view()), "alert window");
+    manager.openAlert({"Water the plants\nand the herbs", {}, plist::Date{0}, true, true, true, "", "u1"});
+    auto& alert = dynamic_cast<QWidget&>(*manager.alertWindows().back()->view());
+    expectEveryControlNamed(alert, "alert window");
+    // Announced as an alert: what is due, and when.
+    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(&alert);
+    ASSERT_NE(announced, nullptr);
+    EXPECT_EQ(announced->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(announced->text(QAccessible::Name), QStringLiteral("Water the plants and the herbs"));
+    const QString when = alert.findChild<QLabel*>(QStringLiteral("dateField"))->text();
+    ASSERT_FALSE(when.isEmpty());
+    EXPECT_TRUE(announced->text(QAccessible::Description).contains(when))
+        << announced->text(QAccessible::Description).toStdString();
     manager.openErrorPanel("Could not send");
     expectEveryControlNamed(dynamic_cast<QWidget&>(*manager.alertPanelWindows().back()->view()),
                             "error panel");
@@ -145,6 +183,13 @@ TEST(Accessibility, AlertsQuestionsAndThePrintWindowNameTheirControls) {
     print::PrintWindowController controller(std::string("Reminders"), host, printer, log);
     platform::PrintWindowQt print(controller);
     expectEveryControlNamed(print, "print window");
+
+    QPrinter pdf;
+    QPrintPreviewDialog preview(&pdf);
+    platform::PrinterQt::namePreview(preview);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&preview)->text(QAccessible::Name),
+              QStringLiteral("Print Preview"));
+    EXPECT_EQ(unnamedControls(preview).join(QStringLiteral(", ")).toStdString(), "") << "print preview";
     scheduler.runPosted();
 }
 

@@ -185,7 +185,7 @@ TEST_F(EditorWindowsQt, BothLayoutsShowTheValuesAndHandBackWhatTheUserSet) {
             EXPECT_TRUE(w.emailBox->isChecked());
             EXPECT_FALSE(w.smsBox->isChecked());
             EXPECT_TRUE(w.deleteButton->isVisibleTo(&window));
-            EXPECT_EQ(w.taskButton->text(), QStringLiteral("Add Task+"));
+            EXPECT_EQ(w.taskButton->text(), QStringLiteral("Add &Task+"));
             ASSERT_EQ(w.quickPop->count(), 4);
             EXPECT_EQ(w.quickPop->currentText(), QStringLiteral("Quick Reminder"));
             keyClicks(w.textView, " today");
@@ -295,6 +295,62 @@ TEST_F(EditorWindowsQt, RepeatOptionsShowTheValuesAndHandBackTheControls) {
     EXPECT_EQ(editor.reminderOffset(), (plist::Array{1, 2, 0}));
 }
 
+// For keyboard and screen-reader users: the date is one Tab stop whose sections Left and Right walk,
+// and a window opened from a button gives the keyboard back to that button.
+TEST_F(EditorWindowsQt, TheDateIsOneTabStopAndAClosedWindowHandsTheKeyboardBack) {
+    for (const bool picker : {true, false}) {
+        prefs.set("datepicker", picker);
+        ReminderWindowController editor(context());
+        whenShown<ReminderWindowQt>([&](ReminderWindowQt& window) {
+            const auto& w = window.widgets();
+            w.date->setFocus();
+            w.date->setCurrentSectionIndex(0);
+            const double before = window.date().secondsSince2001;
+            keyClick(w.date, Qt::Key_Left); // already at the first section
+            EXPECT_EQ(w.date->currentSectionIndex(), 0);
+            keyClick(w.date, Qt::Key_Right);
+            keyClick(w.date, Qt::Key_Right);
+            EXPECT_EQ(w.date->currentSectionIndex(), 2);
+            EXPECT_EQ(w.date->findChild<QLineEdit*>()->selectedText(),
+                      w.date->sectionText(w.date->currentSection()));
+            keyClick(w.date, Qt::Key_Left);
+            EXPECT_EQ(w.date->currentSectionIndex(), 1);
+            for (int i = 0; i < w.date->sectionCount() + 2; ++i)
+                keyClick(w.date, Qt::Key_Right);
+            EXPECT_EQ(w.date->currentSectionIndex(), w.date->sectionCount() - 1);
+            EXPECT_EQ(window.date().secondsSince2001, before) << "walking the sections changes no date";
+            // One Tab leaves each field, one Shift+Tab comes back.
+            for (QDateTimeEdit* field : {w.date, static_cast<QDateTimeEdit*>(w.time)}) {
+                if (!field)
+                    continue;
+                field->setFocus();
+                keyClick(field, Qt::Key_Tab);
+                QWidget* next = window.focusWidget();
+                EXPECT_NE(next, field);
+                EXPECT_NE(next, field->findChild<QLineEdit*>());
+                if (field == w.date && w.time) {
+                    EXPECT_EQ(next, w.time) << "the time is the date's neighbour";
+                }
+                keyClick(next, Qt::Key_Backtab);
+                EXPECT_EQ(window.focusWidget(), field);
+            }
+
+            // Repeat Options pressed from the keyboard (no pointer moves the focus), closed with Escape.
+            w.textView->setFocus();
+            whenShown<OptionWindowQt>([](OptionWindowQt& options) { keyClick(&options, Qt::Key_Escape); });
+            w.optionsButton->click();
+            EXPECT_EQ(window.focusWidget(), w.optionsButton);
+            w.textView->setFocus();
+            whenShown<TaskWindowQt>([](TaskWindowQt& task) { keyClick(&task, Qt::Key_Escape); });
+            w.taskButton->click();
+            EXPECT_EQ(window.focusWidget(), w.taskButton);
+            keyClick(&window, Qt::Key_Escape);
+        });
+        editor.init();
+        EXPECT_TRUE(editor.didCancel()) << picker;
+    }
+}
+
 TEST_F(EditorWindowsQt, RepeatOptionsClosedWithEscapeKeepTheValuesGiven) {
     editor::OptionWindowController options(windows);
     const plist::Value interval = plist::Array{0, 14, 0, 0};
@@ -332,11 +388,11 @@ TEST_F(EditorWindowsQt, TaskChooserConfirmsBrowsesAndCancels) {
             keyClick(task.pathField(), Qt::Key_Return); // the default button
         });
         click(w.taskButton);
-        EXPECT_EQ(w.taskButton->text(), QStringLiteral("Remove Task"));
+        EXPECT_EQ(w.taskButton->text(), QStringLiteral("Remove &Task"));
         whenShown<TaskWindowQt>([&](TaskWindowQt& task) { keyClick(&task, Qt::Key_Escape); });
         click(w.taskButton); // removes the task
         click(w.taskButton); // opens the chooser, which is cancelled
-        EXPECT_EQ(w.taskButton->text(), QStringLiteral("Add Task+"));
+        EXPECT_EQ(w.taskButton->text(), QStringLiteral("Add &Task+"));
         keyClicks(w.textView, "x");
         window.setDate(plist::Date{clock.now().secondsSince2001 + 3600});
         click(w.createButton);

@@ -1,0 +1,110 @@
+# Installing Dorvane like any desktop application, and its Debian package:
+#   cmake --install build/release            (files under CMAKE_INSTALL_PREFIX)
+#   cd build/release && cpack -G DEB         (dorvane_<version>_amd64.deb)
+include(GNUInstallDirs)
+
+set(dorvane_data ${PROJECT_SOURCE_DIR}/resources)
+set(dorvane_generated ${PROJECT_BINARY_DIR}/install-files)
+
+install(FILES ${dorvane_data}/desktop/dorvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${dorvane_data}/desktop/dorvane-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME dorvane.xml)
+install(FILES ${dorvane_data}/icons/clock.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME dorvane.svg)
+file(GLOB dorvane_sounds CONFIGURE_DEPENDS ${dorvane_data}/sounds/*.wav)
+install(FILES ${dorvane_sounds} DESTINATION ${CMAKE_INSTALL_DATADIR}/dorvane/sounds)
+
+# The icon theme's fixed sizes, drawn from the SVG by the renderer the tray uses.
+set(DORVANE_ICON_SIZES 16 22 24 32 48 64 128 256 512)
+find_package(Qt6 REQUIRED COMPONENTS Gui Svg)
+add_executable(dorvane-render-icon ${dorvane_data}/icons/render_icon.cpp)
+target_link_libraries(dorvane-render-icon PRIVATE Qt6::Gui Qt6::Svg)
+dorvane_warnings(dorvane-render-icon)
+set(icon_pngs)
+foreach(size ${DORVANE_ICON_SIZES})
+  list(APPEND icon_pngs ${dorvane_generated}/icons/${size}x${size}/apps/dorvane.png)
+endforeach()
+add_custom_command(OUTPUT ${icon_pngs}
+  COMMAND dorvane-render-icon ${dorvane_data}/icons/clock.svg ${dorvane_generated}/icons ${DORVANE_ICON_SIZES}
+  DEPENDS dorvane-render-icon ${dorvane_data}/icons/clock.svg
+  COMMENT "Drawing the application icon in every size" VERBATIM)
+add_custom_target(dorvane_icons ALL DEPENDS ${icon_pngs})
+install(DIRECTORY ${dorvane_generated}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+
+# Man pages from the programs' own --help, so they never drift from it.
+find_program(HELP2MAN help2man)
+if(HELP2MAN)
+  set(man_pages)
+  foreach(program dorvane dorvane-archive)
+    if(program STREQUAL "dorvane")
+      set(summary "reminders with live countdowns in the system tray")
+    else()
+      set(summary "show Dorvane's stored files as JSON and check reminder files")
+    endif()
+    set(page ${dorvane_generated}/man/${program}.1)
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dorvane_generated}/man
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+        ${HELP2MAN} --no-info --no-discard-stderr --section=1 --name=${summary} --output=${page}
+        $<TARGET_FILE:${program}>
+      COMMAND gzip -9nf ${page}
+      DEPENDS ${program}
+      COMMENT "Writing the man page of ${program}" VERBATIM)
+    list(APPEND man_pages ${page}.gz)
+  endforeach()
+  add_custom_target(dorvane_man_pages ALL DEPENDS ${man_pages})
+  install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  message(WARNING "help2man not found (scripts/setup installs it): no man pages will be installed")
+endif()
+
+# Software centres' entry: AppStream metadata with the screenshots of docs/screenshots/, which are
+# published under DORVANE_SCREENSHOTS.
+set(DORVANE_SCREENSHOTS "https://www.quillfen.com/dorvane/screenshots/" CACHE STRING
+  "The web address under which docs/screenshots/ is published")
+set(DORVANE_RELEASE_DATE 2027-01-01)
+set(dorvane_metainfo ${dorvane_generated}/${DORVANE_APPSTREAM_ID}.metainfo.xml)
+configure_file(${dorvane_data}/appstream/dorvane.metainfo.xml.in ${dorvane_metainfo} @ONLY)
+install(FILES ${dorvane_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+if(DORVANE_TESTS)
+  find_program(APPSTREAMCLI appstreamcli)
+  find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
+  if(APPSTREAMCLI)
+    add_test(NAME metainfo_validates COMMAND ${APPSTREAMCLI} validate --no-net --pedantic ${dorvane_metainfo})
+    set_tests_properties(metainfo_validates PROPERTIES LABELS qt)
+  endif()
+  if(DESKTOP_FILE_VALIDATE)
+    add_test(NAME desktop_entry_validates
+      COMMAND ${DESKTOP_FILE_VALIDATE} ${dorvane_data}/desktop/dorvane.desktop)
+    set_tests_properties(desktop_entry_validates PROPERTIES LABELS qt)
+  endif()
+endif()
+
+# The Debian package. Its dependencies are the Debian packages of the libraries the programs link.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME dorvane)
+set(CPACK_PACKAGE_VENDOR Quillfen)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Reminders with live countdowns in the system tray")
+# CPack puts the summary line above this long description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Dorvane keeps a queue of reminders in the system tray. Its menu shows every
+reminder with a live countdown; a reminder that comes due opens an alert window
+with a sound, and can send an email or SMS, or run a task. Reminders repeat,
+keep to weekdays and hours, come from calendars, and are shared between
+computers through a synchronised folder.")
+set(DORVANE_PACKAGE_MAINTAINER "Quillfen <dorvane@quillfen.com>" CACHE STRING
+  "The Maintainer field of the Debian package")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${DORVANE_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${DORVANE_PRODUCT_PAGE})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Beside the linked libraries: the time zone database, the one source of zone rules.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tzdata")
+# Wayland sessions can also run Dorvane through XWayland, so the Wayland plugin is only recommended.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+include(CPack)
