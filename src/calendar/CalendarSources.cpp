@@ -18,6 +18,8 @@ constexpr double kAccountSeconds = 900.0;
 // Accounts are asked for a little more than the import's week, so a refresh between readings finds it.
 constexpr double kAccountWindowBefore = 86400.0;
 constexpr double kAccountWindowAfter = 15 * 86400.0;
+// An unchanged calendar is asked again once what it gave no longer reaches past the coming week.
+constexpr double kAccountWindowNeeded = 8 * 86400.0;
 
 const char* kindName(SourceSpec::Kind k) {
     switch (k) {
@@ -145,7 +147,7 @@ void CalendarSources::load(State& state) {
     state.loading = true;
     const SourceSpec described = state.described;
     std::weak_ptr<bool> alive = alive_;
-    auto start = [this, alive, described](std::string password) {
+    auto start = [this, alive, described, previous = state.calendars](std::string password) mutable {
         if (alive.expired())
             return;
         const double now =
@@ -153,8 +155,10 @@ void CalendarSources::load(State& state) {
             978307200.0;
         const plist::Date from{now - kAccountWindowBefore};
         const plist::Date to{now + kAccountWindowAfter};
-        enqueue([this, alive, described, password = std::move(password), from, to] {
-            Fetched result = fetchSource(described, password, from, to, abort_);
+        const plist::Date neededUntil{now + kAccountWindowNeeded};
+        enqueue([this, alive, described, password = std::move(password), from, to, neededUntil,
+                 previous = std::move(previous)] {
+            Fetched result = fetchSource(described, password, from, to, abort_, previous, neededUntil);
             scheduler_.post([this, alive, id = described.identifier, result = std::move(result)]() mutable {
                 if (!alive.expired())
                     loaded(id, std::move(result));

@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
 #include <ctime>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -54,13 +55,19 @@ bool accepts(int port) {
 // A server process for the length of a test.
 class Server {
 public:
-    Server(std::vector<std::string> args, int port) {
+    // With a log, the server's standard error goes there.
+    Server(std::vector<std::string> args, int port, const std::string& log = {}) {
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!log.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
         for (int i = 0; i < 200 && pid_ && !accepts(port); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -153,21 +160,32 @@ bool endsWith(const std::string& s, const std::string& tail) {
 
 } // namespace
 
+// Radicale with ana's calendars in storage, each request in its log when one is given.
+std::unique_ptr<Server> radicaleFor(const std::filesystem::path& storage, const std::filesystem::path& users,
+                                    int port, const std::string& log = {}) {
+    write(users, "ana:secret\n");
+    return std::make_unique<Server>(
+        std::vector<std::string>{"radicale", "--server-hosts", "127.0.0.1:" + std::to_string(port),
+                                 "--storage-filesystem-folder", storage.string(), "--auth-type", "htpasswd",
+                                 "--auth-htpasswd-filename", users.string(), "--auth-htpasswd-encryption",
+                                 "plain", "--rights-type", "owner_only", "--logging-level",
+                                 log.empty() ? "warning" : "info"},
+        port, log);
+}
+
+void writeCalendar(const std::filesystem::path& folder, const std::string& title) {
+    write(folder / ".Radicale.props", "{\"tag\": \"VCALENDAR\", \"D:displayname\": \"" + title + "\"}");
+}
+
 TEST_F(CalendarServersTest, CalDavEventForTomorrowBecomesAReminderAndFollowsItsChanges) {
     const int port = freePort();
     const auto storage = folder / "radicale";
-    write(folder / "users", "ana:secret\n");
-    write(storage / "collection-root" / "ana" / "work" / ".Radicale.props",
-          "{\"tag\": \"VCALENDAR\", \"D:displayname\": \"Work\"}");
+    writeCalendar(storage / "collection-root" / "ana" / "work", "Work");
     const std::time_t tomorrow = std::time(nullptr) + 86400;
     const auto eventFile = storage / "collection-root" / "ana" / "work" / "dentist.ics";
     write(eventFile, eventText("dentist-1", tomorrow, "Dentist"));
-    Server radicale({"radicale", "--server-hosts", "127.0.0.1:" + std::to_string(port),
-                     "--storage-filesystem-folder", storage.string(), "--auth-type", "htpasswd",
-                     "--auth-htpasswd-filename", (folder / "users").string(), "--auth-htpasswd-encryption",
-                     "plain", "--rights-type", "owner_only", "--logging-level", "warning"},
-                    port);
-    ASSERT_TRUE(radicale.running() && accepts(port)) << "radicale did not start";
+    const auto radicale = radicaleFor(storage, folder / "users", port);
+    ASSERT_TRUE(radicale->running() && accepts(port)) << "radicale did not start";
 
     makeStore("secret");
     const std::string id = sources->addSource(
@@ -189,12 +207,7 @@ TEST_F(CalendarServersTest, CalDavEventForTomorrowBecomesAReminderAndFollowsItsC
 
 TEST_F(CalendarServersTest, CalDavWithAWrongPasswordGivesOneLogLineAndNothing) {
     const int port = freePort();
-    write(folder / "users", "ana:secret\n");
-    Server radicale({"radicale", "--server-hosts", "127.0.0.1:" + std::to_string(port),
-                     "--storage-filesystem-folder", (folder / "radicale").string(), "--auth-type", "htpasswd",
-                     "--auth-htpasswd-filename", (folder / "users").string(), "--auth-htpasswd-encryption",
-                     "plain", "--logging-level", "warning"},
-                    port);
+    const auto radicale = radicaleFor(folder / "radicale", folder / "users", port);
     ASSERT_TRUE(accepts(port));
     makeStore("wrong");
     const std::string id = sources->addSource(
@@ -231,4 +244,58 @@ TEST_F(CalendarServersTest, SubscriptionsAndFilesBrokenOnesLeftOutOthersGoOn) {
     EXPECT_EQ(std::as_const(queue.reminderDescriptions)[0].asString(), "Calendar: Team lunch");
     EXPECT_EQ(std::as_const(queue.reminderDescriptions)[1].asString(), "Calendar: From a file");
     EXPECT_EQ(prefs.arrayValue("calendarSources").size(), 5u);
+}
+
+// How many times the calendar's events were asked for, from the server's own log.
+int reportsFor(const std::filesystem::path& log, const std::string& calendarPath) {
+    std::ifstream in(log);
+    // Answered ones only: the first try of a request goes without credentials and is refused.
+    const std::string wanted = "REPORT response status for '" + calendarPath + "'";
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        n += line.find(wanted) != std::string::npos && line.find("207") != std::string::npos ? 1 : 0;
+    return n;
+}
+
+TEST_F(CalendarServersTest, CalDavAsksAgainOnlyForTheCalendarsWhoseTagChanged) {
+    const int port = freePort();
+    const auto storage = folder / "radicale";
+    const auto root = storage / "collection-root" / "ana";
+    writeCalendar(root / "work", "Work");
+    writeCalendar(root / "home", "Home");
+    const std::time_t tomorrow = std::time(nullptr) + 86400;
+    write(root / "work" / "review.ics", eventText("review-1", tomorrow, "Review"));
+    write(root / "home" / "plumber.ics", eventText("plumber-1", tomorrow + 7200, "Plumber"));
+    const auto log = folder / "radicale.log";
+    const auto radicale = radicaleFor(storage, folder / "users", port, log.string());
+    ASSERT_TRUE(radicale->running() && accepts(port)) << "radicale did not start";
+
+    makeStore("secret");
+    const std::string id = sources->addSource(
+        {calendar::SourceSpec::Kind::caldav, "", "http://127.0.0.1:" + std::to_string(port) + "/", "ana"});
+    EXPECT_TRUE(endsWith(importNow(), counts(2, 0))) << sources->lastError(id);
+    EXPECT_EQ(reportsFor(log, "/ana/work/"), 1);
+    EXPECT_EQ(reportsFor(log, "/ana/home/"), 1);
+
+    // Nothing changed: the tags answer for both calendars.
+    importNow();
+    EXPECT_EQ(queue.size(), 2u);
+    EXPECT_EQ(reportsFor(log, "/ana/work/"), 1);
+    EXPECT_EQ(reportsFor(log, "/ana/home/"), 1);
+
+    // One calendar changes on the server: the daily reading asks for that one alone, and the change
+    // reaches the queue.
+    write(root / "work" / "review.ics", eventText("review-1", tomorrow, "Review (room 4)"));
+    import->storeChanged();
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            for (std::size_t i = 0; i < queue.size(); ++i)
+                if (std::as_const(queue.reminderDescriptions)[i].asString() == "Calendar: Review (room 4)")
+                    return true;
+            return false;
+        },
+        60));
+    EXPECT_EQ(reportsFor(log, "/ana/work/"), 2);
+    EXPECT_EQ(reportsFor(log, "/ana/home/"), 1);
+    EXPECT_EQ(queue.size(), 2u);
 }

@@ -1,5 +1,6 @@
 #include "platform/qt/windows/CalendarSourceDialogQt.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -68,6 +70,22 @@ CalendarSourceDialogQt::CalendarSourceDialogQt(QWidget* parent) : QDialog(parent
     pages_->addWidget(accountPage);
     layout->addWidget(pages_);
 
+    problem_ = new QLabel(this);
+    problem_->setWordWrap(true);
+    problem_->setTextFormat(Qt::PlainText); // what the user typed is shown inside it
+    problem_->setForegroundRole(QPalette::BrightText);
+    problem_->setAutoFillBackground(true);
+    {
+        QPalette warning = problem_->palette();
+        warning.setColor(QPalette::Window, QColor(0xc0, 0x1c, 0x28));
+        warning.setColor(QPalette::BrightText, Qt::white);
+        problem_->setPalette(warning);
+    }
+    problem_->setMargin(6);
+    problem_->setAccessibleName(QStringLiteral("Why the calendar was not added"));
+    problem_->hide();
+    layout->addWidget(problem_);
+
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Add"));
     layout->addWidget(buttons_);
@@ -81,6 +99,23 @@ CalendarSourceDialogQt::CalendarSourceDialogQt(QWidget* parent) : QDialog(parent
 void CalendarSourceDialogQt::clear() {
     for (QLineEdit* field : {file_, address_, account_, user_, password_})
         field->clear();
+    problem_->clear();
+    problem_->hide();
+}
+
+void CalendarSourceDialogQt::accept() {
+    const auto problem = check_ ? check_(source()) : std::nullopt;
+    if (!problem) {
+        QDialog::accept();
+        return;
+    }
+    problem_->setText(QString::fromStdString(*problem));
+    problem_->show();
+    QLineEdit* field = kind_->currentIndex() == 1 ? address_ : kind_->currentIndex() == 2 ? account_ : file_;
+    if (kind_->currentIndex() == 2 && !account_->text().trimmed().isEmpty() && user_->text().trimmed().isEmpty())
+        field = user_;
+    field->setFocus();
+    field->selectAll();
 }
 
 void CalendarSourceDialogQt::chooseFile() {
