@@ -21,6 +21,7 @@
 #include "platform/qt/system/ClipboardQt.h"
 #include "platform/qt/system/ClockQt.h"
 #include "platform/qt/system/CredentialStoreQt.h"
+#include "platform/qt/system/FileWatcherQt.h"
 #include "platform/qt/system/HotKeysQt.h"
 #include "platform/qt/system/LoginItemsQt.h"
 #include "platform/qt/system/NetworkQt.h"
@@ -380,12 +381,14 @@ int main(int argc, char** argv) {
                                  "\": " + reason.toStdString() + ".");
         });
     });
+    platform::FileWatcherQt calendarFiles; // outlives the sources that listen to it
     // A CalDAV account's password lives in the credential store under the account's identifier.
     calendar::CalendarSources calendarSources(
         scheduler, log, prefs,
         [&credentials](const calendar::SourceSpec& source, std::function<void(std::string)> done) {
             credentials.readSecret(preferences::calDAVPasswordKey(source.identifier), std::move(done));
         });
+    calendarSources.setFileWatcher(&calendarFiles);
     calendar::CalendarImport calendar({clock, scheduler, log, dialogs, prefs, calendarSources});
     platform::LoginItemsQt loginItems(platform::LoginItemsQt::defaultFolder(),
                                       QCoreApplication::applicationFilePath());

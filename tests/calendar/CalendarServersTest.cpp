@@ -1,5 +1,6 @@
 // The calendar sources against real servers on 127.0.0.1: Radicale for CalDAV, a plain HTTP server for
 // subscriptions, and files.
+#include "FakeFileWatcher.h"
 #include "LoopScheduler.h"
 #include "MemoryPreferencesStore.h"
 #include "RecordingLog.h"
@@ -298,4 +299,33 @@ TEST_F(CalendarServersTest, CalDavAsksAgainOnlyForTheCalendarsWhoseTagChanged) {
     EXPECT_EQ(reportsFor(log, "/ana/work/"), 2);
     EXPECT_EQ(reportsFor(log, "/ana/home/"), 1);
     EXPECT_EQ(queue.size(), 2u);
+}
+
+TEST_F(CalendarServersTest, AWatchedFileThatChangesIsImportedAgain) {
+    const auto path = folder / "week.ics";
+    const std::time_t soon = std::time(nullptr) + 7200;
+    write(path, eventText("file-1", soon, "Yoga"));
+    FakeFileWatcher watcher;
+    makeStore("");
+    sources->setFileWatcher(&watcher);
+    import->start();
+    const std::string id = sources->addSource({calendar::SourceSpec::Kind::file, "", path.string(), ""});
+    sources->addSource({calendar::SourceSpec::Kind::subscription, "", "https://127.0.0.1:1/none.ics", ""});
+    EXPECT_EQ(watcher.paths, std::vector<std::string>{path.string()}) << "only files are watched";
+    EXPECT_TRUE(endsWith(importNow(), counts(1, 0)));
+
+    // Saved again by an editor: the notice reads the file again and the waiting entry follows.
+    const auto firstDescription = [&] {
+        return queue.size() == 1 ? std::as_const(queue.reminderDescriptions)[0].asString() : std::string();
+    };
+    write(path, eventText("file-1", soon, "Yoga (hall B)"));
+    watcher.notice(path.string());
+    EXPECT_TRUE(loop.runUntil([&] { return firstDescription() == "Calendar: Yoga (hall B)"; }, 60));
+
+    // A notice of another file reads nothing; a removed source is no longer watched.
+    watcher.notice((folder / "other.ics").string());
+    sources->removeSource(id);
+    EXPECT_TRUE(watcher.paths.empty());
+    sources->setFileWatcher(nullptr);
+    watcher.notice(path.string()); // no longer heard
 }
