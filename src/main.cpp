@@ -13,6 +13,9 @@
 #include "app/UserNotices.h"
 #include "calendar/CalendarImport.h"
 #include "calendar/CalendarSources.h"
+#ifdef DORVANE_EDS
+#include "platform/eds/EdsCalendars.h"
+#endif
 #include "calendar/PreferencesCalendar.h"
 #include "dates/PlainDate.h"
 #include "mail/CurlSmtpTransport.h"
@@ -389,6 +392,9 @@ int main(int argc, char** argv) {
             credentials.readSecret(preferences::calDAVPasswordKey(source.identifier), std::move(done));
         });
     calendarSources.setFileWatcher(&calendarFiles);
+#ifdef DORVANE_EDS
+    calendarSources.addService(std::make_unique<eds::EdsCalendars>());
+#endif
     calendar::CalendarImport calendar({clock, scheduler, log, dialogs, prefs, calendarSources});
     platform::LoginItemsQt loginItems(platform::LoginItemsQt::defaultFolder(),
                                       QCoreApplication::applicationFilePath());

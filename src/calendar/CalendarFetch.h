@@ -35,6 +35,8 @@ struct FetchedCalendar {
 struct Fetched {
     std::vector<FetchedCalendar> calendars;
     std::string error; // empty on success; then calendars hold everything the source has
+    // Calendars of a service that could not be read while its others were, each with the reason.
+    std::vector<std::string> warnings = {};
 };
 
 // The CalDAV query asks for the events overlapping [from, to). A calendar of previous (the source's last

@@ -231,6 +231,10 @@ void CalendarSources::loaded(const std::string& identifier, Fetched result) {
     } else {
         state.error.clear();
     }
+    for (const auto& w : result.warnings)
+        if (std::find(state.warnings.begin(), state.warnings.end(), w) == state.warnings.end())
+            log_.line("Calendar of " + state.described.location + " could not be read: " + w);
+    state.warnings = std::move(result.warnings);
     bool changed = errorChanged || hadData != !result.calendars.empty();
     if (result.error.empty()) {
         changed = changed || result.calendars.size() != state.calendars.size();

@@ -64,6 +64,7 @@ private:
         SourceSpec described;
         std::vector<FetchedCalendar> calendars;
         std::string error;
+        std::vector<std::string> warnings;
         bool loading = false;
         bool again = false; // asked to read while reading
         CalendarService* service = nullptr; // not a source of the settings
