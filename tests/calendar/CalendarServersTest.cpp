@@ -21,6 +21,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -328,4 +329,43 @@ TEST_F(CalendarServersTest, AWatchedFileThatChangesIsImportedAgain) {
     EXPECT_TRUE(watcher.paths.empty());
     sources->setFileWatcher(nullptr);
     watcher.notice(path.string()); // no longer heard
+}
+
+// A desktop service's calendars, as a test writes them.
+class ScriptedService : public calendar::CalendarService {
+public:
+    std::string name() const override { return "desk"; }
+    calendar::Fetched fetch(plist::Date, plist::Date, const std::atomic<bool>&) override {
+        std::lock_guard lock(mutex);
+        ++reads;
+        return answer;
+    }
+    std::mutex mutex;
+    calendar::Fetched answer;
+    int reads = 0;
+};
+
+TEST_F(CalendarServersTest, AServicesCalendarsAreListedAndImportedButNeverStoredOrRemoved) {
+    auto owned = std::make_unique<ScriptedService>();
+    ScriptedService& service = *owned;
+    const std::time_t soon = std::time(nullptr) + 7200;
+    service.answer.calendars.push_back({"desk work", "Work", {eventText("desk-1", soon, "Planning")}, "Google"});
+    service.answer.warnings = {"Team (Exchange): offline"};
+    makeStore("");
+    sources->addService(std::move(owned));
+    EXPECT_TRUE(endsWith(importNow(), counts(1, 0)));
+    ASSERT_EQ(sources->calendars().size(), 1u);
+    EXPECT_EQ(sources->calendars()[0].sourceName, "Google");
+    EXPECT_EQ(std::as_const(queue.reminderDescriptions)[0].asString(), "Calendar: Planning");
+
+    // The calendar left out is said once, not at every reading.
+    importNow();
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& l) { return l.find("Team (Exchange): offline") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(prefs.arrayValue("calendarSources").empty());
+    sources->removeSource("service desk");
+    EXPECT_EQ(sources->calendars().size(), 1u);
+    std::lock_guard lock(service.mutex);
+    EXPECT_GE(service.reads, 2);
 }

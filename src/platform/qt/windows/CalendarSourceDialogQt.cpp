@@ -21,6 +21,7 @@ using Kind = preferences::PreferenceCalendar::SourceKind;
 
 CalendarSourceDialogQt::CalendarSourceDialogQt(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Add a Calendar"));
+    setMinimumWidth(440);
     auto* layout = new QVBoxLayout(this);
     auto* kindRow = new QFormLayout;
     kind_ = new QComboBox(this);
@@ -90,10 +91,20 @@ CalendarSourceDialogQt::CalendarSourceDialogQt(QWidget* parent) : QDialog(parent
     buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Add"));
     layout->addWidget(buttons_);
 
-    connect(kind_, &QComboBox::currentIndexChanged, pages_, &QStackedWidget::setCurrentIndex);
+    connect(kind_, &QComboBox::currentIndexChanged, this, [this](int page) { showPage(page); });
+    showPage(0);
     connect(choose_, &QPushButton::clicked, this, [this] { chooseFile(); });
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CalendarSourceDialogQt::showPage(int page) {
+    // Only the page shown takes room: a file's one line leaves no gap of an account's three.
+    for (int i = 0; i < pages_->count(); ++i)
+        pages_->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                         i == page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    pages_->setCurrentIndex(page);
+    adjustSize();
 }
 
 void CalendarSourceDialogQt::clear() {
@@ -111,6 +122,7 @@ void CalendarSourceDialogQt::accept() {
     }
     problem_->setText(QString::fromStdString(*problem));
     problem_->show();
+    adjustSize(); // room for the whole reason
     QLineEdit* field = kind_->currentIndex() == 1 ? address_ : kind_->currentIndex() == 2 ? account_ : file_;
     if (kind_->currentIndex() == 2 && !account_->text().trimmed().isEmpty() && user_->text().trimmed().isEmpty())
         field = user_;

@@ -39,6 +39,7 @@ public:
 
 private:
     void chooseFile();
+    void showPage(int page);
 
     QComboBox* kind_;
     QStackedWidget* pages_;
