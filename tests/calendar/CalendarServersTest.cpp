@@ -3,12 +3,12 @@
 #include "FakeFileWatcher.h"
 #include "LoopScheduler.h"
 #include "MemoryPreferencesStore.h"
+#include "QuietQueueHost.h"
 #include "RecordingLog.h"
 #include "ScriptedDialogs.h"
 #include "TemporaryFolder.h"
 #include "calendar/CalendarImport.h"
 #include "calendar/CalendarSources.h"
-#include "store/QueueHost.h"
 #include "store/ReminderQueue.h"
 
 #include <arpa/inet.h>
@@ -105,14 +105,6 @@ void write(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-struct Host : store::QueueHost {
-    void hideAllAlerts() override {}
-    void showAllAlerts() override {}
-    void bringToFront() override {}
-    void saveDefaults() override {}
-    void setDataModificationDate() override {}
-};
-
 class CalendarServersTest : public ::testing::Test {
 protected:
     CalendarServersTest() {
@@ -146,7 +138,7 @@ RecordingLog log;
 ScriptedDialogs dialogs;
 MemoryPreferencesStore prefs;
 store::ReminderQueue queue;
-Host host;
+QuietQueueHost host;
 TemporaryFolder folder;
 std::unique_ptr<calendar::CalendarSources> sources;
 std::unique_ptr<calendar::CalendarImport> import;

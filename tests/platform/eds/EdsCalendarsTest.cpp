@@ -3,13 +3,13 @@
 // writes only in the test's temporary home.
 #include "LoopScheduler.h"
 #include "MemoryPreferencesStore.h"
+#include "QuietQueueHost.h"
 #include "RecordingLog.h"
 #include "ScriptedDialogs.h"
 #include "TemporaryFolder.h"
 #include "calendar/CalendarImport.h"
 #include "calendar/CalendarSources.h"
 #include "platform/eds/EdsCalendars.h"
-#include "store/QueueHost.h"
 #include "store/ReminderQueue.h"
 
 #include <csignal>
@@ -160,14 +160,6 @@ private:
     Ref<EClient> client_;
 };
 
-struct Host : store::QueueHost {
-    void hideAllAlerts() override {}
-    void showAllAlerts() override {}
-    void bringToFront() override {}
-    void saveDefaults() override {}
-    void setDataModificationDate() override {}
-};
-
 // The instant of the day's wall-clock time in the zone, and the day as iCalendar writes it.
 struct Day {
     int year, month, day;
@@ -232,7 +224,7 @@ protected:
     ScriptedDialogs dialogs;
     MemoryPreferencesStore prefs;
     store::ReminderQueue queue;
-    Host host;
+    QuietQueueHost host;
     std::unique_ptr<calendar::CalendarSources> sources;
     std::unique_ptr<calendar::CalendarImport> import;
 };
