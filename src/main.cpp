@@ -12,10 +12,8 @@
 #include "app/TrayStatusMenu.h"
 #include "app/UserNotices.h"
 #include "calendar/CalendarImport.h"
+#include "calendar/CalendarPlugin.h"
 #include "calendar/CalendarSources.h"
-#ifdef DORVANE_EDS
-#include "platform/eds/EdsCalendars.h"
-#endif
 #include "calendar/PreferencesCalendar.h"
 #include "dates/PlainDate.h"
 #include "mail/CurlSmtpTransport.h"
@@ -392,9 +390,17 @@ int main(int argc, char** argv) {
             credentials.readSecret(preferences::calDAVPasswordKey(source.identifier), std::move(done));
         });
     calendarSources.setFileWatcher(&calendarFiles);
-#ifdef DORVANE_EDS
-    calendarSources.addService(std::make_unique<eds::EdsCalendars>());
-#endif
+    {
+        // GNOME's calendars, where the plugin was built and libecal is installed: beside bin/ in lib/dorvane/.
+        const std::filesystem::path plugin =
+            std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() / "lib" /
+            "dorvane" / "libdorvane-eds.so";
+        std::string problem;
+        if (auto eds = calendar::loadCalendarService(plugin.string(), "dorvane_eds_calendars", problem))
+            calendarSources.addService(std::move(eds));
+        else
+            log.line("GNOME's calendars are not read: " + problem);
+    }
     calendar::CalendarImport calendar({clock, scheduler, log, dialogs, prefs, calendarSources});
     platform::LoginItemsQt loginItems(platform::LoginItemsQt::defaultFolder(),
                                       QCoreApplication::applicationFilePath());

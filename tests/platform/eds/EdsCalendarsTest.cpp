@@ -1,4 +1,4 @@
-// evolution-data-server's calendars imported as reminders. Each test runs in its own process (as ctest
+// evolution-data-server's calendars imported as reminders, through the plugin the program loads. Each test runs in its own process (as ctest
 // runs them) with a private session bus started here, so the system's evolution-data-server reads and
 // writes only in the test's temporary home.
 #include "LoopScheduler.h"
@@ -8,8 +8,8 @@
 #include "ScriptedDialogs.h"
 #include "TemporaryFolder.h"
 #include "calendar/CalendarImport.h"
+#include "calendar/CalendarPlugin.h"
 #include "calendar/CalendarSources.h"
-#include "platform/eds/EdsCalendars.h"
 #include "store/ReminderQueue.h"
 
 #include <csignal>
@@ -200,7 +200,13 @@ protected:
 
     void makeStore() {
         sources = std::make_unique<calendar::CalendarSources>(loop, log, prefs, nullptr, kZone);
-        sources->addService(std::make_unique<eds::EdsCalendars>());
+        std::string problem;
+        auto eds = calendar::loadCalendarService(DORVANE_EDS_PLUGIN, "dorvane_eds_calendars", problem);
+        EXPECT_TRUE(eds) << problem;
+        if (eds) {
+            EXPECT_EQ(eds->name(), "evolution-data-server");
+            sources->addService(std::move(eds));
+        }
         import = std::make_unique<calendar::CalendarImport>(calendar::CalendarImportServices{
             loop, loop, log, dialogs, prefs, *sources, {kZone, "en_US"}});
         import->bind(queue, host);
@@ -302,6 +308,24 @@ TEST_F(EdsCalendarsTest, WithoutTheServiceOnTheBusOneLogLineAndTheOtherSourcesGo
     for (const auto& line : log.lines)
         lines += line.find("evolution-data-server could not be read") != std::string::npos ? 1 : 0;
     EXPECT_EQ(lines, 1);
+}
+
+TEST(CalendarPlugin, AMissingOrWrongPluginIsRefusedWithItsReason) {
+    struct Case {
+        std::string path;
+        const char* entry;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"/nonexistent/libdorvane-eds.so", "dorvane_eds_calendars", "No such file"},
+        {"libdorvane-eds.so", "dorvane_eds_calendars", "no plugin at"}, // never looked for along a path
+        {DORVANE_EDS_PLUGIN, "no_such_entry", "has no no_such_entry"},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        EXPECT_FALSE(calendar::loadCalendarService(c.path, c.entry, problem)) << c.path;
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+    }
 }
 
 } // namespace
