@@ -1,15 +1,8 @@
 // The calendar sources against real servers on 127.0.0.1: Radicale for CalDAV, a plain HTTP server for
 // subscriptions, and files.
+#include "CalendarRig.h"
 #include "FakeFileWatcher.h"
-#include "LoopScheduler.h"
-#include "MemoryPreferencesStore.h"
-#include "QuietQueueHost.h"
-#include "RecordingLog.h"
-#include "ScriptedDialogs.h"
 #include "TemporaryFolder.h"
-#include "calendar/CalendarImport.h"
-#include "calendar/CalendarSources.h"
-#include "store/ReminderQueue.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -105,44 +98,18 @@ void write(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-class CalendarServersTest : public ::testing::Test {
+class CalendarServersTest : public ::testing::Test, public CalendarRig {
 protected:
-    CalendarServersTest() {
-        prefs.set("calendarAccessGranted", true);
-        prefs.set("importEventsFromCalendar", true);
-    }
+    CalendarServersTest() { prefs.set("calendarAccessGranted", true); }
 
     void makeStore(std::string password) {
-        sources = std::make_unique<calendar::CalendarSources>(
-            loop, log, prefs, [password](const calendar::SourceSpec&, std::function<void(std::string)> done) {
-                done(password);
-            });
-        import = std::make_unique<calendar::CalendarImport>(
-            calendar::CalendarImportServices{loop, loop, log, dialogs, prefs, *sources, {
-                                                 "Europe/Berlin",
-                                                 "en_US"
-                                             }});
-        import->bind(queue, host);
+        CalendarRig::makeStore([password](const calendar::SourceSpec&, std::function<void(std::string)> done) {
+            done(password);
+        });
     }
 
-    std::string importNow() {
-        std::string summary;
-        import->importNow([&](const std::string& s) { summary = s;
-    });
-    EXPECT_TRUE(loop.runUntil([&] { return !summary.empty(); }, 60));
-    return summary;
-}
-
-LoopScheduler loop;
-RecordingLog log;
-ScriptedDialogs dialogs;
-MemoryPreferencesStore prefs;
-store::ReminderQueue queue;
-QuietQueueHost host;
-TemporaryFolder folder;
-std::unique_ptr<calendar::CalendarSources> sources;
-std::unique_ptr<calendar::CalendarImport> import;
-}; // namespace
+    TemporaryFolder folder;
+};
 
 std::string counts(long imported, long updated) {
     return "\n\n" + std::to_string(imported) + " imported, " + std::to_string(updated) + " updated.";

@@ -1,16 +1,9 @@
-// evolution-data-server's calendars imported as reminders, through the plugin the program loads. Each test runs in its own process (as ctest
-// runs them) with a private session bus started here, so the system's evolution-data-server reads and
-// writes only in the test's temporary home.
-#include "LoopScheduler.h"
-#include "MemoryPreferencesStore.h"
-#include "QuietQueueHost.h"
-#include "RecordingLog.h"
-#include "ScriptedDialogs.h"
+// evolution-data-server's calendars imported as reminders, through the plugin the program loads. Each
+// test runs in its own process (as ctest runs them) with a private session bus started here, so the
+// system's evolution-data-server reads and writes only in the test's temporary home.
+#include "CalendarRig.h"
 #include "TemporaryFolder.h"
-#include "calendar/CalendarImport.h"
 #include "calendar/CalendarPlugin.h"
-#include "calendar/CalendarSources.h"
-#include "store/ReminderQueue.h"
 
 #include <csignal>
 #include <ctime>
@@ -191,15 +184,12 @@ std::string event(const std::string& uid, const std::string& body) {
            "END:VEVENT\r\n";
 }
 
-class EdsCalendarsTest : public ::testing::Test {
+class EdsCalendarsTest : public ::testing::Test, public CalendarRig {
 protected:
-    EdsCalendarsTest() {
-        prefs.set("importEventsFromCalendar", true);
-        makeHome(folder / "home");
-    }
+    EdsCalendarsTest() { makeHome(folder / "home"); }
 
     void makeStore() {
-        sources = std::make_unique<calendar::CalendarSources>(loop, log, prefs, nullptr, kZone);
+        CalendarRig::makeStore(nullptr, kZone);
         std::string problem;
         auto eds = calendar::loadCalendarService(DORVANE_EDS_PLUGIN, "dorvane_eds_calendars", problem);
         EXPECT_TRUE(eds) << problem;
@@ -207,16 +197,6 @@ protected:
             EXPECT_EQ(eds->name(), "evolution-data-server");
             sources->addService(std::move(eds));
         }
-        import = std::make_unique<calendar::CalendarImport>(calendar::CalendarImportServices{
-            loop, loop, log, dialogs, prefs, *sources, {kZone, "en_US"}});
-        import->bind(queue, host);
-    }
-
-    std::string importNow() {
-        std::string summary;
-        import->importNow([&](const std::string& s) { summary = s; });
-        EXPECT_TRUE(loop.runUntil([&] { return !summary.empty(); }, 120));
-        return summary;
     }
 
     std::string text(std::size_t i) const { return std::as_const(queue.reminderDescriptions)[i].asString(); }
@@ -225,14 +205,6 @@ protected:
     }
 
     TemporaryFolder folder;
-    LoopScheduler loop;
-    RecordingLog log;
-    ScriptedDialogs dialogs;
-    MemoryPreferencesStore prefs;
-    store::ReminderQueue queue;
-    QuietQueueHost host;
-    std::unique_ptr<calendar::CalendarSources> sources;
-    std::unique_ptr<calendar::CalendarImport> import;
 };
 
 TEST_F(EdsCalendarsTest, TheLocalCalendarsEventsBecomeReminders) {
@@ -265,7 +237,7 @@ TEST_F(EdsCalendarsTest, TheLocalCalendarsEventsBecomeReminders) {
     makeStore();
     // The first import asks, naming the calendar with the others.
     dialogs.answerNext(services::Button::Default);
-    importNow();
+    importNow(120);
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_NE(dialogs.asked[0].message.find("(On This Computer)"), std::string::npos) << dialogs.asked[0].message;
 
