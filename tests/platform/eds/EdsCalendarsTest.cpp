@@ -301,3 +301,10 @@ TEST(CalendarPlugin, AMissingOrWrongPluginIsRefusedWithItsReason) {
 }
 
 } // namespace
+
+// GLib and evolution-data-server's client libraries keep their type system, bus connection and caches
+// for the life of the process; under the leak checker those are theirs, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libecal-2.0.so\n"
+           "leak:libedataserver-1.2.so\nleak:libical\n";
+}
