@@ -13,6 +13,7 @@
 #include "app/TrayStatusMenu.h"
 #include "app/UserNotices.h"
 #include "calendar/CalendarImport.h"
+#include "calendar/CalendarPlugin.h"
 #include "calendar/CalendarSources.h"
 #include "calendar/PreferencesCalendar.h"
 #include "dates/PlainDate.h"
@@ -22,6 +23,7 @@
 #include "platform/qt/system/ClipboardQt.h"
 #include "platform/qt/system/ClockQt.h"
 #include "platform/qt/system/CredentialStoreQt.h"
+#include "platform/qt/system/FileWatcherQt.h"
 #include "platform/qt/system/HotKeysQt.h"
 #include "platform/qt/system/LoginItemsQt.h"
 #include "platform/qt/system/NetworkQt.h"
@@ -387,12 +389,25 @@ int main(int argc, char** argv) {
                                  "\": " + reason.toStdString() + ".");
         });
     });
+    platform::FileWatcherQt calendarFiles; // outlives the sources that listen to it
     // A CalDAV account's password lives in the credential store under the account's identifier.
     calendar::CalendarSources calendarSources(
         scheduler, log, prefs,
         [&credentials](const calendar::SourceSpec& source, std::function<void(std::string)> done) {
             credentials.readSecret(preferences::calDAVPasswordKey(source.identifier), std::move(done));
         });
+    calendarSources.setFileWatcher(&calendarFiles);
+    {
+        // GNOME's calendars, where the plugin was built and libecal is installed: beside bin/ in lib/dorvane/.
+        const std::filesystem::path plugin =
+            std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() / "lib" /
+            "dorvane" / "libdorvane-eds.so";
+        std::string problem;
+        if (auto eds = calendar::loadCalendarService(plugin.string(), "dorvane_eds_calendars", problem))
+            calendarSources.addService(std::move(eds));
+        else
+            log.line("GNOME's calendars are not read: " + problem);
+    }
     calendar::CalendarImport calendar({clock, scheduler, log, dialogs, prefs, calendarSources});
     platform::LoginItemsQt loginItems(platform::LoginItemsQt::defaultFolder(),
                                       QCoreApplication::applicationFilePath());

@@ -3,6 +3,7 @@
 #include "calendar/IcalEvents.h"
 #include "dates/PlainDate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <curl/curl.h>
 #include <fstream>
@@ -19,6 +20,7 @@ namespace {
 constexpr long kTimeoutSeconds = 30;
 constexpr const char* kDav = "DAV:";
 constexpr const char* kCalDav = "urn:ietf:params:xml:ns:caldav";
+constexpr const char* kCalendarServer = "http://calendarserver.org/ns/";
 
 struct Response {
     long status = 0;
@@ -226,8 +228,16 @@ std::string timeRange(plist::Date d) {
     return text;
 }
 
+// What tells a calendar's contents apart: its getctag and its sync-token, whichever the server gives.
+std::string calendarTag(const xmlNode* prop) {
+    const std::string ctag = textOf(child(prop, kCalendarServer, "getctag"));
+    const std::string token = textOf(child(prop, kDav, "sync-token"));
+    return ctag.empty() && token.empty() ? std::string() : ctag + "\n" + token;
+}
+
 Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Date from, plist::Date to,
-                    const std::atomic<bool>& abort) {
+                    const std::atomic<bool>& abort, const std::vector<FetchedCalendar>& previous,
+                    plist::Date neededUntil) {
     Fetched f;
     Dav dav{s, password, abort, {}};
     const std::string principalBody =
@@ -252,8 +262,9 @@ Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Dat
         return f;
     }
     Response list = request(home, "PROPFIND",
-                            "<?xml version=\"1.0\"?><d:propfind xmlns:d=\"DAV:\"><d:prop><d:resourcetype/>"
-                            "<d:displayname/></d:prop></d:propfind>",
+                            "<?xml version=\"1.0\"?><d:propfind xmlns:d=\"DAV:\" "
+                            "xmlns:cs=\"http://calendarserver.org/ns/\"><d:prop><d:resourcetype/>"
+                            "<d:displayname/><cs:getctag/><d:sync-token/></d:prop></d:propfind>",
                             "1", s.user, password, abort);
     if (!list.error.empty()) {
         f.error = list.error;
@@ -279,6 +290,17 @@ Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Dat
         FetchedCalendar cal{s.identifier + " " + d.href, textOf(child(d.prop, kDav, "displayname")), {}};
         if (cal.title.empty())
             cal.title = d.href;
+        cal.tag = calendarTag(d.prop);
+        cal.fetchedUntil = to;
+        const auto before = std::find_if(previous.begin(), previous.end(),
+                                         [&](const FetchedCalendar& p) { return p.identifier == cal.identifier; });
+        if (!cal.tag.empty() && before != previous.end() && before->tag == cal.tag &&
+            !(before->fetchedUntil < neededUntil)) {
+            cal.texts = before->texts;
+            cal.fetchedUntil = before->fetchedUntil;
+            f.calendars.push_back(std::move(cal));
+            continue;
+        }
         Response events = request(url, "REPORT", query, "1", s.user, password, abort);
         Doc eventsDoc = events.error.empty() ? parseXml(events.body) : Doc(nullptr, xmlFreeDoc);
         if (!eventsDoc) {
@@ -307,7 +329,8 @@ std::string subscriptionAddress(const std::string& location) {
 }
 
 Fetched fetchSource(const SourceSpec& source, const std::string& password, plist::Date from, plist::Date to,
-                    const std::atomic<bool>& abort) {
+                    const std::atomic<bool>& abort, const std::vector<FetchedCalendar>& previous,
+                    plist::Date neededUntil) {
     Fetched f;
     switch (source.kind) {
     case SourceSpec::Kind::file: {
@@ -343,7 +366,7 @@ Fetched fetchSource(const SourceSpec& source, const std::string& password, plist
         return f;
     }
     case SourceSpec::Kind::caldav:
-        return fetchCalDav(source, password, from, to, abort);
+        return fetchCalDav(source, password, from, to, abort, previous, neededUntil);
     }
     return f;
 }

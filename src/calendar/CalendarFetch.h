@@ -24,16 +24,26 @@ struct FetchedCalendar {
     std::string identifier;
     std::string title;
     std::vector<std::string> texts;
+    // The account, file or address it comes from, when it is not the source's own location.
+    std::string sourceName = {};
+    // A CalDAV calendar's getctag and sync-token, and the end of the window its events were asked for:
+    // while the tag stays and the window still covers what is needed, the events are not asked again.
+    std::string tag = {};
+    plist::Date fetchedUntil = {};
 };
 
 struct Fetched {
     std::vector<FetchedCalendar> calendars;
     std::string error; // empty on success; then calendars hold everything the source has
+    // Calendars of a service that could not be read while its others were, each with the reason.
+    std::vector<std::string> warnings = {};
 };
 
-// The CalDAV query asks for the events overlapping [from, to).
+// The CalDAV query asks for the events overlapping [from, to). A calendar of previous (the source's last
+// reading) whose tag is unchanged and that was read at least until neededUntil keeps its events.
 Fetched fetchSource(const SourceSpec& source, const std::string& password, plist::Date from, plist::Date to,
-                    const std::atomic<bool>& abort);
+                    const std::atomic<bool>& abort, const std::vector<FetchedCalendar>& previous = {},
+                    plist::Date neededUntil = {});
 
 // "webcal://" as the https address it stands for; addresses of other schemes are refused ("").
 std::string subscriptionAddress(const std::string& location);

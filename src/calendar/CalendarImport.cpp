@@ -51,7 +51,7 @@ void CalendarImport::bind(store::ReminderQueue& queue, store::QueueHost& host) {
 }
 
 void CalendarImport::start() {
-    s_.store.setChangeHandler([this] { storeChanged(); });
+    s_.store.setChangeHandler([this] { refreshAndApply(false); });
     refreshEventArray(false, {});
 }
 
@@ -98,8 +98,14 @@ void CalendarImport::importCalendarEvents() {
     applyEventList();
 }
 
+// The daily timer: every source is asked again (an account answers from its change tag when nothing
+// changed), and the window moves on by a day.
 void CalendarImport::storeChanged() {
-    refreshEventArray(false, [this] {
+    refreshAndApply(true);
+}
+
+void CalendarImport::refreshAndApply(bool reload) {
+    refreshEventArray(reload, [this] {
         if (s_.prefs.boolValue(kImportKey) && mayRead())
             applyEventList();
         tellTables();

@@ -77,6 +77,8 @@ private:
     using Then = std::function<void()>;
     // Re-reads the coming week's events into the list, then runs then.
     void refreshEventArray(bool reload, Then then);
+    // Refreshes, then applies the list when importing is on (the change notice, the daily timer).
+    void refreshAndApply(bool reload);
     void receive(std::vector<services::CalendarEvent> events);
     // Asks once, the first time calendars are found while importing, whether Dorvane may read them.
     bool mayRead();

@@ -1,6 +1,7 @@
 #include "calendar/CalendarSources.h"
 
 #include "calendar/IcalEvents.h"
+#include "platform/services/FileWatcher.h"
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
 #include "platform/services/Scheduler.h"
@@ -18,6 +19,8 @@ constexpr double kAccountSeconds = 900.0;
 // Accounts are asked for a little more than the import's week, so a refresh between readings finds it.
 constexpr double kAccountWindowBefore = 86400.0;
 constexpr double kAccountWindowAfter = 15 * 86400.0;
+// An unchanged calendar is asked again once what it gave no longer reaches past the coming week.
+constexpr double kAccountWindowNeeded = 8 * 86400.0;
 
 const char* kindName(SourceSpec::Kind k) {
     switch (k) {
@@ -57,18 +60,19 @@ CalendarSources::CalendarSources(services::Scheduler& scheduler, services::Log& 
         load(state);
     timers_.push_back(scheduler_.scheduleRepeating(kSubscriptionSeconds, [this] {
         for (auto& [id, state] : states_)
-            if (state.described.kind != SourceSpec::Kind::caldav)
+            if (state.described.kind != SourceSpec::Kind::caldav && !state.service)
                 load(state);
     }));
     timers_.push_back(scheduler_.scheduleRepeating(kAccountSeconds, [this] {
         for (auto& [id, state] : states_)
-            if (state.described.kind == SourceSpec::Kind::caldav)
+            if (state.described.kind == SourceSpec::Kind::caldav || state.service)
                 load(state);
     }));
 }
 
 CalendarSources::~CalendarSources() {
     *alive_ = false;
+    setFileWatcher(nullptr);
     for (auto id : timers_)
         scheduler_.cancel(id);
     {
@@ -98,12 +102,47 @@ std::vector<SourceSpec> CalendarSources::sources() const {
 void CalendarSources::store() {
     plist::Array list;
     for (const auto& [id, state] : states_)
-        list.push_back(plist::Dictionary{{"kind", std::string(kindName(state.described.kind))},
-                                         {"identifier", state.described.identifier},
-                                         {"location", state.described.location},
-                                         {"user", state.described.user}});
+        if (!state.service)
+            list.push_back(plist::Dictionary{{"kind", std::string(kindName(state.described.kind))},
+                                             {"identifier", state.described.identifier},
+                                             {"location", state.described.location},
+                                             {"user", state.described.user}});
     prefs_.set(kSourcesKey, std::move(list));
     prefs_.flush();
+    watchFiles();
+}
+
+void CalendarSources::setFileWatcher(services::FileWatcher* watcher) {
+    if (watcher_)
+        watcher_->setChangeHandler({});
+    watcher_ = watcher;
+    if (!watcher_)
+        return;
+    watcher_->setChangeHandler([this](const std::string& path) {
+        for (auto& [id, state] : states_)
+            if (state.described.kind == SourceSpec::Kind::file && !state.service &&
+                state.described.location == path)
+                load(state);
+    });
+    watchFiles();
+}
+
+void CalendarSources::watchFiles() {
+    if (!watcher_)
+        return;
+    std::vector<std::string> paths;
+    for (const auto& [id, state] : states_)
+        if (state.described.kind == SourceSpec::Kind::file && !state.service)
+            paths.push_back(state.described.location);
+    watcher_->watch(paths);
+}
+
+void CalendarSources::addService(std::unique_ptr<CalendarService> service) {
+    State& state = states_["service " + service->name()];
+    state.described = {SourceSpec::Kind::file, "service " + service->name(), service->name(), {}};
+    state.service = service.get();
+    services_.push_back(std::move(service));
+    load(state);
 }
 
 std::string CalendarSources::addSource(SourceSpec source) {
@@ -117,8 +156,10 @@ std::string CalendarSources::addSource(SourceSpec source) {
 }
 
 void CalendarSources::removeSource(const std::string& identifier) {
-    if (states_.erase(identifier) == 0)
+    const auto it = states_.find(identifier);
+    if (it == states_.end() || it->second.service)
         return;
+    states_.erase(it);
     store();
     if (changed_)
         changed_();
@@ -140,12 +181,15 @@ std::string CalendarSources::lastError(const std::string& identifier) const {
 }
 
 void CalendarSources::load(State& state) {
-    if (state.loading)
+    if (state.loading) {
+        state.again = true; // what it is reading may already be old
         return;
+    }
     state.loading = true;
     const SourceSpec described = state.described;
     std::weak_ptr<bool> alive = alive_;
-    auto start = [this, alive, described](std::string password) {
+    CalendarService* service = state.service;
+    auto start = [this, alive, described, previous = state.calendars, service](std::string password) mutable {
         if (alive.expired())
             return;
         const double now =
@@ -153,8 +197,11 @@ void CalendarSources::load(State& state) {
             978307200.0;
         const plist::Date from{now - kAccountWindowBefore};
         const plist::Date to{now + kAccountWindowAfter};
-        enqueue([this, alive, described, password = std::move(password), from, to] {
-            Fetched result = fetchSource(described, password, from, to, abort_);
+        const plist::Date neededUntil{now + kAccountWindowNeeded};
+        enqueue([this, alive, described, password = std::move(password), from, to, neededUntil,
+                 previous = std::move(previous), service] {
+            Fetched result = service ? service->fetch(from, to, abort_)
+                                     : fetchSource(described, password, from, to, abort_, previous, neededUntil);
             scheduler_.post([this, alive, id = described.identifier, result = std::move(result)]() mutable {
                 if (!alive.expired())
                     loaded(id, std::move(result));
@@ -184,6 +231,10 @@ void CalendarSources::loaded(const std::string& identifier, Fetched result) {
     } else {
         state.error.clear();
     }
+    for (const auto& w : result.warnings)
+        if (std::find(state.warnings.begin(), state.warnings.end(), w) == state.warnings.end())
+            log_.line("Calendar of " + state.described.location + " could not be read: " + w);
+    state.warnings = std::move(result.warnings);
     bool changed = errorChanged || hadData != !result.calendars.empty();
     if (result.error.empty()) {
         changed = changed || result.calendars.size() != state.calendars.size();
@@ -192,6 +243,8 @@ void CalendarSources::loaded(const std::string& identifier, Fetched result) {
                       result.calendars[i].title != state.calendars[i].title;
         state.calendars = std::move(result.calendars);
     }
+    if (std::exchange(state.again, false))
+        load(state);
     if (std::none_of(states_.begin(), states_.end(), [](const auto& s) { return s.second.loading; })) {
         auto waiting = std::exchange(waitingForLoads_, {});
         for (auto& then : waiting)
@@ -205,7 +258,7 @@ std::vector<services::CalendarInfo> CalendarSources::calendars() const {
     std::vector<services::CalendarInfo> out;
     for (const auto& [id, state] : states_)
         for (const auto& c : state.calendars)
-            out.push_back({c.identifier, c.title, state.described.location});
+            out.push_back({c.identifier, c.title, c.sourceName.empty() ? state.described.location : c.sourceName});
     return out;
 }
 

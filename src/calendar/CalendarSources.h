@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/CalendarFetch.h"
+#include "calendar/CalendarService.h"
 #include "platform/services/CalendarStore.h"
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <thread>
 
 namespace services {
+class FileWatcher;
 class Log;
 class PreferencesStore;
 class Scheduler;
@@ -52,17 +54,26 @@ public:
     // The error of the source's last reading ("" when it read well or has not been read).
     std::string lastError(const std::string& identifier) const;
 
+    // Calendar files are read again when the watcher sees them change.
+    void setFileWatcher(services::FileWatcher* watcher);
+    // A service's calendars are read with the accounts'; it lives as long as the sources.
+    void addService(std::unique_ptr<CalendarService> service);
+
 private:
     struct State {
         SourceSpec described;
         std::vector<FetchedCalendar> calendars;
         std::string error;
+        std::vector<std::string> warnings;
         bool loading = false;
+        bool again = false; // asked to read while reading
+        CalendarService* service = nullptr; // not a source of the settings
     };
     void load(State& state);
     void loaded(const std::string& identifier, Fetched result);
     void whenIdle(std::function<void()> then);
     void store();
+    void watchFiles();
     void enqueue(std::function<void()> job);
     void work();
 
@@ -76,6 +87,8 @@ private:
     std::function<void()> changed_;
     std::vector<std::uint64_t> timers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    services::FileWatcher* watcher_ = nullptr;
+    std::vector<std::unique_ptr<CalendarService>> services_;
 
     std::mutex mutex_;
     std::condition_variable wake_;

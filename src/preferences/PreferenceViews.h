@@ -2,6 +2,7 @@
 
 #include "preferences/PreferenceSides.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,14 +121,16 @@ public:
     virtual void setCalendarSources(const std::vector<SourceLine>& lines) = 0;
     virtual int selectedCalendarSource() const = 0; // -1: none
     // The Add… dialog, modal on the window: the kind and what the user typed or chose; nothing when
-    // cancelled. The password is for a CalDAV account only.
+    // cancelled. The password is for a CalDAV account only. A source the check refuses keeps the
+    // dialog open with the reason shown, and what was typed stays for the user to correct.
     struct NewSource {
         PreferenceCalendar::SourceKind kind = PreferenceCalendar::SourceKind::file;
         std::string location;
         std::string user;
         std::string password;
     };
-    virtual std::optional<NewSource> askForCalendarSource() = 0;
+    using SourceCheck = std::function<std::optional<std::string>(const NewSource&)>;
+    virtual std::optional<NewSource> askForCalendarSource(const SourceCheck& check) = 0;
 
     // The welcome sheet, modal on the window; returns once endWelcomeSheet() has been called or the
     // user closed it.

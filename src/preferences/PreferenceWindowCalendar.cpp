@@ -37,6 +37,11 @@ std::string sourceTitle(const PreferenceCalendar::SourceRow& row) {
 
 std::optional<std::string>
 PreferenceWindowController::sourceProblem(const PreferenceWindowView::NewSource& source) const {
+    // Twice the same calendar would import every event twice over.
+    for (const auto& row : s_.calendar.sources())
+        if (row.kind == source.kind && row.location == source.location &&
+            (source.kind != Kind::caldav || row.user == source.user))
+            return "\"" + source.location + "\" is already in the list of calendars.";
     switch (source.kind) {
     case Kind::file: {
         std::error_code error;
@@ -113,13 +118,10 @@ void PreferenceWindowController::reloadCalendarTab() {
 void PreferenceWindowController::addCalendarSource() {
     if (!s_.calendar.available())
         return;
-    std::optional<PreferenceWindowView::NewSource> source = view_.askForCalendarSource();
+    std::optional<PreferenceWindowView::NewSource> source =
+        view_.askForCalendarSource([this](const PreferenceWindowView::NewSource& s) { return sourceProblem(s); });
     if (!source)
         return;
-    if (const auto problem = sourceProblem(*source)) {
-        doAlert("Calendar Not Added", *problem);
-        return;
-    }
     const bool caldav = source->kind == Kind::caldav;
     const std::string identifier =
         s_.calendar.addSource(source->kind, source->location, caldav ? source->user : std::string());

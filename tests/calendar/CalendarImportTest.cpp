@@ -236,6 +236,14 @@ prefs.set("importEventsFromCalendar", true);
 store.changed();
 scheduler.runPosted();
 EXPECT_EQ(queue.size(), 1u);
+EXPECT_FALSE(store.fetches.back().reload) << "the notice comes from a reading; no second one";
+
+// The daily timer reads the sources again.
+store.events.push_back(event("b", 2 * kHour, "Lunch"));
+import.storeChanged();
+scheduler.runPosted();
+EXPECT_TRUE(store.fetches.back().reload);
+EXPECT_EQ(queue.size(), 2u);
 }
 
 TEST_F(CalendarImportTest, AccessIsAskedOnceAndARefusalImportsNothing) {

@@ -1,17 +1,12 @@
 // The calendar sources against real servers on 127.0.0.1: Radicale for CalDAV, a plain HTTP server for
 // subscriptions, and files.
-#include "LoopScheduler.h"
-#include "MemoryPreferencesStore.h"
-#include "RecordingLog.h"
-#include "ScriptedDialogs.h"
+#include "CalendarRig.h"
+#include "FakeFileWatcher.h"
 #include "TemporaryFolder.h"
-#include "calendar/CalendarImport.h"
-#include "calendar/CalendarSources.h"
-#include "store/QueueHost.h"
-#include "store/ReminderQueue.h"
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
 #include <ctime>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -19,6 +14,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -54,13 +50,19 @@ bool accepts(int port) {
 // A server process for the length of a test.
 class Server {
 public:
-    Server(std::vector<std::string> args, int port) {
+    // With a log, the server's standard error goes there.
+    Server(std::vector<std::string> args, int port, const std::string& log = {}) {
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!log.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
         for (int i = 0; i < 200 && pid_ && !accepts(port); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -96,52 +98,18 @@ void write(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-struct Host : store::QueueHost {
-    void hideAllAlerts() override {}
-    void showAllAlerts() override {}
-    void bringToFront() override {}
-    void saveDefaults() override {}
-    void setDataModificationDate() override {}
-};
-
-class CalendarServersTest : public ::testing::Test {
+class CalendarServersTest : public ::testing::Test, public CalendarRig {
 protected:
-    CalendarServersTest() {
-        prefs.set("calendarAccessGranted", true);
-        prefs.set("importEventsFromCalendar", true);
-    }
+    CalendarServersTest() { prefs.set("calendarAccessGranted", true); }
 
     void makeStore(std::string password) {
-        sources = std::make_unique<calendar::CalendarSources>(
-            loop, log, prefs, [password](const calendar::SourceSpec&, std::function<void(std::string)> done) {
-                done(password);
-            });
-        import = std::make_unique<calendar::CalendarImport>(
-            calendar::CalendarImportServices{loop, loop, log, dialogs, prefs, *sources, {
-                                                 "Europe/Berlin",
-                                                 "en_US"
-                                             }});
-        import->bind(queue, host);
+        CalendarRig::makeStore([password](const calendar::SourceSpec&, std::function<void(std::string)> done) {
+            done(password);
+        });
     }
 
-    std::string importNow() {
-        std::string summary;
-        import->importNow([&](const std::string& s) { summary = s;
-    });
-    EXPECT_TRUE(loop.runUntil([&] { return !summary.empty(); }, 60));
-    return summary;
-}
-
-LoopScheduler loop;
-RecordingLog log;
-ScriptedDialogs dialogs;
-MemoryPreferencesStore prefs;
-store::ReminderQueue queue;
-Host host;
-TemporaryFolder folder;
-std::unique_ptr<calendar::CalendarSources> sources;
-std::unique_ptr<calendar::CalendarImport> import;
-}; // namespace
+    TemporaryFolder folder;
+};
 
 std::string counts(long imported, long updated) {
     return "\n\n" + std::to_string(imported) + " imported, " + std::to_string(updated) + " updated.";
@@ -153,21 +121,32 @@ bool endsWith(const std::string& s, const std::string& tail) {
 
 } // namespace
 
+// Radicale with ana's calendars in storage, each request in its log when one is given.
+std::unique_ptr<Server> radicaleFor(const std::filesystem::path& storage, const std::filesystem::path& users,
+                                    int port, const std::string& log = {}) {
+    write(users, "ana:secret\n");
+    return std::make_unique<Server>(
+        std::vector<std::string>{"radicale", "--server-hosts", "127.0.0.1:" + std::to_string(port),
+                                 "--storage-filesystem-folder", storage.string(), "--auth-type", "htpasswd",
+                                 "--auth-htpasswd-filename", users.string(), "--auth-htpasswd-encryption",
+                                 "plain", "--rights-type", "owner_only", "--logging-level",
+                                 log.empty() ? "warning" : "info"},
+        port, log);
+}
+
+void writeCalendar(const std::filesystem::path& folder, const std::string& title) {
+    write(folder / ".Radicale.props", "{\"tag\": \"VCALENDAR\", \"D:displayname\": \"" + title + "\"}");
+}
+
 TEST_F(CalendarServersTest, CalDavEventForTomorrowBecomesAReminderAndFollowsItsChanges) {
     const int port = freePort();
     const auto storage = folder / "radicale";
-    write(folder / "users", "ana:secret\n");
-    write(storage / "collection-root" / "ana" / "work" / ".Radicale.props",
-          "{\"tag\": \"VCALENDAR\", \"D:displayname\": \"Work\"}");
+    writeCalendar(storage / "collection-root" / "ana" / "work", "Work");
     const std::time_t tomorrow = std::time(nullptr) + 86400;
     const auto eventFile = storage / "collection-root" / "ana" / "work" / "dentist.ics";
     write(eventFile, eventText("dentist-1", tomorrow, "Dentist"));
-    Server radicale({"radicale", "--server-hosts", "127.0.0.1:" + std::to_string(port),
-                     "--storage-filesystem-folder", storage.string(), "--auth-type", "htpasswd",
-                     "--auth-htpasswd-filename", (folder / "users").string(), "--auth-htpasswd-encryption",
-                     "plain", "--rights-type", "owner_only", "--logging-level", "warning"},
-                    port);
-    ASSERT_TRUE(radicale.running() && accepts(port)) << "radicale did not start";
+    const auto radicale = radicaleFor(storage, folder / "users", port);
+    ASSERT_TRUE(radicale->running() && accepts(port)) << "radicale did not start";
 
     makeStore("secret");
     const std::string id = sources->addSource(
@@ -189,12 +168,7 @@ TEST_F(CalendarServersTest, CalDavEventForTomorrowBecomesAReminderAndFollowsItsC
 
 TEST_F(CalendarServersTest, CalDavWithAWrongPasswordGivesOneLogLineAndNothing) {
     const int port = freePort();
-    write(folder / "users", "ana:secret\n");
-    Server radicale({"radicale", "--server-hosts", "127.0.0.1:" + std::to_string(port),
-                     "--storage-filesystem-folder", (folder / "radicale").string(), "--auth-type", "htpasswd",
-                     "--auth-htpasswd-filename", (folder / "users").string(), "--auth-htpasswd-encryption",
-                     "plain", "--logging-level", "warning"},
-                    port);
+    const auto radicale = radicaleFor(folder / "radicale", folder / "users", port);
     ASSERT_TRUE(accepts(port));
     makeStore("wrong");
     const std::string id = sources->addSource(
@@ -231,4 +205,126 @@ TEST_F(CalendarServersTest, SubscriptionsAndFilesBrokenOnesLeftOutOthersGoOn) {
     EXPECT_EQ(std::as_const(queue.reminderDescriptions)[0].asString(), "Calendar: Team lunch");
     EXPECT_EQ(std::as_const(queue.reminderDescriptions)[1].asString(), "Calendar: From a file");
     EXPECT_EQ(prefs.arrayValue("calendarSources").size(), 5u);
+}
+
+// How many times the calendar's events were asked for, from the server's own log.
+int reportsFor(const std::filesystem::path& log, const std::string& calendarPath) {
+    std::ifstream in(log);
+    // Answered ones only: the first try of a request goes without credentials and is refused.
+    const std::string wanted = "REPORT response status for '" + calendarPath + "'";
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        n += line.find(wanted) != std::string::npos && line.find("207") != std::string::npos ? 1 : 0;
+    return n;
+}
+
+TEST_F(CalendarServersTest, CalDavAsksAgainOnlyForTheCalendarsWhoseTagChanged) {
+    const int port = freePort();
+    const auto storage = folder / "radicale";
+    const auto root = storage / "collection-root" / "ana";
+    writeCalendar(root / "work", "Work");
+    writeCalendar(root / "home", "Home");
+    const std::time_t tomorrow = std::time(nullptr) + 86400;
+    write(root / "work" / "review.ics", eventText("review-1", tomorrow, "Review"));
+    write(root / "home" / "plumber.ics", eventText("plumber-1", tomorrow + 7200, "Plumber"));
+    const auto log = folder / "radicale.log";
+    const auto radicale = radicaleFor(storage, folder / "users", port, log.string());
+    ASSERT_TRUE(radicale->running() && accepts(port)) << "radicale did not start";
+
+    makeStore("secret");
+    const std::string id = sources->addSource(
+        {calendar::SourceSpec::Kind::caldav, "", "http://127.0.0.1:" + std::to_string(port) + "/", "ana"});
+    EXPECT_TRUE(endsWith(importNow(), counts(2, 0))) << sources->lastError(id);
+    EXPECT_EQ(reportsFor(log, "/ana/work/"), 1);
+    EXPECT_EQ(reportsFor(log, "/ana/home/"), 1);
+
+    // Nothing changed: the tags answer for both calendars.
+    importNow();
+    EXPECT_EQ(queue.size(), 2u);
+    EXPECT_EQ(reportsFor(log, "/ana/work/"), 1);
+    EXPECT_EQ(reportsFor(log, "/ana/home/"), 1);
+
+    // One calendar changes on the server: the daily reading asks for that one alone, and the change
+    // reaches the queue.
+    write(root / "work" / "review.ics", eventText("review-1", tomorrow, "Review (room 4)"));
+    import->storeChanged();
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            for (std::size_t i = 0; i < queue.size(); ++i)
+                if (std::as_const(queue.reminderDescriptions)[i].asString() == "Calendar: Review (room 4)")
+                    return true;
+            return false;
+        },
+        60));
+    EXPECT_EQ(reportsFor(log, "/ana/work/"), 2);
+    EXPECT_EQ(reportsFor(log, "/ana/home/"), 1);
+    EXPECT_EQ(queue.size(), 2u);
+}
+
+TEST_F(CalendarServersTest, AWatchedFileThatChangesIsImportedAgain) {
+    const auto path = folder / "week.ics";
+    const std::time_t soon = std::time(nullptr) + 7200;
+    write(path, eventText("file-1", soon, "Yoga"));
+    FakeFileWatcher watcher;
+    makeStore("");
+    sources->setFileWatcher(&watcher);
+    import->start();
+    const std::string id = sources->addSource({calendar::SourceSpec::Kind::file, "", path.string(), ""});
+    sources->addSource({calendar::SourceSpec::Kind::subscription, "", "https://127.0.0.1:1/none.ics", ""});
+    EXPECT_EQ(watcher.paths, std::vector<std::string>{path.string()}) << "only files are watched";
+    EXPECT_TRUE(endsWith(importNow(), counts(1, 0)));
+
+    // Saved again by an editor: the notice reads the file again and the waiting entry follows.
+    const auto firstDescription = [&] {
+        return queue.size() == 1 ? std::as_const(queue.reminderDescriptions)[0].asString() : std::string();
+    };
+    write(path, eventText("file-1", soon, "Yoga (hall B)"));
+    watcher.notice(path.string());
+    EXPECT_TRUE(loop.runUntil([&] { return firstDescription() == "Calendar: Yoga (hall B)"; }, 60));
+
+    // A notice of another file reads nothing; a removed source is no longer watched.
+    watcher.notice((folder / "other.ics").string());
+    sources->removeSource(id);
+    EXPECT_TRUE(watcher.paths.empty());
+    sources->setFileWatcher(nullptr);
+    watcher.notice(path.string()); // no longer heard
+}
+
+// A desktop service's calendars, as a test writes them.
+class ScriptedService : public calendar::CalendarService {
+public:
+    std::string name() const override { return "desk"; }
+    calendar::Fetched fetch(plist::Date, plist::Date, const std::atomic<bool>&) override {
+        std::lock_guard lock(mutex);
+        ++reads;
+        return answer;
+    }
+    std::mutex mutex;
+    calendar::Fetched answer;
+    int reads = 0;
+};
+
+TEST_F(CalendarServersTest, AServicesCalendarsAreListedAndImportedButNeverStoredOrRemoved) {
+    auto owned = std::make_unique<ScriptedService>();
+    ScriptedService& service = *owned;
+    const std::time_t soon = std::time(nullptr) + 7200;
+    service.answer.calendars.push_back({"desk work", "Work", {eventText("desk-1", soon, "Planning")}, "Google"});
+    service.answer.warnings = {"Team (Exchange): offline"};
+    makeStore("");
+    sources->addService(std::move(owned));
+    EXPECT_TRUE(endsWith(importNow(), counts(1, 0)));
+    ASSERT_EQ(sources->calendars().size(), 1u);
+    EXPECT_EQ(sources->calendars()[0].sourceName, "Google");
+    EXPECT_EQ(std::as_const(queue.reminderDescriptions)[0].asString(), "Calendar: Planning");
+
+    // The calendar left out is said once, not at every reading.
+    importNow();
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& l) { return l.find("Team (Exchange): offline") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(prefs.arrayValue("calendarSources").empty());
+    sources->removeSource("service desk");
+    EXPECT_EQ(sources->calendars().size(), 1u);
+    std::lock_guard lock(service.mutex);
+    EXPECT_GE(service.reads, 2);
 }

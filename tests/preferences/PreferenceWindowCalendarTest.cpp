@@ -27,7 +27,7 @@ protected:
 
     // Adds through the Add… dialog as if the user typed source into it.
     void add(NewSource source) {
-        view.nextSource = std::move(source);
+        view.typedSources = {std::move(source)};
         controller().addCalendarSource();
     }
 
@@ -130,21 +130,43 @@ TEST_F(CalendarTabTest, ChecksANewSourceBeforeAddingIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location);
         const std::size_t before = calendar.sourceRows.size();
-        const std::size_t sheets = dialogs.asked.size();
-        if (!c.added)
-            expectSheets(1);
         add({c.kind, c.location, c.user, ""});
         EXPECT_EQ(calendar.sourceRows.size(), before + (c.added ? 1 : 0));
-        EXPECT_EQ(dialogs.asked.size(), sheets + (c.added ? 0 : 1));
-        if (!c.added) {
-            EXPECT_EQ(dialogs.asked.back().title, "Calendar Not Added");
-        }
+        // A refusal is said inside the dialog, never as a sheet that would close it.
+        EXPECT_EQ(view.sourceProblems.size(), c.added ? 0u : 1u);
+        EXPECT_TRUE(dialogs.asked.empty());
     }
     EXPECT_EQ(calendar.sourceRows[0].location, file);
     EXPECT_EQ(view.sourceLines.size(), calendar.sourceRows.size());
-    view.nextSource.reset();
     controller().addCalendarSource(); // cancelled
     EXPECT_EQ(view.sourceLines.size(), calendar.sourceRows.size());
+}
+
+TEST_F(CalendarTabTest, ARefusedSourceKeepsTheDialogOpenUntilTheUserCorrectsIt) {
+    const std::string file = (folder / "week.ics").string();
+    view.typedSources = {{Kind::subscription, "example.org/cal.ics", "", ""},
+                         {Kind::caldav, "http://cloud.example.org/dav", "anna", "pw"},
+                         {Kind::caldav, "https://cloud.example.org/dav", "anna", "pw"}};
+    controller().addCalendarSource();
+    EXPECT_EQ(view.sourceDialogs, 1);
+    ASSERT_EQ(view.sourceProblems.size(), 2u);
+    EXPECT_NE(view.sourceProblems[0].find("\"example.org/cal.ics\" is not a calendar address"), std::string::npos);
+    EXPECT_NE(view.sourceProblems[1].find("encrypted connection"), std::string::npos);
+    ASSERT_EQ(calendar.sourceRows.size(), 1u);
+    EXPECT_EQ(calendar.sourceRows[0].location, "https://cloud.example.org/dav");
+
+    // The same calendar twice is refused; the same server for another user is another account.
+    view.typedSources = {{Kind::caldav, "https://cloud.example.org/dav", "anna", "pw"},
+                         {Kind::caldav, "https://cloud.example.org/dav", "bob", "pw"}};
+    controller().addCalendarSource();
+    ASSERT_EQ(view.sourceProblems.size(), 1u);
+    EXPECT_EQ(view.sourceProblems[0], "\"https://cloud.example.org/dav\" is already in the list of calendars.");
+    EXPECT_EQ(calendar.sourceRows.size(), 2u);
+    add({Kind::file, file, "", ""});
+    add({Kind::file, file, "", ""});
+    EXPECT_EQ(view.sourceProblems.size(), 1u);
+    EXPECT_EQ(calendar.sourceRows.size(), 3u);
+    EXPECT_TRUE(dialogs.asked.empty());
 }
 
 TEST_F(CalendarTabTest, AnAccountsPasswordGoesToTheCredentialStoreAndTheAccountIsReadAgain) {

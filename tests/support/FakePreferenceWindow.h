@@ -95,9 +95,19 @@ public:
     }
     void setCalendarSources(const std::vector<SourceLine>& lines) override { sourceLines = lines; }
     int selectedCalendarSource() const override { return sourceRow; }
-    std::optional<NewSource> askForCalendarSource() override {
+    // The user presses Add with each typed source in turn until one is taken; cancels when none is.
+    std::optional<NewSource> askForCalendarSource(const SourceCheck& check) override {
         ++sourceDialogs;
-        return std::exchange(nextSource, std::nullopt);
+        sourceProblems.clear();
+        auto typed = std::exchange(typedSources, {});
+        for (NewSource& source : typed) {
+            if (auto problem = check(source)) {
+                sourceProblems.push_back(std::move(*problem));
+                continue;
+            }
+            return std::move(source);
+        }
+        return std::nullopt;
     }
 
     // Typing as a user would, and pressing a check box.
@@ -129,7 +139,8 @@ public:
     std::vector<SourceLine> sourceLines;
     int sourceRow = -1;
     int sourceDialogs = 0;
-    std::optional<NewSource> nextSource; // what the Add… dialog answers next; nothing: cancelled
+    std::vector<NewSource> typedSources;     // what the user tries in the next Add… dialog; none: cancelled
+    std::vector<std::string> sourceProblems; // the reasons the last dialog showed
 };
 
 // Start at login held in memory; failure makes the next change fail with that reason.

@@ -1,5 +1,6 @@
 #include "platform/qt/windows/CalendarSourceDialogQt.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -19,6 +21,7 @@ using Kind = preferences::PreferenceCalendar::SourceKind;
 
 CalendarSourceDialogQt::CalendarSourceDialogQt(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Add a Calendar"));
+    setMinimumWidth(440);
     auto* layout = new QVBoxLayout(this);
     auto* kindRow = new QFormLayout;
     kind_ = new QComboBox(this);
@@ -68,19 +71,63 @@ CalendarSourceDialogQt::CalendarSourceDialogQt(QWidget* parent) : QDialog(parent
     pages_->addWidget(accountPage);
     layout->addWidget(pages_);
 
+    problem_ = new QLabel(this);
+    problem_->setWordWrap(true);
+    problem_->setTextFormat(Qt::PlainText); // what the user typed is shown inside it
+    problem_->setForegroundRole(QPalette::BrightText);
+    problem_->setAutoFillBackground(true);
+    {
+        QPalette warning = problem_->palette();
+        warning.setColor(QPalette::Window, QColor(0xc0, 0x1c, 0x28));
+        warning.setColor(QPalette::BrightText, Qt::white);
+        problem_->setPalette(warning);
+    }
+    problem_->setMargin(6);
+    problem_->setAccessibleName(QStringLiteral("Why the calendar was not added"));
+    problem_->hide();
+    layout->addWidget(problem_);
+
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Add"));
     layout->addWidget(buttons_);
 
-    connect(kind_, &QComboBox::currentIndexChanged, pages_, &QStackedWidget::setCurrentIndex);
+    connect(kind_, &QComboBox::currentIndexChanged, this, [this](int page) { showPage(page); });
+    showPage(0);
     connect(choose_, &QPushButton::clicked, this, [this] { chooseFile(); });
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
+void CalendarSourceDialogQt::showPage(int page) {
+    // Only the page shown takes room: a file's one line leaves no gap of an account's three.
+    for (int i = 0; i < pages_->count(); ++i)
+        pages_->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                         i == page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    pages_->setCurrentIndex(page);
+    adjustSize();
+}
+
 void CalendarSourceDialogQt::clear() {
     for (QLineEdit* field : {file_, address_, account_, user_, password_})
         field->clear();
+    problem_->clear();
+    problem_->hide();
+}
+
+void CalendarSourceDialogQt::accept() {
+    const auto problem = check_ ? check_(source()) : std::nullopt;
+    if (!problem) {
+        QDialog::accept();
+        return;
+    }
+    problem_->setText(QString::fromStdString(*problem));
+    problem_->show();
+    adjustSize(); // room for the whole reason
+    QLineEdit* field = kind_->currentIndex() == 1 ? address_ : kind_->currentIndex() == 2 ? account_ : file_;
+    if (kind_->currentIndex() == 2 && !account_->text().trimmed().isEmpty() && user_->text().trimmed().isEmpty())
+        field = user_;
+    field->setFocus();
+    field->selectAll();
 }
 
 void CalendarSourceDialogQt::chooseFile() {

@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -13,14 +14,17 @@ class QStackedWidget;
 namespace platform {
 
 // The Calendar tab's Add… dialog: a calendar file chosen with a file dialog, a subscribed address, or a
-// CalDAV account with its address, user name and password. It only collects; the controller checks.
+// CalDAV account with its address, user name and password. It collects; the check it is given decides,
+// and a refused source keeps the dialog open with the reason above the buttons.
 class CalendarSourceDialogQt : public QDialog {
 public:
     explicit CalendarSourceDialogQt(QWidget* parent);
 
     // Empties the fields for a new source.
     void clear();
+    void setCheck(preferences::PreferenceWindowView::SourceCheck check) { check_ = std::move(check); }
     preferences::PreferenceWindowView::NewSource source() const;
+    void accept() override;
 
     // The widgets, for tests.
     QComboBox* kindBox() const { return kind_; }
@@ -31,9 +35,11 @@ public:
     QLineEdit* userField() const { return user_; }
     QLineEdit* passwordField() const { return password_; }
     QDialogButtonBox* buttons() const { return buttons_; }
+    QLabel* problemLabel() const { return problem_; }
 
 private:
     void chooseFile();
+    void showPage(int page);
 
     QComboBox* kind_;
     QStackedWidget* pages_;
@@ -43,7 +49,9 @@ private:
     QLineEdit* account_;
     QLineEdit* user_;
     QLineEdit* password_;
+    QLabel* problem_;
     QDialogButtonBox* buttons_;
+    preferences::PreferenceWindowView::SourceCheck check_;
 };
 
 } // namespace platform

@@ -613,12 +613,16 @@ int PreferenceWindowQt::selectedCalendarSource() const {
     return chosen.isEmpty() ? -1 : sourcesList_->indexOfTopLevelItem(chosen.front());
 }
 
-std::optional<preferences::PreferenceWindowView::NewSource> PreferenceWindowQt::askForCalendarSource() {
+std::optional<preferences::PreferenceWindowView::NewSource>
+PreferenceWindowQt::askForCalendarSource(const SourceCheck& check) {
     sourceDialog_->clear();
-    if (runModal(*sourceDialog_, Modal::window) != QDialog::Accepted)
-        return std::nullopt;
+    sourceDialog_->setCheck(check);
+    const bool accepted = runModal(*sourceDialog_, Modal::window) == QDialog::Accepted;
+    sourceDialog_->setCheck({});
     NewSource source = sourceDialog_->source();
     sourceDialog_->clear(); // the password stays in the dialog no longer than needed
+    if (!accepted)
+        return std::nullopt;
     return source;
 }
 

@@ -68,7 +68,7 @@ public:
     void setEventRows(const std::vector<preferences::PreferenceCalendar::EventRow>& rows) override;
     void setCalendarSources(const std::vector<SourceLine>& lines) override;
     int selectedCalendarSource() const override;
-    std::optional<NewSource> askForCalendarSource() override;
+    std::optional<NewSource> askForCalendarSource(const SourceCheck& check) override;
 
     // The widgets, for tests and screenshots.
     Ui::PreferenceWindowCalendar& ui() const { return *ui_; }

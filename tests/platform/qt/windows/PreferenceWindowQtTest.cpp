@@ -74,6 +74,12 @@ void whenSourceDialogShown(platform::PreferenceWindowQt& window,
     poll->start();
 }
 
+// The dialog as the user sees it, when screenshots are asked for.
+void grabSourceDialog(QWidget& dialog) {
+    if (!screenshotFolder().isEmpty())
+        dialog.grab().save(screenshotFolder() + QStringLiteral("/calendar-source-refused.png"));
+}
+
 // What the Calendar tab shows in the tests and the screenshot.
 void fillCalendar(FakePreferenceCalendar& calendar) {
     using Kind = preferences::PreferenceCalendar::SourceKind;
@@ -285,26 +291,39 @@ TEST_F(PreferenceWindowQtTest, TheCalendarTabShowsTheImportAndItsSources) {
     EXPECT_EQ(credentials.secrets["caldav:source-1"], "bobs-Secret");
     EXPECT_TRUE(window.sourceDialog().passwordField()->text().isEmpty());
 
-    // A cancelled dialog adds nothing; an address that is none is refused with a sheet.
+    // A cancelled dialog adds nothing; an address that is none is refused inside the dialog, which stays
+    // open with what was typed until the user corrects it.
     whenSourceDialogShown(window, [](platform::CalendarSourceDialogQt& dialog) { dialog.reject(); });
     window.addSourceButton()->click();
-    whenSourceDialogShown(window, [](platform::CalendarSourceDialogQt& dialog) {
+    EXPECT_EQ(calendar.sourceRows.size(), 4u);
+    whenSourceDialogShown(window, [&](platform::CalendarSourceDialogQt& dialog) {
         dialog.kindBox()->setCurrentIndex(1);
-        dialog.addressField()->setText(QStringLiteral("ftp://example.org/cal.ics"));
+        dialog.addressField()->setText(QStringLiteral("ftp://example.org/<b>cal</b>.ics"));
+        dialog.buttons()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.problemLabel()->isVisible());
+        EXPECT_TRUE(dialog.problemLabel()->text().startsWith(
+            QStringLiteral("\"ftp://example.org/<b>cal</b>.ics\" is not a calendar address.")));
+        EXPECT_EQ(dialog.problemLabel()->textFormat(), Qt::PlainText);
+        EXPECT_EQ(dialog.addressField()->text(), QStringLiteral("ftp://example.org/<b>cal</b>.ics"));
+        EXPECT_EQ(dialog.focusWidget(), dialog.addressField());
+        grabSourceDialog(dialog);
+        dialog.addressField()->setText(QStringLiteral("https://example.org/cal.ics"));
         dialog.buttons()->button(QDialogButtonBox::Ok)->click();
     });
-    dialogs.answerNext(services::Button::Default);
     window.addSourceButton()->click();
-    EXPECT_EQ(calendar.sourceRows.size(), 4u);
-    EXPECT_EQ(dialogs.asked.back().title, "Calendar Not Added");
+    EXPECT_TRUE(dialogs.asked.size() == 1u) << "no sheet for a refused source";
+    ASSERT_EQ(calendar.sourceRows.size(), 5u);
+    EXPECT_EQ(calendar.sourceRows[4].location, "https://example.org/cal.ics");
+    EXPECT_FALSE(window.sourceDialog().problemLabel()->isVisible()) << "gone for the next source";
 
     // Remove: only with a source selected.
     EXPECT_FALSE(window.removeSourceButton()->isEnabled());
     sources->setCurrentItem(sources->topLevelItem(0));
     ASSERT_TRUE(window.removeSourceButton()->isEnabled());
     window.removeSourceButton()->click();
-    EXPECT_EQ(calendar.sourceRows.size(), 3u);
-    EXPECT_EQ(sources->topLevelItemCount(), 3);
+    EXPECT_EQ(calendar.sourceRows.size(), 4u);
+    EXPECT_EQ(sources->topLevelItemCount(), 4);
     EXPECT_EQ(calendar.sourceRows[0].identifier, "s2");
 }
 

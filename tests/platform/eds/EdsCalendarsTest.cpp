@@ -1,0 +1,310 @@
+// evolution-data-server's calendars imported as reminders, through the plugin the program loads. Each
+// test runs in its own process (as ctest runs them) with a private session bus started here, so the
+// system's evolution-data-server reads and writes only in the test's temporary home.
+#include "CalendarRig.h"
+#include "TemporaryFolder.h"
+#include "calendar/CalendarPlugin.h"
+
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <libecal/libecal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace testing_support;
+
+namespace {
+
+constexpr const char* kZone = "Europe/Berlin";
+
+bool connects(const std::string& socketPath) {
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    socketPath.copy(a.sun_path, sizeof a.sun_path - 1);
+    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    return ok;
+}
+
+// A session bus of the test's own. Its services, started on demand, inherit the test's home.
+class PrivateBus {
+public:
+    PrivateBus(const std::filesystem::path& folder, bool withServices) {
+        const std::string socket = (folder / "bus").string();
+        const auto config = folder / "bus.conf";
+        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                                 "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig><type>session</type><listen>unix:path="
+                              << socket << "</listen>"
+                              << (withServices ? "<servicedir>/usr/share/dbus-1/services</servicedir>" : "")
+                              << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+        std::string program = "dbus-daemon";
+        std::string file = "--config-file=" + config.string();
+        std::string nofork = "--nofork";
+        char* argv[] = {program.data(), file.data(), nofork.data(), nullptr};
+        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0)
+            pid_ = 0;
+        for (int i = 0; i < 400 && pid_ && !connects(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        running_ = pid_ && connects(socket);
+    }
+    ~PrivateBus() {
+        // The services leave with their bus.
+        if (pid_) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return running_; }
+
+private:
+    pid_t pid_ = 0;
+    bool running_ = false;
+};
+
+// A home of the test's own for evolution-data-server's settings and calendars.
+void makeHome(const std::filesystem::path& home) {
+    for (const char* sub : {"config", "data", "cache", "runtime"})
+        std::filesystem::create_directories(home / sub);
+    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("GIO_USE_VFS", "local", 1);
+}
+
+template <typename T> struct Unref {
+    void operator()(T* p) const {
+        if (p)
+            g_object_unref(p);
+    }
+};
+template <typename T> using Ref = std::unique_ptr<T, Unref<T>>;
+
+std::string failure(GError* error) {
+    std::string text = error ? error->message : "no error given";
+    g_clear_error(&error);
+    return text;
+}
+
+// Writes into the calendar "On This Computer" keeps for the user, as another program would.
+class LocalCalendar {
+public:
+    LocalCalendar() {
+        GError* error = nullptr;
+        registry_.reset(e_source_registry_new_sync(nullptr, &error));
+        if (!registry_) {
+            problem = "registry: " + failure(error);
+            return;
+        }
+        Ref<ESource> source(e_source_registry_ref_builtin_calendar(registry_.get()));
+        client_.reset(
+            e_cal_client_connect_sync(source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, static_cast<guint32>(-1), nullptr, &error));
+        if (!client_)
+            problem = "calendar: " + failure(error);
+    }
+    std::string problem;
+
+    ECalClient* client() const { return E_CAL_CLIENT(client_.get()); }
+
+    void addZone(ICalTimezone* zone) {
+        GError* error = nullptr;
+        if (!e_cal_client_add_timezone_sync(client(), zone, nullptr, &error))
+            ADD_FAILURE() << failure(error);
+    }
+    void create(const std::string& text) {
+        Ref<ICalComponent> event(i_cal_component_new_from_string(text.c_str()));
+        ASSERT_TRUE(event) << text;
+        GError* error = nullptr;
+        gchar* uid = nullptr;
+        if (!e_cal_client_create_object_sync(client(), event.get(), E_CAL_OPERATION_FLAG_NONE, &uid, nullptr,
+                                             &error))
+            ADD_FAILURE() << failure(error);
+        g_free(uid);
+    }
+    // Events as an imported file brings them: a recurring event with its exceptions together.
+    void receive(const std::string& events) {
+        const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dorvane tests//EN\r\n" + events +
+                                 "END:VCALENDAR\r\n";
+        Ref<ICalComponent> calendar(i_cal_component_new_from_string(text.c_str()));
+        ASSERT_TRUE(calendar) << text;
+        GError* error = nullptr;
+        if (!e_cal_client_receive_objects_sync(client(), calendar.get(), E_CAL_OPERATION_FLAG_NONE, nullptr,
+                                               &error))
+            ADD_FAILURE() << failure(error);
+    }
+
+private:
+    Ref<ESourceRegistry> registry_;
+    Ref<EClient> client_;
+};
+
+// The instant of the day's wall-clock time in the zone, and the day as iCalendar writes it.
+struct Day {
+    int year, month, day;
+    std::string text() const {
+        char t[40];
+        std::snprintf(t, sizeof t, "%04d%02d%02d", year, month, day);
+        return t;
+    }
+    Day next(int days) const {
+        ICalTime* t = i_cal_time_new_null_time();
+        i_cal_time_set_date(t, year, month, day);
+        i_cal_time_adjust(t, days, 0, 0, 0);
+        Day d{i_cal_time_get_year(t), i_cal_time_get_month(t), i_cal_time_get_day(t)};
+        g_object_unref(t);
+        return d;
+    }
+    std::time_t at(int hour, ICalTimezone* zone) const {
+        ICalTime* t = i_cal_time_new_null_time();
+        i_cal_time_set_date(t, year, month, day);
+        i_cal_time_set_time(t, hour, 0, 0);
+        const std::time_t instant = i_cal_time_as_timet_with_zone(t, zone);
+        g_object_unref(t);
+        return instant;
+    }
+};
+
+std::string event(const std::string& uid, const std::string& body) {
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20240101T000000Z\r\nCREATED:20240101T000000Z\r\n" + body +
+           "END:VEVENT\r\n";
+}
+
+class EdsCalendarsTest : public ::testing::Test, public CalendarRig {
+protected:
+    EdsCalendarsTest() { makeHome(folder / "home"); }
+
+    void makeStore() {
+        CalendarRig::makeStore(nullptr, kZone);
+        std::string problem;
+        auto eds = calendar::loadCalendarService(DORVANE_EDS_PLUGIN, "dorvane_eds_calendars", problem);
+        EXPECT_TRUE(eds) << problem;
+        if (eds) {
+            EXPECT_EQ(eds->name(), "evolution-data-server");
+            sources->addService(std::move(eds));
+        }
+    }
+
+    std::string text(std::size_t i) const { return std::as_const(queue.reminderDescriptions)[i].asString(); }
+    std::time_t due(std::size_t i) const {
+        return static_cast<std::time_t>(dates::timeIntervalSince1970(std::as_const(queue.reminderQueue)[i].asDate()));
+    }
+
+    TemporaryFolder folder;
+};
+
+TEST_F(EdsCalendarsTest, TheLocalCalendarsEventsBecomeReminders) {
+    PrivateBus bus(folder.path(), true);
+    ASSERT_TRUE(bus.running()) << "dbus-daemon did not start";
+    LocalCalendar local;
+    ASSERT_EQ(local.problem, "") << "evolution-data-server did not come up on the private bus";
+
+    ICalTimezone* berlin = i_cal_timezone_get_builtin_timezone(kZone);
+    ASSERT_TRUE(berlin);
+    local.addZone(berlin);
+    const std::string tzid = i_cal_timezone_get_tzid(berlin);
+    std::tm tm{};
+    const std::time_t tomorrow = std::time(nullptr) + 86400;
+    gmtime_r(&tomorrow, &tm);
+    const Day first{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+
+    // A daily stand-up for five days at 10:00 in Berlin, its third one moved to 15:00 and renamed.
+    local.receive(event("standup-1", "DTSTART;TZID=" + tzid + ":" + first.text() + "T100000\r\nDTEND;TZID=" + tzid +
+                                         ":" + first.text() + "T101500\r\nRRULE:FREQ=DAILY;COUNT=5\r\n"
+                                         "SUMMARY:Stand-up\r\n") +
+                  event("standup-1", "RECURRENCE-ID;TZID=" + tzid + ":" + first.next(2).text() +
+                                           "T100000\r\nDTSTART;TZID=" + tzid + ":" + first.next(2).text() +
+                                           "T150000\r\nDTEND;TZID=" + tzid + ":" + first.next(2).text() +
+                                           "T151500\r\nSUMMARY:Stand-up with the client\r\n"));
+    // A day off, all day long.
+    local.create(event("holiday-1", "DTSTART;VALUE=DATE:" + first.next(1).text() + "\r\nDTEND;VALUE=DATE:" +
+                                        first.next(2).text() + "\r\nSUMMARY:Day off\r\n"));
+
+    makeStore();
+    // The first import asks, naming the calendar with the others.
+    dialogs.answerNext(services::Button::Default);
+    importNow(120);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_NE(dialogs.asked[0].message.find("(On This Computer)"), std::string::npos) << dialogs.asked[0].message;
+
+    ASSERT_EQ(queue.size(), 6u) << log.lines.size();
+    std::map<std::time_t, std::string> got;
+    for (std::size_t i = 0; i < queue.size(); ++i)
+        got[due(i)] = text(i);
+    const std::map<std::time_t, std::string> expected = {
+        {first.at(10, berlin), "Calendar: Stand-up"},
+        {first.next(1).at(0, berlin), "Calendar: Day off"}, // local midnight
+        {first.next(1).at(10, berlin), "Calendar: Stand-up"},
+        {first.next(2).at(15, berlin), "Calendar: Stand-up with the client"},
+        {first.next(3).at(10, berlin), "Calendar: Stand-up"},
+        {first.next(4).at(10, berlin), "Calendar: Stand-up"},
+    };
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(log.anyContains("could not be read"));
+}
+
+TEST_F(EdsCalendarsTest, WithoutTheServiceOnTheBusOneLogLineAndTheOtherSourcesGoOn) {
+    PrivateBus bus(folder.path(), false);
+    ASSERT_TRUE(bus.running()) << "dbus-daemon did not start";
+    const std::time_t soon = std::time(nullptr) + 7200;
+    char start[32];
+    std::tm tm{};
+    gmtime_r(&soon, &tm);
+    std::strftime(start, sizeof start, "%Y%m%dT%H%M%SZ", &tm);
+    const auto path = folder / "week.ics";
+    std::ofstream(path) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dorvane tests//EN\r\n"
+                        << event("file-1", std::string("DTSTART:") + start + "\r\nSUMMARY:From a file\r\n")
+                        << "END:VCALENDAR\r\n";
+    prefs.set("calendarAccessGranted", true);
+    makeStore();
+    sources->addSource({calendar::SourceSpec::Kind::file, "", path.string(), ""});
+    importNow();
+    importNow();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(text(0), "Calendar: From a file");
+    int lines = 0;
+    for (const auto& line : log.lines)
+        lines += line.find("evolution-data-server could not be read") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST(CalendarPlugin, AMissingOrWrongPluginIsRefusedWithItsReason) {
+    struct Case {
+        std::string path;
+        const char* entry;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"/nonexistent/libdorvane-eds.so", "dorvane_eds_calendars", "No such file"},
+        {"libdorvane-eds.so", "dorvane_eds_calendars", "no plugin at"}, // never looked for along a path
+        {DORVANE_EDS_PLUGIN, "no_such_entry", "has no no_such_entry"},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        EXPECT_FALSE(calendar::loadCalendarService(c.path, c.entry, problem)) << c.path;
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+    }
+}
+
+} // namespace
+
+// GLib and evolution-data-server's client libraries keep their type system, bus connection and caches
+// for the life of the process; under the leak checker those are theirs, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libecal-2.0.so\n"
+           "leak:libedataserver-1.2.so\nleak:libical\n";
+}
