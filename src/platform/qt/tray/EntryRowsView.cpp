@@ -90,7 +90,7 @@ void EntryRowsView::setRow(std::size_t index, ListedRow row) {
         if (!reachable)
             setCurrent(kNone, false);
         else
-            announce();
+            announce(false);
     }
     updateRow(static_cast<int>(index));
 }
@@ -163,8 +163,9 @@ void EntryRowsView::measure() {
     std::vector<std::size_t> longest(rows_.size());
     std::iota(longest.begin(), longest.end(), std::size_t{0});
     const std::size_t keep = std::min(kMeasuredRows, longest.size());
-    std::partial_sort(longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(keep), longest.end(),
-                      [&](std::size_t a, std::size_t b) { return rows_[a].text.size() > rows_[b].text.size(); });
+    std::partial_sort(
+        longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(keep), longest.end(),
+        [&](std::size_t a, std::size_t b) { return rows_[a].text.size() > rows_[b].text.size(); });
     measured.insert(measured.end(), longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(keep));
     widestRow_ = 0;
     for (std::size_t i : measured) {
@@ -172,11 +173,13 @@ void EntryRowsView::measure() {
             continue;
         QStyleOptionMenuItem option;
         initOption(option, i);
-        QSize text = option.fontMetrics.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic,
-                                                     option.text).size();
+        QSize text =
+            option.fontMetrics.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, option.text)
+                .size();
         if (!option.icon.isNull())
             text.setHeight(std::max(text.height(), iconSize));
-        widestRow_ = std::max(widestRow_, style->sizeFromContents(QStyle::CT_MenuItem, &option, text, &menu_).width());
+        widestRow_ =
+            std::max(widestRow_, style->sizeFromContents(QStyle::CT_MenuItem, &option, text, &menu_).width());
     }
 }
 
@@ -297,13 +300,14 @@ void EntryRowsView::setCurrent(int index, bool byPointer) {
     }
     if (!rows_[static_cast<std::size_t>(current_)].toolTip.isEmpty())
         toolTipTimer_.start();
-    announce();
+    announce(true);
     if (handlers_.activity)
         handlers_.activity();
 }
 
-// Assistive technology reads the list as the row it is on, with that row's description.
-void EntryRowsView::announce() {
+// Assistive technology reads the list as the row it is on, with that row's description; a tick that
+// changes the row's countdown changes the description without moving the focus again.
+void EntryRowsView::announce(bool moved) {
     if (current_ == kNone)
         return;
     const ListedRow& row = rows_[static_cast<std::size_t>(current_)];
@@ -313,7 +317,7 @@ void EntryRowsView::announce() {
         setAccessibleName(name);
     if (accessibleDescription() != row.description)
         setAccessibleDescription(row.description);
-    if (QAccessible::isActive()) {
+    if (moved && QAccessible::isActive()) {
         QAccessibleEvent focus(this, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }
@@ -339,7 +343,8 @@ void EntryRowsView::mouseMoveEvent(QMouseEvent* event) {
 void EntryRowsView::mousePressEvent(QMouseEvent* event) {
     event->accept();
     const int index = rowAt(event->position().toPoint().y());
-    if (index != kNone && selectable(static_cast<std::size_t>(index)) && rows_[static_cast<std::size_t>(index)].hasSubmenu) {
+    if (index != kNone && selectable(static_cast<std::size_t>(index)) &&
+        rows_[static_cast<std::size_t>(index)].hasSubmenu) {
         setCurrent(index, true);
         if (submenuRow_ != index)
             openSubmenuOf(static_cast<std::size_t>(index), false);
@@ -349,7 +354,8 @@ void EntryRowsView::mousePressEvent(QMouseEvent* event) {
 void EntryRowsView::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     const int index = rowAt(event->position().toPoint().y());
-    if (index != kNone && selectable(static_cast<std::size_t>(index)) && !rows_[static_cast<std::size_t>(index)].hasSubmenu)
+    if (index != kNone && selectable(static_cast<std::size_t>(index)) &&
+        !rows_[static_cast<std::size_t>(index)].hasSubmenu)
         activate(static_cast<std::size_t>(index), false);
 }
 

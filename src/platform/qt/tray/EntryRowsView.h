@@ -105,7 +105,7 @@ private:
     void openSubmenuOf(std::size_t index, bool byKeys);
     void closeSubmenu();
     void showToolTip();
-    void announce();
+    void announce(bool moved);
 
     QMenu& menu_;
     QWidgetAction* action_;

@@ -169,7 +169,8 @@ void StatusItemQt::popUpBesideIcon() {
         screen = QGuiApplication::primaryScreen();
     const QRect room = screen->availableGeometry();
     // The entries' list takes what the other rows leave of the room on the side the menu opens.
-    menu_.fitInto(TrayMenuPlacement::place(icon, room, QSize(menu->sizeHint().width(), QWIDGETSIZE_MAX / 2)).height());
+    menu_.fitInto(
+        TrayMenuPlacement::place(icon, room, QSize(menu->sizeHint().width(), QWIDGETSIZE_MAX / 2)).height());
     // A menu taller than the room beside the icon is held to it and scrolls.
     const QRect placed = TrayMenuPlacement::place(icon, room, menu->sizeHint());
     menu->setMaximumHeight(placed.height());

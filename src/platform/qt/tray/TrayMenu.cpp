@@ -191,7 +191,8 @@ std::pair<std::size_t, std::size_t> entryRun(const std::vector<menu::Item>& item
 }
 
 // The root's rows with one row standing for the entries' run.
-std::vector<menu::Item> withListRow(const std::vector<menu::Item>& items, std::size_t begin, std::size_t end) {
+std::vector<menu::Item> withListRow(const std::vector<menu::Item>& items, std::size_t begin,
+                                    std::size_t end) {
     std::vector<menu::Item> rows;
     rows.reserve(items.size() - (end - begin) + 1);
     rows.insert(rows.end(), items.begin(), items.begin() + static_cast<std::ptrdiff_t>(begin));
@@ -252,11 +253,22 @@ void TrayMenu::fitInto(int height) {
     relayout();
 }
 
-ListedRow TrayMenu::listedRow(const menu::Item& item, const QString& description) {
+ListedRow TrayMenu::listedRow(const menu::Item& item, const QString& description, std::size_t& iconKey,
+                              QString& fontKey) {
     ListedRow row;
     row.separator = item.isSeparator();
+    iconKey = 0;
+    fontKey.clear();
     if (row.separator)
         return row;
+    if (item.styledTitle) {
+        const TitleImage image = firstTitleImage(*item.styledTitle);
+        row.icon = image.icon;
+        iconKey = image.key;
+        if (!plainTitles_)
+            row.font = firstTitleFont(*item.styledTitle);
+        fontKey = row.font ? row.font->toString() : QString();
+    }
     row.text = actionText(item);
     row.toolTip = QString::fromStdString(item.toolTip);
     row.description = description;
@@ -288,15 +300,7 @@ bool TrayMenu::applyList(const std::vector<menu::Item>& items, std::size_t begin
             Listed& row = listed_[i];
             row.id = item.id;
             row.choice = {item.action, item.tag, item.reminderUUID};
-            row.look = listedRow(item, descriptions[i]);
-            if (item.styledTitle) {
-                const TitleImage image = firstTitleImage(*item.styledTitle);
-                row.look.icon = image.icon;
-                row.iconKey = image.key;
-                if (!plainTitles_)
-                    row.look.font = firstTitleFont(*item.styledTitle);
-                row.fontKey = row.look.font ? row.look.font->toString() : QString();
-            }
+            row.look = listedRow(item, descriptions[i], row.iconKey, row.fontKey);
             row.submenu = item.submenu;
             looks.push_back(row.look);
         }
@@ -325,17 +329,9 @@ bool TrayMenu::applyList(const std::vector<menu::Item>& items, std::size_t begin
             continue;
         }
         row.choice = {item.action, item.tag, item.reminderUUID};
-        ListedRow look = listedRow(item, descriptions[at - begin]);
         std::size_t iconKey = 0;
         QString fontKey;
-        if (item.styledTitle) {
-            const TitleImage image = firstTitleImage(*item.styledTitle);
-            look.icon = image.icon;
-            iconKey = image.key;
-            if (!plainTitles_)
-                look.font = firstTitleFont(*item.styledTitle);
-            fontKey = look.font ? look.font->toString() : QString();
-        }
+        ListedRow look = listedRow(item, descriptions[at - begin], iconKey, fontKey);
         bool changed = false;
         auto note = [&](bool differs, std::size_t& counter) {
             if (differs) {
@@ -362,7 +358,9 @@ bool TrayMenu::applyList(const std::vector<menu::Item>& items, std::size_t begin
         if (!sameRows(row.submenu, item.submenu)) {
             row.submenu = item.submenu;
             if (row.sub && row.sub->filled && !item.submenu.empty())
-                same = (inPlace ? updateLevel(*row.sub, item.submenu) : (applyLevel(*row.sub, item.submenu), true)) && same;
+                same = (inPlace ? updateLevel(*row.sub, item.submenu)
+                                : (applyLevel(*row.sub, item.submenu), true)) &&
+                       same;
             else if (row.sub)
                 row.sub->pending = item.submenu;
         }

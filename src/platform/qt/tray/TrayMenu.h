@@ -103,7 +103,8 @@ private:
     void updateSubmenu(Row& row, const menu::Item& item);
     void watch(QMenu& menu);
     bool applyList(const std::vector<menu::Item>& items, std::size_t begin, std::size_t end, bool inPlace);
-    ListedRow listedRow(const menu::Item& item, const QString& description);
+    ListedRow listedRow(const menu::Item& item, const QString& description, std::size_t& iconKey,
+                        QString& fontKey);
     QMenu* listedSubmenu(std::size_t index);
     void releaseList();
     std::unique_ptr<Level> makeSubmenu();

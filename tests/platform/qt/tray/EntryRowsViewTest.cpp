@@ -1,12 +1,14 @@
 #include "platform/qt/tray/EntryRowsView.h"
-#include "platform/qt/tray/TrayMenu.h"
 
 #include "QtTestApplication.h"
+#include "platform/qt/tray/TrayMenu.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QWidgetAction>
 #include <gtest/gtest.h>
 
@@ -81,12 +83,8 @@ protected:
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QCoreApplication::sendEvent(&target, &press);
     }
-    QAction* fixed(const QString& text) {
-        for (QAction* a : root().actions())
-            if (a->text() == text)
-                return a;
-        return nullptr;
-    }
+    // The commands of tree(): Quit Dorvane, a separator, New Reminder..., the heading.
+    QAction* command(int index) { return root().actions()[index]; }
 
     struct Application {
         Application() { testing_support::qtApplication(); }
@@ -158,8 +156,8 @@ TEST_F(EntryRowsViewTest, TheKeysWalkFromTheMenuIntoTheListItsSubmenusAndBack) {
     menu.apply(tree(kTwo));
     root().popup(QPoint(0, 0));
     ASSERT_TRUE(root().isVisible());
-    QAction* last = fixed("New Reminder...");
-    ASSERT_TRUE(last);
+    QAction* last = command(2);
+    ASSERT_EQ(last->text(), "New Reminder...");
     root().setActiveAction(last);
 
     // Down from the last command lands on the first entry, stepping over its date and countdown.
@@ -175,7 +173,7 @@ TEST_F(EntryRowsViewTest, TheKeysWalkFromTheMenuIntoTheListItsSubmenusAndBack) {
     EXPECT_FALSE(list().currentRow());
 
     // Up from the first command goes around to the last entry.
-    root().setActiveAction(fixed("Quit Dorvane"));
+    root().setActiveAction(command(0));
     key(root(), Qt::Key_Up);
     EXPECT_EQ(list().currentRow(), 6u);
 
@@ -202,10 +200,49 @@ TEST_F(EntryRowsViewTest, TheKeysWalkFromTheMenuIntoTheListItsSubmenusAndBack) {
     EXPECT_EQ(chosen[0].reminderUUID, "B");
 }
 
+TEST_F(EntryRowsViewTest, ThePointerHighlightsARowShowsItsToolTipAndOpensItsSubmenu) {
+    menu.apply(tree(kTwo));
+    root().popup(QPoint(10, 10));
+    ASSERT_TRUE(testing_support::runUntil([&] { return root().isVisible(); }));
+    auto mouse = [&](QEvent::Type type, std::size_t row) {
+        const QPointF at = list().rowRect(row).center();
+        QMouseEvent event(type, at, list().mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&list(), &event);
+    };
+
+    // Over a disabled row (the countdown) nothing is highlighted.
+    mouse(QEvent::MouseMove, 1);
+    EXPECT_FALSE(list().currentRow());
+    mouse(QEvent::MouseMove, 2);
+    EXPECT_EQ(list().currentRow(), 2u);
+    EXPECT_EQ(root().activeAction(), list().action());
+    EXPECT_TRUE(testing_support::runUntil(
+        [] { return QToolTip::isVisible() && QToolTip::text() == "Created: Mon 3/3/2025 09:05 PM"; }));
+    // The submenu follows the row after the style's delay, and another row's after that one's.
+    EXPECT_TRUE(testing_support::runUntil([&] { return list().openSubmenuRow() == 2u; }));
+    EXPECT_TRUE(list().openSubmenu()->isVisible());
+    mouse(QEvent::MouseMove, 6);
+    EXPECT_TRUE(testing_support::runUntil([&] { return list().openSubmenuRow() == 6u; }));
+
+    // A row of the menu's own takes the highlight from the list.
+    root().setActiveAction(command(0));
+    EXPECT_FALSE(list().currentRow());
+
+    // A press opens the row's submenu at once.
+    list().openSubmenu()->hide();
+    mouse(QEvent::MouseButtonPress, 2);
+    EXPECT_EQ(list().openSubmenuRow(), 2u);
+    root().hide();
+    EXPECT_FALSE(list().openSubmenu());
+}
+
 TEST_F(EntryRowsViewTest, AListTallerThanItsRoomScrollsToTheRowTheKeysReach) {
     std::vector<Entry> many;
     for (int i = 0; i < 2000; ++i)
-        many.push_back({"K" + std::to_string(i), "Fri 1/1/2027 03:25 AM", "1 minutes", "Entry " + std::to_string(i)});
+        many.push_back(
+            {"K" + std::to_string(i), "Fri 1/1/2027 03:25 AM", "1 minutes", "Entry " + std::to_string(i)});
     menu.apply(tree(many));
     menu.fitInto(400);
     root().popup(QPoint(0, 0));

@@ -1,11 +1,10 @@
 #include "platform/qt/tray/StatusItemQt.h"
 
-#include "ShownRows.h"
-
 #include "ManualClock.h"
 #include "ManualScheduler.h"
 #include "QtTestApplication.h"
 #include "RecordingLog.h"
+#include "ShownRows.h"
 #include "platform/qt/tray/NoTrayWindow.h"
 
 #include <QAction>

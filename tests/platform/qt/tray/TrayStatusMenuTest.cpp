@@ -1,8 +1,8 @@
 #include "app/TrayStatusMenu.h"
 
 #include "AppHarness.h"
-#include "ShownRows.h"
 #include "QtTestApplication.h"
+#include "ShownRows.h"
 #include "app/AppController.h"
 #include "platform/qt/tray/StatusItemQt.h"
 #include "platform/services/HotKeys.h"
