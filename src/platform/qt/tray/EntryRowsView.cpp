@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -31,6 +32,9 @@ EntryRowsView::EntryRowsView(QMenu& menu, Handlers handlers)
     : menu_(menu), action_(new QWidgetAction(&menu)), handlers_(std::move(handlers)),
       scrollBar_(new QScrollBar(Qt::Vertical, this)) {
     action_->setDefaultWidget(this);
+    // Until the menu is fitted to the room beside the icon: half a screen leaves the other rows room.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        heightLimit_ = screen->availableGeometry().height() / 2;
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
@@ -454,9 +458,18 @@ void EntryRowsView::leaveList(int direction) {
 
 bool EntryRowsView::menuKey(QKeyEvent& event) {
     const int key = event.key();
+    // To the menu's last row, which the list is.
+    if (key == Qt::Key_End && !menu_.actions().isEmpty() && menu_.actions().constLast() == action_) {
+        lastMenuKey_ = Qt::Key_Up;
+        entered();
+        return true;
+    }
     if (menu_.activeAction() != action_ || current_ == kNone) {
-        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Tab || key == Qt::Key_Backtab)
-            lastMenuKey_ = key;
+        // The menu moves its active row; where it lands on the list, the list's row follows the key.
+        if (key == Qt::Key_Up || key == Qt::Key_Backtab)
+            lastMenuKey_ = Qt::Key_Up;
+        else if (key == Qt::Key_Down || key == Qt::Key_Tab)
+            lastMenuKey_ = Qt::Key_Down;
         return false;
     }
     const int page = std::max(1, height() / std::max(itemHeight_, 1) / 2);
@@ -475,6 +488,7 @@ bool EntryRowsView::menuKey(QKeyEvent& event) {
     case Qt::Key_PageDown:
         step(1, page);
         return true;
+
     case Qt::Key_Right:
         if (rows_[static_cast<std::size_t>(current_)].hasSubmenu)
             openSubmenuOf(static_cast<std::size_t>(current_), true);

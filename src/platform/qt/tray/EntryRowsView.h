@@ -118,7 +118,7 @@ private:
     int widestRow_ = 0;
     int maxIconWidth_ = 0;
     bool anyChecked_ = false;
-    int heightLimit_ = 600;
+    int heightLimit_ = 400;
     int current_ = kNone;
     bool currentByPointer_ = false;
     int submenuRow_ = kNone;

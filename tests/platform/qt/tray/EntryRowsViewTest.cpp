@@ -172,6 +172,13 @@ TEST_F(EntryRowsViewTest, TheKeysWalkFromTheMenuIntoTheListItsSubmenusAndBack) {
     EXPECT_EQ(root().activeAction(), last);
     EXPECT_FALSE(list().currentRow());
 
+    // End goes to the last entry, as to a menu's last row.
+    key(root(), Qt::Key_End);
+    EXPECT_EQ(list().currentRow(), 6u);
+    key(root(), Qt::Key_Up);
+    key(root(), Qt::Key_End);
+    EXPECT_EQ(list().currentRow(), 6u);
+
     // Up from the first command goes around to the last entry.
     root().setActiveAction(command(0));
     key(root(), Qt::Key_Up);
