@@ -340,8 +340,9 @@ bool TrayMenu::applyList(const std::vector<menu::Item>& items, std::size_t begin
             }
         };
         note(look.text != row.look.text, stats_.textChanges);
-        note(look.toolTip != row.look.toolTip || look.description != row.look.description,
-             stats_.toolTipChanges);
+        note(look.toolTip != row.look.toolTip, stats_.toolTipChanges);
+        // Follows the rows it is made of, whose changes are counted there.
+        changed = changed || look.description != row.look.description;
         note(look.enabled != row.look.enabled, stats_.enabledChanges);
         note(look.checked != row.look.checked, stats_.checkChanges);
         note(iconKey != row.iconKey, stats_.iconChanges);

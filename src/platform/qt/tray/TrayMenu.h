@@ -43,7 +43,8 @@ struct TrayMenuStats {
 // between trees: actions are made once per row id and kept while the id stays, so an open menu sees small
 // updates rather than a new menu each second. A submenu's rows are made when it is first about to show:
 // a queue of thousands makes one empty QMenu per entry, not four actions more. Every row's commands are
-// its own (they name its entry); no menu or action is ever shared between rows.
+// its own (they name its entry); no menu or action is ever shared between rows. With listed entries the
+// queue's run of entry rows is one row of the menu, an EntryRowsView, kept equal to the tree the same way.
 class TrayMenu {
 public:
     // plainTitles: the desktop renders the menu itself and only shows plain text (StatusNotifierItem);
