@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPixmap>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -89,17 +90,24 @@ void BM_TickMenuOpen(benchmark::State& state) {
     tick(state, true);
 }
 
-// From the click to a laid-out menu: the rows built from the queue, made as actions and measured.
+// From the click to a painted menu: the rows built from the queue and applied (the entries as one list,
+// or with the second argument 0 as an action each, as for a menu the desktop exports), the menu laid
+// out, shown and painted once.
 void BM_MenuFirstShow(benchmark::State& state) {
     application();
     TrayApp app(static_cast<std::size_t>(state.range(0)));
-    QMenu* menu = app.statusItem.trayMenu().menu();
+    platform::TrayMenu& trayMenu = app.statusItem.trayMenu();
+    trayMenu.setListedEntries(state.range(1) != 0);
+    QMenu* menu = trayMenu.menu();
     for (auto _ : state) {
-        emit menu->aboutToShow();
-        benchmark::DoNotOptimize(menu->sizeHint());
+        app.statusItem.menuAboutToShow();
+        trayMenu.fitInto(760);
+        menu->setMaximumHeight(760);
+        menu->popup(QPoint(0, 0));
+        benchmark::DoNotOptimize(menu->grab());
         state.PauseTiming();
-        emit menu->aboutToHide();
-        app.statusItem.trayMenu().release();
+        menu->hide();
+        trayMenu.release();
         app.clock.advance(1);
         app.statusItem.menuOutdated();
         state.ResumeTiming();
@@ -159,8 +167,10 @@ BENCHMARK(BM_TickMenuOpen)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_MenuFirstShow)
-    ->Arg(1000)
-    ->Arg(10000)
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);

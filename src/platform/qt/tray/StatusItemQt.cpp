@@ -29,6 +29,7 @@ StatusItemQt::StatusItemQt(services::Clock& clock, services::Scheduler& schedule
     });
     menu_.setOpenHandlers([this] { noteMenuActivity(); }, [this] { noteMenuClosed(); });
     menu_.setAboutToShowHandler([this] { menuAboutToShow(); });
+    menu_.setListedEntries(true); // until a tray that exports the menu's actions comes
     refreshIcon();
     lookForHost();
     if (path_ == TrayPath::wait) {
@@ -74,6 +75,11 @@ void StatusItemQt::showTrayIcon(TrayPath path) {
         return;
     // Over StatusNotifierItem the desktop draws the menu from its exported form, which has no styles.
     menu_.setPlainTitles(path == TrayPath::statusNotifier);
+    // Qt's D-Bus tray icon exports the menu's actions, which a list drawn by us is not.
+    if (menu_.listedEntries() != (path == TrayPath::xembed)) {
+        menu_.setListedEntries(path == TrayPath::xembed);
+        outdated_ = true;
+    }
     tray_ = std::make_unique<QSystemTrayIcon>(icon_);
     tray_->setToolTip(toolTip());
     // On an XEmbed tray Qt would open a context menu at the pointer, its first row under it: we open
@@ -152,6 +158,8 @@ void StatusItemQt::trayActivated(QSystemTrayIcon::ActivationReason reason) {
 // Beside the icon, never over it: the release of the opening press, and a second click on the icon,
 // then land on the icon and cannot choose a row.
 void StatusItemQt::popUpBesideIcon() {
+    // The rows first, so that the size placed is the size shown.
+    menuAboutToShow();
     QMenu* menu = menu_.menu();
     QRect icon = tray_->geometry();
     if (icon.isEmpty())
@@ -160,6 +168,9 @@ void StatusItemQt::popUpBesideIcon() {
     if (screen == nullptr)
         screen = QGuiApplication::primaryScreen();
     const QRect room = screen->availableGeometry();
+    // The entries' list takes what the other rows leave of the room on the side the menu opens.
+    menu_.fitInto(
+        TrayMenuPlacement::place(icon, room, QSize(menu->sizeHint().width(), QWIDGETSIZE_MAX / 2)).height());
     // A menu taller than the room beside the icon is held to it and scrolls.
     const QRect placed = TrayMenuPlacement::place(icon, room, menu->sizeHint());
     menu->setMaximumHeight(placed.height());

@@ -1,5 +1,6 @@
 #include "platform/qt/tray/TrayMenu.h"
 
+#include "platform/qt/tray/EntryRowsView.h"
 #include "platform/qt/tray/MenuToolTips.h"
 #include "platform/qt/tray/TrayTitles.h"
 
@@ -9,12 +10,62 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSet>
+#include <QWidgetAction>
 #include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+// The id of the root row that stands for the listed entries; the tree's own ids have no spaces.
+constexpr std::string_view kListId = "entry list";
+
+bool isEntry(const menu::Item& item) {
+    return item.id.starts_with("entry/");
+}
+
+// The rows an entry's rows are read with: what its disabled rows show (due date, countdown, when it
+// last fired), for each of its enabled rows. An entry's rows share the id up to its last slash.
+std::vector<QString> entryDescriptions(const std::vector<menu::Item>& items, std::size_t begin,
+                                       std::size_t end) {
+    std::vector<QString> descriptions(end - begin);
+    auto groupOf = [](const menu::Item& item) {
+        const std::string_view id = item.id;
+        return id.substr(0, id.rfind('/') + 1);
+    };
+    for (std::size_t first = begin; first < end;) {
+        const std::string_view group = groupOf(items[first]);
+        std::size_t last = first;
+        QString text;
+        for (; last < end && groupOf(items[last]) == group; ++last) {
+            const menu::Item& item = items[last];
+            if (item.isSeparator() || item.enabled() || item.title.empty())
+                continue;
+            if (!text.isEmpty())
+                text += QStringLiteral("; ");
+            text += QString::fromStdString(item.title);
+        }
+        for (std::size_t i = first; i < last; ++i)
+            if (!items[i].isSeparator() && items[i].enabled())
+                descriptions[i - begin] = text;
+        first = last;
+    }
+    return descriptions;
+}
+
+// Enough to tell whether a submenu's rows changed; the entries' submenus have no deeper levels.
+bool sameRows(const std::vector<menu::Item>& a, const std::vector<menu::Item>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const menu::Item& x, const menu::Item& y) {
+        return x.id == y.id && x.title == y.title && x.kind == y.kind && x.action == y.action &&
+               x.tag == y.tag && x.reminderUUID == y.reminderUUID && x.checked == y.checked &&
+               x.toolTip == y.toolTip && x.submenu.size() == y.submenu.size();
+    });
+}
+
+} // namespace
 
 // One row's action with what was last set on it, so unchanged properties are never touched.
 struct TrayMenu::Row {
@@ -26,8 +77,20 @@ struct TrayMenu::Row {
     QString fontKey;
     services::StatusItem::Choice choice;
     std::unique_ptr<Level> sub;
+    bool listed = false; // the action holds the entries' list
 
     ~Row();
+};
+
+// One row of the entries' list with what was last shown of it.
+struct TrayMenu::Listed {
+    std::string id;
+    services::StatusItem::Choice choice;
+    ListedRow look;
+    std::size_t iconKey = 0;
+    QString fontKey;
+    std::vector<menu::Item> submenu;
+    std::unique_ptr<Level> sub; // made when the submenu first opens
 };
 
 struct TrayMenu::Level {
@@ -118,17 +181,217 @@ QString TrayMenu::actionText(const menu::Item& item) {
     return text;
 }
 
+namespace {
+
+// Where the entries' rows stand among the root's rows: the first run of them.
+std::pair<std::size_t, std::size_t> entryRun(const std::vector<menu::Item>& items) {
+    const auto begin = std::find_if(items.begin(), items.end(), isEntry);
+    const auto end = std::find_if_not(begin, items.end(), isEntry);
+    return {static_cast<std::size_t>(begin - items.begin()), static_cast<std::size_t>(end - items.begin())};
+}
+
+// The root's rows with one row standing for the entries' run.
+std::vector<menu::Item> withListRow(const std::vector<menu::Item>& items, std::size_t begin,
+                                    std::size_t end) {
+    std::vector<menu::Item> rows;
+    rows.reserve(items.size() - (end - begin) + 1);
+    rows.insert(rows.end(), items.begin(), items.begin() + static_cast<std::ptrdiff_t>(begin));
+    rows.emplace_back().id = kListId;
+    rows.insert(rows.end(), items.begin() + static_cast<std::ptrdiff_t>(end), items.end());
+    return rows;
+}
+
+} // namespace
+
 void TrayMenu::apply(const menu::Item& root) {
     stats_ = {};
-    applyLevel(*root_, root.submenu);
+    const auto [begin, end] = entryRun(root.submenu);
+    if (!listedEntries_ || begin == end) {
+        if (list_)
+            releaseList();
+        applyLevel(*root_, root.submenu);
+    } else {
+        applyLevel(*root_, withListRow(root.submenu, begin, end));
+        applyList(root.submenu, begin, end, false);
+    }
     batch_->release();
 }
 
 bool TrayMenu::updateInPlace(const menu::Item& root) {
     stats_ = {};
-    const bool complete = updateLevel(*root_, root.submenu);
+    const auto [begin, end] = entryRun(root.submenu);
+    bool complete = false;
+    if (!list_) {
+        complete = updateLevel(*root_, root.submenu);
+    } else if (begin == end) {
+        updateLevel(*root_, root.submenu);
+    } else {
+        complete = updateLevel(*root_, withListRow(root.submenu, begin, end));
+        complete = applyList(root.submenu, begin, end, true) && complete;
+    }
     batch_->release();
     return complete;
+}
+
+void TrayMenu::setListedEntries(bool listed) {
+    if (listed == listedEntries_)
+        return;
+    release();
+    listedEntries_ = listed;
+}
+
+void TrayMenu::fitInto(int height) {
+    if (!list_)
+        return;
+    auto relayout = [this] {
+        QActionEvent event(QEvent::ActionChanged, list_->action());
+        QCoreApplication::sendEvent(menu_.get(), &event);
+    };
+    relayout();
+    const int others = menu_->sizeHint().height() - list_->sizeHint().height();
+    list_->setHeightLimit(height - others);
+    relayout();
+}
+
+ListedRow TrayMenu::listedRow(const menu::Item& item, const QString& description, std::size_t& iconKey,
+                              QString& fontKey) {
+    ListedRow row;
+    row.separator = item.isSeparator();
+    iconKey = 0;
+    fontKey.clear();
+    if (row.separator)
+        return row;
+    if (item.styledTitle) {
+        const TitleImage image = firstTitleImage(*item.styledTitle);
+        row.icon = image.icon;
+        iconKey = image.key;
+        if (!plainTitles_)
+            row.font = firstTitleFont(*item.styledTitle);
+        fontKey = row.font ? row.font->toString() : QString();
+    }
+    row.text = actionText(item);
+    row.toolTip = QString::fromStdString(item.toolTip);
+    row.description = description;
+    row.enabled = item.enabled();
+    row.checked = item.checked;
+    row.hasSubmenu = !item.submenu.empty();
+    return row;
+}
+
+// Applies the entries' run to the list. Whole: the list takes the run's rows. In place (the menu is
+// open): the rows whose id stands where it stood change their look; false when rows came, went or moved.
+bool TrayMenu::applyList(const std::vector<menu::Item>& items, std::size_t begin, std::size_t end,
+                         bool inPlace) {
+    if (!list_)
+        return false;
+    const std::size_t rows = end - begin;
+    const std::vector<QString> descriptions = entryDescriptions(items, begin, end);
+    bool same = rows == listed_.size();
+    for (std::size_t i = 0; same && i < rows; ++i)
+        same = listed_[i].id == items[begin + i].id;
+    if (!same && !inPlace) {
+        std::vector<ListedRow> looks;
+        looks.reserve(rows);
+        stats_.removed += listed_.size();
+        listed_.clear();
+        listed_.resize(rows);
+        for (std::size_t i = 0; i < rows; ++i) {
+            const menu::Item& item = items[begin + i];
+            Listed& row = listed_[i];
+            row.id = item.id;
+            row.choice = {item.action, item.tag, item.reminderUUID};
+            row.look = listedRow(item, descriptions[i], row.iconKey, row.fontKey);
+            row.submenu = item.submenu;
+            looks.push_back(row.look);
+        }
+        stats_.inserted += rows;
+        list_->setRows(std::move(looks));
+        QActionEvent event(QEvent::ActionChanged, list_->action());
+        QCoreApplication::sendEvent(menu_.get(), &event);
+        return true;
+    }
+    std::unordered_map<std::string_view, std::size_t> byId;
+    if (!same)
+        for (std::size_t i = begin; i < end; ++i)
+            byId.try_emplace(items[i].id, i);
+    for (std::size_t i = 0; i < listed_.size(); ++i) {
+        Listed& row = listed_[i];
+        std::size_t at = begin + i;
+        if (!same) {
+            auto found = byId.find(row.id);
+            if (found == byId.end())
+                continue;
+            at = found->second;
+        }
+        const menu::Item& item = items[at];
+        if (item.isSeparator() != row.look.separator) {
+            same = false;
+            continue;
+        }
+        row.choice = {item.action, item.tag, item.reminderUUID};
+        std::size_t iconKey = 0;
+        QString fontKey;
+        ListedRow look = listedRow(item, descriptions[at - begin], iconKey, fontKey);
+        bool changed = false;
+        auto note = [&](bool differs, std::size_t& counter) {
+            if (differs) {
+                changed = true;
+                count(counter);
+            }
+        };
+        note(look.text != row.look.text, stats_.textChanges);
+        note(look.toolTip != row.look.toolTip, stats_.toolTipChanges);
+        // Follows the rows it is made of, whose changes are counted there.
+        changed = changed || look.description != row.look.description;
+        note(look.enabled != row.look.enabled, stats_.enabledChanges);
+        note(look.checked != row.look.checked, stats_.checkChanges);
+        note(iconKey != row.iconKey, stats_.iconChanges);
+        note(fontKey != row.fontKey, stats_.fontChanges);
+        note(look.hasSubmenu != row.look.hasSubmenu, stats_.submenuChanges);
+        if (look.hasSubmenu != row.look.hasSubmenu)
+            same = false; // its height and look may stay, but its submenu waits for a whole apply
+        if (changed) {
+            row.look = look;
+            row.iconKey = iconKey;
+            row.fontKey = fontKey;
+            list_->setRow(i, std::move(look));
+        }
+        if (!sameRows(row.submenu, item.submenu)) {
+            row.submenu = item.submenu;
+            if (row.sub && row.sub->filled && !item.submenu.empty())
+                same = (inPlace ? updateLevel(*row.sub, item.submenu)
+                                : (applyLevel(*row.sub, item.submenu), true)) &&
+                       same;
+            else if (row.sub)
+                row.sub->pending = item.submenu;
+        }
+    }
+    return same;
+}
+
+QMenu* TrayMenu::listedSubmenu(std::size_t index) {
+    if (index >= listed_.size() || listed_[index].submenu.empty())
+        return nullptr;
+    Listed& row = listed_[index];
+    if (!row.sub)
+        row.sub = makeSubmenu();
+    if (!row.sub->filled)
+        row.sub->pending = row.submenu;
+    fill(*row.sub);
+    return row.sub->menu;
+}
+
+void TrayMenu::releaseList() {
+    auto& rows = root_->rows;
+    auto found = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row->listed; });
+    if (found != rows.end()) {
+        QAction* action = (*found)->action;
+        rows.erase(found);
+        menu_->removeAction(action);
+        delete action; // and the list with it
+    }
+    list_ = nullptr;
+    listed_.clear();
 }
 
 void TrayMenu::hold(QMenu& menu) {
@@ -143,6 +406,8 @@ void TrayMenu::release() {
         delete action;
     }
     root_->rows.clear();
+    list_ = nullptr; // deleted with its action
+    listed_.clear();
 }
 
 bool TrayMenu::empty() const {
@@ -171,6 +436,8 @@ bool TrayMenu::updateLevel(Level& level, const std::vector<menu::Item>& items) {
     for (std::size_t i = 0; i < level.rows.size(); ++i) {
         Row& row = *level.rows[i];
         const menu::Item* item = find(i);
+        if (row.listed)
+            continue;
         if (!item || item->isSeparator() != row.action->isSeparator()) {
             complete = false;
             continue;
@@ -273,12 +540,34 @@ void TrayMenu::placeRow(Level& level, std::size_t index, const menu::Item& item)
 std::unique_ptr<TrayMenu::Row> TrayMenu::makeRow(QMenu& owner, const menu::Item& item) {
     auto row = std::make_unique<Row>();
     row->id = item.id;
+    if (item.id == kListId) {
+        EntryRowsView::Handlers handlers;
+        handlers.choose = [this](std::size_t index) {
+            if (index >= listed_.size())
+                return;
+            const services::StatusItem::Choice choice = listed_[index].choice; // as for an action
+            if (handler_)
+                handler_(choice);
+        };
+        handlers.submenu = [this](std::size_t index) { return listedSubmenu(index); };
+        handlers.activity = [this] {
+            if (onActivity_)
+                onActivity_();
+        };
+        list_ = new EntryRowsView(owner, std::move(handlers));
+        row->action = list_->action();
+        row->listed = true;
+        return row;
+    }
     row->action = new QAction(&owner);
     row->action->setSeparator(item.isSeparator());
     Row* raw = row.get();
     QObject::connect(row->action, &QAction::triggered, row->action, [this, raw] {
         // A copy: the command may ask a question, in whose loop the tick updates this row in place.
         const services::StatusItem::Choice choice = raw->choice;
+        // A submenu of the entries' list closes only itself: the menu goes before the command runs.
+        if (menu_->isVisible())
+            menu_->hide();
         if (handler_)
             handler_(choice);
     });
@@ -286,6 +575,8 @@ std::unique_ptr<TrayMenu::Row> TrayMenu::makeRow(QMenu& owner, const menu::Item&
 }
 
 void TrayMenu::updateRow(Row& row, const menu::Item& item) {
+    if (row.listed)
+        return;
     row.choice = {item.action, item.tag, item.reminderUUID};
     if (row.action->isSeparator() != item.isSeparator()) {
         row.action->setSeparator(item.isSeparator());
@@ -349,15 +640,7 @@ void TrayMenu::updateSubmenu(Row& row, const menu::Item& item) {
         return;
     }
     if (!row.sub) {
-        row.sub = std::make_unique<Level>();
-        row.sub->owned = std::make_unique<QMenu>();
-        row.sub->menu = row.sub->owned.get();
-        row.sub->menu->setToolTipsVisible(true);
-        row.sub->filled = false;
-        Level* level = row.sub.get();
-        // Before Qt lays the submenu out, so the rows made here are the ones it shows.
-        QObject::connect(row.sub->menu, &QMenu::aboutToShow, row.sub->menu, [this, level] { fill(*level); });
-        watch(*row.sub->menu);
+        row.sub = makeSubmenu();
         row.action->setMenu(row.sub->menu);
         count(stats_.submenuChanges);
     }
@@ -365,6 +648,23 @@ void TrayMenu::updateSubmenu(Row& row, const menu::Item& item) {
         applyLevel(*row.sub, item.submenu);
     else
         row.sub->pending = item.submenu;
+}
+
+} // namespace platform
+
+namespace platform {
+
+std::unique_ptr<TrayMenu::Level> TrayMenu::makeSubmenu() {
+    auto level = std::make_unique<Level>();
+    level->owned = std::make_unique<QMenu>();
+    level->menu = level->owned.get();
+    level->menu->setToolTipsVisible(true);
+    level->filled = false;
+    Level* raw = level.get();
+    // Before Qt lays the submenu out, so the rows made here are the ones it shows.
+    QObject::connect(level->menu, &QMenu::aboutToShow, level->menu, [this, raw] { fill(*raw); });
+    watch(*level->menu);
+    return level;
 }
 
 } // namespace platform

@@ -14,6 +14,9 @@ class QMenu;
 
 namespace platform {
 
+class EntryRowsView;
+struct ListedRow;
+
 // What one application of a tree changed in the live menu; a tick in which only countdowns move must
 // show only text changes here.
 struct TrayMenuStats {
@@ -40,7 +43,8 @@ struct TrayMenuStats {
 // between trees: actions are made once per row id and kept while the id stays, so an open menu sees small
 // updates rather than a new menu each second. A submenu's rows are made when it is first about to show:
 // a queue of thousands makes one empty QMenu per entry, not four actions more. Every row's commands are
-// its own (they name its entry); no menu or action is ever shared between rows.
+// its own (they name its entry); no menu or action is ever shared between rows. With listed entries the
+// queue's run of entry rows is one row of the menu, an EntryRowsView, kept equal to the tree the same way.
 class TrayMenu {
 public:
     // plainTitles: the desktop renders the menu itself and only shows plain text (StatusNotifierItem);
@@ -53,6 +57,15 @@ public:
     QMenu* menu() const { return menu_.get(); }
     // Takes effect for each row at the next apply().
     void setPlainTitles(bool plain) { plainTitles_ = plain; }
+    // The queue's entries as one list that draws only the rows in sight, instead of an action per row:
+    // for a menu that this program shows itself, never for one a desktop exports. Rows already made are
+    // released when it changes.
+    void setListedEntries(bool listed);
+    bool listedEntries() const { return listedEntries_; }
+    // The tallest the menu may be on the screen: the entries' list scrolls within what the other rows
+    // leave of it.
+    void fitInto(int height);
+    EntryRowsView* entryList() const { return list_; }
     // Applies the rows of root.submenu (root itself is not shown).
     void apply(const menu::Item& root);
     // For an open menu: changes the look and commands of the rows whose id is in the tree, where they
@@ -78,6 +91,7 @@ public:
 private:
     struct Row;
     struct Level;
+    struct Listed;
 
     void applyLevel(Level& level, const std::vector<menu::Item>& items);
     bool updateLevel(Level& level, const std::vector<menu::Item>& items);
@@ -89,6 +103,12 @@ private:
     void updateLook(Row& row, const menu::Item& item);
     void updateSubmenu(Row& row, const menu::Item& item);
     void watch(QMenu& menu);
+    bool applyList(const std::vector<menu::Item>& items, std::size_t begin, std::size_t end, bool inPlace);
+    ListedRow listedRow(const menu::Item& item, const QString& description, std::size_t& iconKey,
+                        QString& fontKey);
+    QMenu* listedSubmenu(std::size_t index);
+    void releaseList();
+    std::unique_ptr<Level> makeSubmenu();
     void count(std::size_t& counter) {
         if (!quiet_)
             ++counter;
@@ -105,6 +125,9 @@ private:
     std::unique_ptr<Level> root_;
     TrayMenuStats stats_;
     bool quiet_ = false;
+    bool listedEntries_ = false;
+    EntryRowsView* list_ = nullptr; // owned by its action, a row of the root menu
+    std::vector<Listed> listed_;
     std::function<void(const services::StatusItem::Choice&)> handler_;
     std::function<void()> onActivity_;
     std::function<void()> onClosed_;

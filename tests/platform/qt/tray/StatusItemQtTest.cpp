@@ -4,6 +4,7 @@
 #include "ManualScheduler.h"
 #include "QtTestApplication.h"
 #include "RecordingLog.h"
+#include "ShownRows.h"
 #include "platform/qt/tray/NoTrayWindow.h"
 
 #include <QAction>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using testing_support::shownRows;
 
 using platform::chooseTrayPath;
 using platform::StatusItemQt;
@@ -73,7 +76,7 @@ TEST_F(StatusItemQtTest, WithoutAnyTrayAWindowOffersTheMenuAfterTheWaitAndSaysWh
     ASSERT_EQ(item->path(), TrayPath::window);
     ASSERT_TRUE(item->window());
     EXPECT_EQ(item->window()->menuButton()->menu(), item->trayMenu().menu());
-    EXPECT_EQ(item->trayMenu().menu()->actions()[0]->text(), "Call Ann");
+    EXPECT_EQ(shownRows(item->trayMenu()), QStringList{"Call Ann"});
     scheduler.advance(60);
     EXPECT_EQ(log.lines.size(), 1u);
     EXPECT_TRUE(log.anyContains("no system tray"));
@@ -187,13 +190,13 @@ TEST_F(StatusItemQtTest, AClosedMenuIsBuiltWhenAboutToShowLiveWhileOpenAndFreedA
     EXPECT_EQ(built, 1);
     ASSERT_EQ(menu->actions().size(), 1);
     QAction* row = menu->actions()[0];
-    EXPECT_EQ(row->text(), "Call Ann");
+    EXPECT_EQ(shownRows(item->trayMenu()), QStringList{"Call Ann"});
     EXPECT_EQ(item->menuDemand(), services::StatusItem::MenuDemand::live);
 
     // Open: a tick's tree changes the row in place.
     item->setMenu(oneRow("Call Ann now"));
     EXPECT_EQ(menu->actions(), QList<QAction*>{row});
-    EXPECT_EQ(row->text(), "Call Ann now");
+    EXPECT_EQ(shownRows(item->trayMenu()), QStringList{"Call Ann now"});
 
     // Asked again while open (a host opening a submenu), with a row more waiting: nothing moves.
     menu::Item two = oneRow("Call Ann now");
@@ -203,6 +206,7 @@ TEST_F(StatusItemQtTest, AClosedMenuIsBuiltWhenAboutToShowLiveWhileOpenAndFreedA
     emit menu->aboutToShow();
     EXPECT_EQ(built, 1);
     EXPECT_EQ(menu->actions(), QList<QAction*>{row});
+    EXPECT_EQ(shownRows(item->trayMenu()), QStringList{"Call Ann now"});
     item->setMenu(oneRow("Call Ann now"));
 
     // Closed and opened again before any tick: the rows are current, nothing is built.
@@ -221,7 +225,7 @@ TEST_F(StatusItemQtTest, AClosedMenuIsBuiltWhenAboutToShowLiveWhileOpenAndFreedA
     emit menu->aboutToShow();
     EXPECT_EQ(built, 2);
     ASSERT_EQ(menu->actions().size(), 1);
-    EXPECT_EQ(menu->actions()[0]->text(), "Call Bob");
+    EXPECT_EQ(shownRows(item->trayMenu()), QStringList{"Call Bob"});
 }
 
 TEST_F(StatusItemQtTest, AMenuThatNeverSaidItClosedIsFreedAllTheSame) {
@@ -253,7 +257,7 @@ TEST_F(StatusItemQtTest, AMenuThatCannotBeBuiltKeepsWhatItHad) {
     fails = true;
     emit menu->aboutToShow();
     ASSERT_EQ(menu->actions().size(), 1);
-    EXPECT_EQ(menu->actions()[0]->text(), "Call Ann");
+    EXPECT_EQ(shownRows(item->trayMenu()), QStringList{"Call Ann"});
 }
 
 TEST_F(StatusItemQtTest, ChoosingAnEntryReachesTheHandlerWithTagAndReminder) {
@@ -261,7 +265,8 @@ TEST_F(StatusItemQtTest, ChoosingAnEntryReachesTheHandlerWithTagAndReminder) {
     std::vector<services::StatusItem::Choice> chosen;
     item->setChoiceHandler([&](const services::StatusItem::Choice& c) { chosen.push_back(c); });
     item->setMenu(oneRow("Call Ann"));
-    item->trayMenu().menu()->actions()[0]->trigger();
+    ASSERT_TRUE(item->trayMenu().entryList());
+    item->trayMenu().entryList()->activate(0, false); // as a click on the row
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen[0].action, menu::Action::showReminder);
     EXPECT_EQ(chosen[0].tag, 4);

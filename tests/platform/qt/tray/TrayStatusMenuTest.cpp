@@ -2,6 +2,7 @@
 
 #include "AppHarness.h"
 #include "QtTestApplication.h"
+#include "ShownRows.h"
 #include "app/AppController.h"
 #include "platform/qt/tray/StatusItemQt.h"
 #include "platform/services/HotKeys.h"
@@ -46,12 +47,7 @@ protected:
     }
 
     QMenu* menu() { return statusItem.trayMenu().menu(); }
-    QAction* row(const QString& text) {
-        for (QAction* a : menu()->actions())
-            if (a->text() == text)
-                return a;
-        return nullptr;
-    }
+    bool row(const QString& text) { return testing_support::shownRows(statusItem.trayMenu()).contains(text); }
 };
 
 TEST_F(TrayStatusMenuTest, AClosedMenuHasNoRowsAndOpensWithTheQueueAsItIsNow) {
@@ -64,9 +60,9 @@ TEST_F(TrayStatusMenuTest, AClosedMenuHasNoRowsAndOpensWithTheQueueAsItIsNow) {
     EXPECT_TRUE(row("1 minutes, 35 seconds"));
 
     // Open, the countdown moves in its own row at every tick.
-    QAction* countdown = row("1 minutes, 35 seconds");
+    const auto countdown = testing_support::shownRows(statusItem.trayMenu()).indexOf("1 minutes, 35 seconds");
     h.scheduler.advance(1);
-    EXPECT_EQ(countdown->text(), "1 minutes, 34 seconds");
+    EXPECT_EQ(testing_support::shownRows(statusItem.trayMenu()).value(countdown), "1 minutes, 34 seconds");
 
     emit menu()->aboutToHide();
     h.scheduler.advance(platform::StatusItemQt::kMenuReleaseSeconds + 1);

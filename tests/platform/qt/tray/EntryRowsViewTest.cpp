@@ -1,0 +1,265 @@
+#include "platform/qt/tray/EntryRowsView.h"
+
+#include "QtTestApplication.h"
+#include "platform/qt/tray/TrayMenu.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QWidgetAction>
+#include <gtest/gtest.h>
+
+namespace {
+
+using menu::Action;
+using menu::Item;
+using platform::EntryRowsView;
+using platform::TrayMenu;
+
+Item command(std::string id, std::string title, Action action) {
+    Item item;
+    item.id = std::move(id);
+    item.title = std::move(title);
+    item.action = action;
+    return item;
+}
+
+struct Entry {
+    std::string key;
+    std::string date;
+    std::string countdown;
+    std::string text;
+};
+
+// The shape the tick builds: the menu's commands, then each entry's date, countdown and title (with
+// its commands in a submenu), entries apart by separators.
+Item tree(const std::vector<Entry>& entries) {
+    Item root;
+    root.submenu.push_back(command("quit", "Quit Dorvane", Action::quit));
+    root.submenu.push_back(Item::separator("sep/1"));
+    root.submenu.push_back(command("new", "New Reminder...", Action::newReminder));
+    root.submenu.push_back(command("heading", "Reminder Queue", Action::none));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const std::string prefix = "entry/" + e.key + "/";
+        root.submenu.push_back(command(prefix + "date", e.date, Action::none));
+        root.submenu.push_back(command(prefix + "countdown", e.countdown, Action::none));
+        Item title = command(prefix + "title", e.text, Action::showReminder);
+        title.tag = static_cast<std::int64_t>(i);
+        title.reminderUUID = e.key;
+        title.indentation = 1;
+        title.toolTip = "Created: Mon 3/3/2025 09:05 PM";
+        for (auto [name, label, action] : {std::tuple{"edit", "Edit...", Action::showReminder},
+                                           std::tuple{"delete", "Delete", Action::deleteMenuItem}}) {
+            Item sub = command(prefix + name, label, action);
+            sub.tag = title.tag;
+            sub.reminderUUID = e.key;
+            title.submenu.push_back(sub);
+        }
+        root.submenu.push_back(title);
+        if (i + 1 < entries.size())
+            root.submenu.push_back(Item::separator(prefix + "sep"));
+    }
+    return root;
+}
+
+const std::vector<Entry> kTwo = {
+    {"A", "Fri 1/1/2027 03:25 AM", "59 minutes, 43 seconds", "Call Ann"},
+    {"B", "Sat 1/2/2027 09:22 PM", "1 days, 18 hours, 0 minutes, 2 seconds", "Tea & cake"},
+};
+
+class EntryRowsViewTest : public ::testing::Test {
+protected:
+    EntryRowsViewTest() {
+        menu.setListedEntries(true);
+        menu.setChoiceHandler([this](const services::StatusItem::Choice& c) { chosen.push_back(c); });
+    }
+    EntryRowsView& list() { return *menu.entryList(); }
+    QMenu& root() { return *menu.menu(); }
+    void key(QWidget& target, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&target, &press);
+    }
+    // The commands of tree(): Quit Dorvane, a separator, New Reminder..., the heading.
+    QAction* command(int index) { return root().actions()[index]; }
+
+    struct Application {
+        Application() { testing_support::qtApplication(); }
+    } application;
+    TrayMenu menu{false};
+    std::vector<services::StatusItem::Choice> chosen;
+};
+
+TEST_F(EntryRowsViewTest, TheEntriesAreOneRowOfTheMenuAndTheListHasTheirLook) {
+    menu.apply(tree(kTwo));
+    ASSERT_TRUE(menu.entryList());
+    EXPECT_EQ(root().actions().size(), 5); // four commands and the list
+    EXPECT_EQ(root().actions().back(), list().action());
+    ASSERT_EQ(list().rowCount(), 7u);
+    const std::vector<std::tuple<std::size_t, QString, bool, bool, bool>> rows = {
+        // index, text, separator, enabled, submenu
+        {0, "Fri 1/1/2027 03:25 AM", false, false, false},
+        {1, "59 minutes, 43 seconds", false, false, false},
+        {2, "    Call Ann", false, true, true},
+        {3, "", true, false, false},
+        {6, "    Tea && cake", false, true, true}, // no mnemonic, as on the menu's own rows
+    };
+    for (const auto& [index, text, separator, enabled, submenu] : rows) {
+        const platform::ListedRow& row = list().row(index);
+        EXPECT_EQ(row.text, text) << index;
+        EXPECT_EQ(row.separator, separator) << index;
+        EXPECT_EQ(row.enabled, enabled) << index;
+        EXPECT_EQ(row.hasSubmenu, submenu) << index;
+    }
+    EXPECT_EQ(list().row(2).toolTip, "Created: Mon 3/3/2025 09:05 PM");
+    // Read out with the entry's row: its due date and countdown, which are rows of their own.
+    EXPECT_EQ(list().row(2).description, "Fri 1/1/2027 03:25 AM; 59 minutes, 43 seconds");
+    EXPECT_EQ(list().row(6).description, "Sat 1/2/2027 09:22 PM; 1 days, 18 hours, 0 minutes, 2 seconds");
+    EXPECT_TRUE(list().row(1).description.isEmpty());
+
+    // Without the list (a menu the desktop exports) every row is an action again.
+    menu.setListedEntries(false);
+    menu.apply(tree(kTwo));
+    EXPECT_FALSE(menu.entryList());
+    EXPECT_EQ(root().actions().size(), 11);
+}
+
+TEST_F(EntryRowsViewTest, ATickChangesTheCountdownAndTheDescriptionInPlace) {
+    menu.apply(tree(kTwo));
+    EntryRowsView* shown = menu.entryList();
+    list().setCurrentRow(2);
+    EXPECT_EQ(list().accessibleName(), "Call Ann");
+    EXPECT_EQ(list().accessibleDescription(), "Fri 1/1/2027 03:25 AM; 59 minutes, 43 seconds");
+
+    std::vector<Entry> later = kTwo;
+    later[0].countdown = "59 minutes, 42 seconds";
+    EXPECT_TRUE(menu.updateInPlace(tree(later)));
+    EXPECT_EQ(menu.entryList(), shown);
+    EXPECT_EQ(menu.lastStats().textChanges, 1u);
+    EXPECT_EQ(list().row(1).text, "59 minutes, 42 seconds");
+    EXPECT_EQ(list().row(2).description, "Fri 1/1/2027 03:25 AM; 59 minutes, 42 seconds");
+    EXPECT_EQ(list().currentRow(), 2u);
+    EXPECT_EQ(list().accessibleDescription(), "Fri 1/1/2027 03:25 AM; 59 minutes, 42 seconds");
+
+    // An entry more cannot come in under the pointer: it waits for the next opening.
+    later.push_back({"C", "Sun 1/3/2027 12:27 AM", "2 days", "Water the plants"});
+    EXPECT_FALSE(menu.updateInPlace(tree(later)));
+    EXPECT_EQ(list().rowCount(), 7u);
+    menu.apply(tree(later));
+    EXPECT_EQ(list().rowCount(), 11u);
+}
+
+TEST_F(EntryRowsViewTest, TheKeysWalkFromTheMenuIntoTheListItsSubmenusAndBack) {
+    menu.apply(tree(kTwo));
+    root().popup(QPoint(0, 0));
+    ASSERT_TRUE(root().isVisible());
+    QAction* last = command(2);
+    ASSERT_EQ(last->text(), "New Reminder...");
+    root().setActiveAction(last);
+
+    // Down from the last command lands on the first entry, stepping over its date and countdown.
+    key(root(), Qt::Key_Down);
+    EXPECT_EQ(root().activeAction(), list().action());
+    EXPECT_EQ(list().currentRow(), 2u);
+    key(root(), Qt::Key_Down);
+    EXPECT_EQ(list().currentRow(), 6u);
+    key(root(), Qt::Key_Up);
+    EXPECT_EQ(list().currentRow(), 2u);
+    key(root(), Qt::Key_Up);
+    EXPECT_EQ(root().activeAction(), last);
+    EXPECT_FALSE(list().currentRow());
+
+    // End goes to the last entry, as to a menu's last row.
+    key(root(), Qt::Key_End);
+    EXPECT_EQ(list().currentRow(), 6u);
+    key(root(), Qt::Key_Up);
+    key(root(), Qt::Key_End);
+    EXPECT_EQ(list().currentRow(), 6u);
+
+    // Up from the first command goes around to the last entry.
+    root().setActiveAction(command(0));
+    key(root(), Qt::Key_Up);
+    EXPECT_EQ(list().currentRow(), 6u);
+
+    // Right opens the entry's own submenu with its first row active; Left closes it again.
+    key(root(), Qt::Key_Right);
+    QMenu* submenu = list().openSubmenu();
+    ASSERT_TRUE(submenu);
+    EXPECT_TRUE(submenu->isVisible());
+    ASSERT_EQ(submenu->actions().size(), 2);
+    EXPECT_EQ(submenu->activeAction(), submenu->actions()[0]);
+    key(*submenu, Qt::Key_Left);
+    EXPECT_FALSE(submenu->isVisible());
+    EXPECT_EQ(list().currentRow(), 6u);
+
+    // Chosen from the submenu: the whole menu closes and the command names its entry.
+    key(root(), Qt::Key_Return);
+    submenu = list().openSubmenu();
+    ASSERT_TRUE(submenu);
+    submenu->actions()[1]->trigger();
+    EXPECT_FALSE(root().isVisible());
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].action, Action::deleteMenuItem);
+    EXPECT_EQ(chosen[0].tag, 1);
+    EXPECT_EQ(chosen[0].reminderUUID, "B");
+}
+
+TEST_F(EntryRowsViewTest, ThePointerHighlightsARowShowsItsToolTipAndOpensItsSubmenu) {
+    menu.apply(tree(kTwo));
+    root().popup(QPoint(10, 10));
+    ASSERT_TRUE(testing_support::runUntil([&] { return root().isVisible(); }));
+    auto mouse = [&](QEvent::Type type, std::size_t row) {
+        const QPointF at = list().rowRect(row).center();
+        QMouseEvent event(type, at, list().mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&list(), &event);
+    };
+
+    // Over a disabled row (the countdown) nothing is highlighted.
+    mouse(QEvent::MouseMove, 1);
+    EXPECT_FALSE(list().currentRow());
+    mouse(QEvent::MouseMove, 2);
+    EXPECT_EQ(list().currentRow(), 2u);
+    EXPECT_EQ(root().activeAction(), list().action());
+    EXPECT_TRUE(testing_support::runUntil(
+        [] { return QToolTip::isVisible() && QToolTip::text() == "Created: Mon 3/3/2025 09:05 PM"; }));
+    // The submenu follows the row after the style's delay, and another row's after that one's.
+    EXPECT_TRUE(testing_support::runUntil([&] { return list().openSubmenuRow() == 2u; }));
+    EXPECT_TRUE(list().openSubmenu()->isVisible());
+    mouse(QEvent::MouseMove, 6);
+    EXPECT_TRUE(testing_support::runUntil([&] { return list().openSubmenuRow() == 6u; }));
+
+    // A row of the menu's own takes the highlight from the list.
+    root().setActiveAction(command(0));
+    EXPECT_FALSE(list().currentRow());
+
+    // A press opens the row's submenu at once.
+    list().openSubmenu()->hide();
+    mouse(QEvent::MouseButtonPress, 2);
+    EXPECT_EQ(list().openSubmenuRow(), 2u);
+    root().hide();
+    EXPECT_FALSE(list().openSubmenu());
+}
+
+TEST_F(EntryRowsViewTest, AListTallerThanItsRoomScrollsToTheRowTheKeysReach) {
+    std::vector<Entry> many;
+    for (int i = 0; i < 2000; ++i)
+        many.push_back(
+            {"K" + std::to_string(i), "Fri 1/1/2027 03:25 AM", "1 minutes", "Entry " + std::to_string(i)});
+    menu.apply(tree(many));
+    menu.fitInto(400);
+    root().popup(QPoint(0, 0));
+    EXPECT_LE(root().height(), 400);
+    EXPECT_LT(list().height(), 400);
+    const std::size_t lastRow = list().rowCount() - 1;
+    list().setCurrentRow(lastRow);
+    EXPECT_TRUE(list().rect().contains(list().rowRect(lastRow)));
+    EXPECT_FALSE(list().rect().intersects(list().rowRect(2)));
+    root().hide();
+}
+
+} // namespace
