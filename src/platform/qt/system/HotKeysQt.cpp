@@ -1,5 +1,6 @@
 #include "platform/qt/system/HotKeysQt.h"
 
+#include "platform/qt/system/DesktopSession.h"
 #include "platform/qt/system/HotKeysPortal.h"
 #include "platform/qt/system/HotKeysX11.h"
 
@@ -42,8 +43,7 @@ HotKeysQt::~HotKeysQt() {
 }
 
 bool HotKeysQt::isWaylandSession() {
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+    return platform::isWaylandSession();
 }
 
 QString HotKeysQt::currentPlatformName() {

@@ -1,6 +1,7 @@
 #include "platform/qt/windows/AlertWindowQt.h"
 
 #include "alerts/AlertWindowController.h"
+#include "platform/qt/windows/AlertNotifier.h"
 #include "platform/qt/windows/RichTextDocument.h"
 #include "ui_AlertWindow.h"
 
@@ -12,9 +13,9 @@
 
 namespace platform {
 
-AlertWindowQt::AlertWindowQt(alerts::AlertWindowController& controller)
+AlertWindowQt::AlertWindowQt(alerts::AlertWindowController& controller, AlertNotifier* notifier)
     : QDialog(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), controller_(controller),
-      ui_(std::make_unique<Ui::AlertWindow>()) {
+      ui_(std::make_unique<Ui::AlertWindow>()), notifier_(notifier) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     ui_->deleteButton->hide();
@@ -36,9 +37,12 @@ AlertWindowQt::AlertWindowQt(alerts::AlertWindowController& controller)
     ui_->snoozeButton->setMenu(snoozeMenu);
 }
 
-AlertWindowQt::~AlertWindowQt() = default;
+AlertWindowQt::~AlertWindowQt() {
+    withdrawNotification();
+}
 
 void AlertWindowQt::fill(const alerts::AlertWindowContent& content) {
+    content_ = content;
     ui_->reminderView->setPlainText(QString::fromStdString(content.reminderText));
     if (content.richText)
         setDocumentText(*ui_->reminderView->document(), *content.richText);
@@ -59,6 +63,7 @@ void AlertWindowQt::open() {
     raise();
     askForAttention();
     ui_->okButton->setFocus();
+    postNotification();
 }
 
 void AlertWindowQt::orderOut() {
@@ -78,6 +83,7 @@ void AlertWindowQt::orderFront() {
 
 void AlertWindowQt::close() {
     closing_ = true;
+    withdrawNotification();
     hide();
 }
 
@@ -115,6 +121,37 @@ void AlertWindowQt::askForAttention() {
     activateWindow();
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         QApplication::alert(this);
+}
+
+// Its buttons act as the window's own, from the event loop rather than from inside the bus's dispatch:
+// Remind Again opens the editor and its loop.
+void AlertWindowQt::postNotification() {
+    if (!notifier_ || notification_)
+        return;
+    AlertNotifier::Alert alert;
+    alert.text = QString::fromStdString(content_.reminderText);
+    alert.dateText = QString::fromStdString(content_.dateText);
+    alert.offerRemindAgain = !content_.rescheduled;
+    alert.show = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { showAndMakeKey(); }, Qt::QueuedConnection);
+    };
+    alert.remindAgain = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!closing_)
+                    controller_.remindAgain();
+            },
+            Qt::QueuedConnection);
+    };
+    notification_ = notifier_->post(std::move(alert));
+}
+
+void AlertWindowQt::withdrawNotification() {
+    if (notifier_ && notification_)
+        notifier_->withdraw(*notification_);
+    notification_.reset();
 }
 
 } // namespace platform
