@@ -21,6 +21,7 @@
 #include "platform/qt/system/ClipboardQt.h"
 #include "platform/qt/system/ClockQt.h"
 #include "platform/qt/system/CredentialStoreQt.h"
+#include "platform/qt/system/DesktopSession.h"
 #include "platform/qt/system/HotKeysQt.h"
 #include "platform/qt/system/LoginItemsQt.h"
 #include "platform/qt/system/NetworkQt.h"
@@ -36,7 +37,6 @@
 #include "platform/qt/system/UserIdentityQt.h"
 #include "platform/qt/system/WorkspaceQt.h"
 #include "platform/qt/tray/StatusItemQt.h"
-#include "platform/qt/system/DesktopSession.h"
 #include "platform/qt/windows/AlertNotifier.h"
 #include "platform/qt/windows/AlertWindowQtFactory.h"
 #include "platform/qt/windows/DialogsQt.h"
@@ -358,7 +358,8 @@ int main(int argc, char** argv) {
     const bool waylandSession = platform::isWaylandSession();
     platform::DesktopNotifications desktopNotifications;
     platform::AlertNotifier alertNotifier(
-        desktopNotifications, log, [&prefs, waylandSession] { return platform::AlertNotifier::wanted(prefs, waylandSession); },
+        desktopNotifications, log,
+        [&prefs, waylandSession] { return platform::AlertNotifier::wanted(prefs, waylandSession); },
         !waylandSession);
     platform::AlertWindowQtFactory alertViews(&alertNotifier);
     alerts::AlertManager alerts({scheduler, dialogs, log, workspace, prefs, sound, alertViews});

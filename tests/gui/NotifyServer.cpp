@@ -59,7 +59,8 @@ public slots:
     }
     void CloseNotification(uint id) {
         say(QStringLiteral("closed %1").arg(id));
-        QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("NotificationClosed"));
+        QDBusMessage signal =
+            QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("NotificationClosed"));
         signal << id << uint(3);
         QDBusConnection::sessionBus().send(signal);
     }
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
     const QString press = args.size() == 3 && args[1] == QStringLiteral("--press") ? args[2] : QString();
     Server server(press);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(kPath, &server, QDBusConnection::ExportAllSlots) || !bus.registerService(kInterface)) {
+    if (!bus.registerObject(kPath, &server, QDBusConnection::ExportAllSlots) ||
+        !bus.registerService(kInterface)) {
         std::fprintf(stderr, "notify-server: cannot own %s\n", qPrintable(kInterface));
         return 1;
     }

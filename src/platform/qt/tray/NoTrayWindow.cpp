@@ -90,23 +90,26 @@ void NoTrayWindow::setCountText(const QString& toolTip) {
 }
 
 void NoTrayWindow::setReminders(const std::vector<NoTrayReminder>& reminders) {
-    std::vector<NoTrayReminder> shown(reminders.begin(),
-                                      reminders.begin() + std::min<std::size_t>(reminders.size(), kShownReminders));
-    const bool same = shown.size() == reminders_.size() &&
-                      std::equal(shown.begin(), shown.end(), reminders_.begin(), [](const auto& a, const auto& b) {
-                          return a.title == b.title && a.when == b.when && a.reminderUUID == b.reminderUUID;
-                      });
+    std::vector<NoTrayReminder> shown(
+        reminders.begin(), reminders.begin() + std::min<std::size_t>(reminders.size(), kShownReminders));
+    const bool same =
+        shown.size() == reminders_.size() &&
+        std::equal(shown.begin(), shown.end(), reminders_.begin(), [](const auto& a, const auto& b) {
+            return a.title == b.title && a.when == b.when && a.reminderUUID == b.reminderUUID;
+        });
     if (same && list_->count() > 0)
         return;
     const int row = list_->currentRow();
-    const std::string selected =
-        row >= 0 && static_cast<std::size_t>(row) < reminders_.size() ? reminders_[row].reminderUUID : std::string();
+    const std::string selected = row >= 0 && static_cast<std::size_t>(row) < reminders_.size()
+                                     ? reminders_[row].reminderUUID
+                                     : std::string();
     reminders_ = std::move(shown);
     list_->clear();
     int again = -1;
     for (std::size_t i = 0; i < reminders_.size(); ++i) {
         const NoTrayReminder& r = reminders_[i];
-        auto* item = new QListWidgetItem(r.when.isEmpty() ? r.title : r.title + QLatin1Char('\n') + r.when, list_);
+        auto* item =
+            new QListWidgetItem(r.when.isEmpty() ? r.title : r.title + QLatin1Char('\n') + r.when, list_);
         item->setToolTip(r.when);
         if (!selected.empty() && r.reminderUUID == selected)
             again = static_cast<int>(i);

@@ -189,7 +189,8 @@ void StatusItemQt::showNextReminders(const menu::Item& root) {
             prefix = group;
             when.clear();
         }
-        if (id.endsWith(QLatin1String("/countdown")) || (when.isEmpty() && id.endsWith(QLatin1String("/date"))))
+        if (id.endsWith(QLatin1String("/countdown")) ||
+            (when.isEmpty() && id.endsWith(QLatin1String("/date"))))
             when = QString::fromStdString(row.title);
         else if (row.action == menu::Action::showReminder) {
             next.push_back({QString::fromStdString(row.title), when, row.tag, row.reminderUUID});

@@ -10,8 +10,8 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
-#include <QSystemTrayIcon>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <memory>
 #include <optional>
 #include <string>

@@ -29,8 +29,8 @@ public:
             watcher_ = Watcher::absent; // no bus, no StatusNotifierItem host either
             return;
         }
-        auto* names = new QDBusServiceWatcher(kWatcherService, bus_,
-                                              QDBusServiceWatcher::WatchForOwnerChange, this);
+        auto* names =
+            new QDBusServiceWatcher(kWatcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(names, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString&, const QString& newOwner) {
                     ++generation_; // answers asked of the old owner no longer count
@@ -70,8 +70,7 @@ private:
             onChange_();
     }
 
-    template <typename Reply, typename Handle>
-    void ask(QDBusMessage call, Handle handle) {
+    template <typename Reply, typename Handle> void ask(QDBusMessage call, Handle handle) {
         pending_ = true;
         auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, kCallTimeoutMs), this);
         connect(pending, &QDBusPendingCallWatcher::finished, this,
@@ -102,9 +101,9 @@ private:
     }
 
     void askForHost() {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                           QStringLiteral("Get"));
+        QDBusMessage call = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                           QStringLiteral("Get"));
         call << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
         ask<QDBusVariant>(call, [this](const QDBusVariant& value) {
             if (hostRegistered_ || !value.variant().toBool())
@@ -137,8 +136,8 @@ bool xembedTrayOwned() {
         return false;
     bool owned = false;
     if (atom->atom != XCB_ATOM_NONE) {
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
         owned = owner != nullptr && owner->owner != XCB_WINDOW_NONE;
         free(owner);
     }

@@ -24,7 +24,8 @@ TrayPath chooseTrayPath(const TrayState& state);
 // known: nothing here waits for the bus.
 struct TrayProbe {
     TrayProbe(std::function<bool()> sniHost, std::function<bool()> xembed,
-              std::function<bool()> absentWatcher = {}, std::function<void(std::function<void()>)> changes = {})
+              std::function<bool()> absentWatcher = {},
+              std::function<void(std::function<void()>)> changes = {})
         : sniHostRegistered(std::move(sniHost)), xembedAvailable(std::move(xembed)),
           noWatcher(std::move(absentWatcher)), onChange(std::move(changes)) {}
 

@@ -11,7 +11,8 @@ bool AlertNotifier::wanted(const services::PreferencesStore& prefs, bool wayland
 
 AlertNotifier::AlertNotifier(DesktopNotifications& notifications, services::Log& log,
                              std::function<bool()> wanted, bool windowsCanRaise)
-    : notifications_(notifications), log_(log), wanted_(std::move(wanted)), windowsCanRaise_(windowsCanRaise) {}
+    : notifications_(notifications), log_(log), wanted_(std::move(wanted)),
+      windowsCanRaise_(windowsCanRaise) {}
 
 std::optional<DesktopNotifications::Handle> AlertNotifier::post(Alert alert) {
     if (!wanted_ || !wanted_()) {
@@ -20,14 +21,16 @@ std::optional<DesktopNotifications::Handle> AlertNotifier::post(Alert alert) {
     }
     DesktopNotifications::Notice notice;
     const QString text = alert.text.trimmed();
-    notice.summary = text.isEmpty() ? QStringLiteral("Reminder") : text.section(QLatin1Char('\n'), 0, 0).left(120);
+    notice.summary =
+        text.isEmpty() ? QStringLiteral("Reminder") : text.section(QLatin1Char('\n'), 0, 0).left(120);
     const QString rest = text.section(QLatin1Char('\n'), 1).trimmed();
     notice.body = rest.isEmpty() ? alert.dateText : rest + QLatin1Char('\n') + alert.dateText;
     notice.critical = true;
     notice.actions.emplace_back(QStringLiteral("show"), QStringLiteral("Show"));
     if (alert.offerRemindAgain)
         notice.actions.emplace_back(QStringLiteral("remind-again"), QStringLiteral("Remind Again"));
-    notice.onAction = [show = std::move(alert.show), remindAgain = std::move(alert.remindAgain)](const QString& key) {
+    notice.onAction = [show = std::move(alert.show),
+                       remindAgain = std::move(alert.remindAgain)](const QString& key) {
         if (key == QLatin1String("show") && show)
             show();
         else if (key == QLatin1String("remind-again") && remindAgain)
@@ -49,7 +52,8 @@ void AlertNotifier::unseen(const std::string& why) {
         return;
     loggedUnseen_ = true;
     log_.line("Alerts may go unseen: in a Wayland session an alert window cannot bring itself to the front, "
-              "and " + why);
+              "and " +
+              why);
 }
 
 } // namespace platform

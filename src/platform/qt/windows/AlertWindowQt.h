@@ -1,7 +1,6 @@
 #pragma once
 
 #include "alerts/AlertViews.h"
-
 #include "platform/qt/system/DesktopNotifications.h"
 
 #include <QDialog>

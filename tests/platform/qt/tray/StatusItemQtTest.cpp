@@ -8,12 +8,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
-#include <QListWidget>
-#include <QPointer>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 

@@ -1,21 +1,15 @@
 // Runs with QT_QPA_PLATFORM=offscreen on a private session bus (dbus-run-session), on which the tests put
 // a notification server of their own where they need one.
-#include "ManualScheduler.h"
-#include "MemoryPreferencesStore.h"
-#include "RecordingLog.h"
-#include "RecordingSound.h"
-#include "RecordingWorkspace.h"
-#include "ScriptedDialogs.h"
-#include "alerts/AlertManager.h"
+#include "AlertManagerFakes.h"
+#include "FakeNotificationServer.h"
+#include "QtTestApplication.h"
 #include "platform/qt/windows/AlertNotifier.h"
 #include "platform/qt/windows/AlertWindowQt.h"
 #include "platform/qt/windows/AlertWindowQtFactory.h"
-#include "FakeNotificationServer.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
 #include <QPushButton>
 #include <algorithm>
 #include <functional>
@@ -27,47 +21,29 @@ namespace {
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 
-// Runs the event loop until the condition holds, for at most 10 s.
-bool eventually(const std::function<bool()>& condition) {
-    QDeadlineTimer deadline(10000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return condition();
-}
-
-} // namespace
-
-namespace {
-
 using namespace testing_support;
 
 long unseenLines(const RecordingLog& log) {
-    return std::count_if(log.lines.begin(), log.lines.end(),
-                         [](const std::string& line) { return line.find("may go unseen") != std::string::npos; });
+    return std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& line) {
+        return line.find("may go unseen") != std::string::npos;
+    });
 }
 
-struct Session {
-    explicit Session(bool wayland) : notifier(notifications, log, [this, wayland] {
-        return platform::AlertNotifier::wanted(prefs, wayland);
-    }, !wayland) {}
+struct Session : AlertManagerFakes {
+    explicit Session(bool wayland)
+        : notifier(
+              notifications, log, [this, wayland] { return platform::AlertNotifier::wanted(prefs, wayland); },
+              !wayland) {}
 
     platform::AlertWindowQt& open(alerts::AlertRequest request) {
         manager.openAlert(request);
         return dynamic_cast<platform::AlertWindowQt&>(*manager.alertWindows().back()->view());
     }
 
-    ManualClock clock;
-    ManualScheduler scheduler{clock};
-    ScriptedDialogs dialogs;
-    RecordingLog log;
-    RecordingWorkspace workspace;
-    MemoryPreferencesStore prefs;
-    RecordingSound sound;
     platform::DesktopNotifications notifications;
     platform::AlertNotifier notifier;
     platform::AlertWindowQtFactory views{&notifier};
-    alerts::AlertManager manager{
-        {scheduler, dialogs, log, workspace, prefs, sound, views, {"America/New_York", "en_US"}}};
+    alerts::AlertManager manager{services(views)};
 };
 
 TEST(AlertNotifications, OnByDefaultOnWaylandOffOnX11AndTheUsersSettingWins) {
@@ -76,7 +52,10 @@ TEST(AlertNotifications, OnByDefaultOnWaylandOffOnX11AndTheUsersSettingWins) {
         bool wayland;
         bool wanted;
     } cases[] = {
-        {std::nullopt, true, true}, {std::nullopt, false, false}, {true, false, true}, {false, true, false},
+        {std::nullopt, true, true},
+        {std::nullopt, false, false},
+        {true, false, true},
+        {false, true, false},
     };
     for (const Case& c : cases) {
         MemoryPreferencesStore prefs;
@@ -90,9 +69,15 @@ TEST(AlertNotifications, OnByDefaultOnWaylandOffOnX11AndTheUsersSettingWins) {
 TEST(AlertNotifications, AnAlertPostsACriticalNotificationThatItsOkWithdraws) {
     FakeNotificationServer server;
     Session session(true);
-    auto& window = session.open({"Call the dentist\nAsk about <b>Friday</b>", {}, plist::Date{352433100.0}, false,
-                                 false, false, "", "u1"});
-    ASSERT_TRUE(eventually([&] { return !server.notified.empty(); }));
+    auto& window = session.open({"Call the dentist\nAsk about <b>Friday</b>",
+                                 {},
+                                 plist::Date{352433100.0},
+                                 false,
+                                 false,
+                                 false,
+                                 "",
+                                 "u1"});
+    ASSERT_TRUE(runUntil([&] { return !server.notified.empty(); }));
     const FakeNotificationServer::Call& call = server.notified[0];
     EXPECT_EQ(call.appName, "Dorvane");
     EXPECT_EQ(call.summary, "Call the dentist");
@@ -103,7 +88,7 @@ TEST(AlertNotifications, AnAlertPostsACriticalNotificationThatItsOkWithdraws) {
     EXPECT_EQ(call.hints.value(QStringLiteral("urgency")).toInt(), 2);
 
     window.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
-    ASSERT_TRUE(eventually([&] { return !server.closed.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !server.closed.empty(); }));
     EXPECT_EQ(server.closed, std::vector<uint>{41});
     EXPECT_EQ(unseenLines(session.log), 0);
 }
@@ -115,24 +100,24 @@ TEST(AlertNotifications, ItsButtonsReachTheAlertWindowsOwnActions) {
     session.manager.setRemindAgainHandler(
         [&](const alerts::RemindAgainNotice& notice) { remindedAgain.push_back(notice.reminderMessage); });
     auto& window = session.open({"Tea", {}, plist::Date{0}, false, false, false, "", "u2"});
-    ASSERT_TRUE(eventually([&] { return !server.notified.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !server.notified.empty(); }));
 
     session.manager.hideAllAlerts();
     EXPECT_FALSE(window.isVisible());
     server.invoke(41, QStringLiteral("show"));
-    ASSERT_TRUE(eventually([&] { return window.isVisible(); }));
+    ASSERT_TRUE(runUntil([&] { return window.isVisible(); }));
 
     server.invoke(41, QStringLiteral("remind-again"));
-    ASSERT_TRUE(eventually([&] { return !remindedAgain.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !remindedAgain.empty(); }));
     EXPECT_EQ(remindedAgain, std::vector<std::string>{"Tea"});
     EXPECT_EQ(session.manager.openAlertCount(), 0);
-    ASSERT_TRUE(eventually([&] { return !server.closed.empty(); })) << "withdrawn as the alert closed";
+    ASSERT_TRUE(runUntil([&] { return !server.closed.empty(); })) << "withdrawn as the alert closed";
     EXPECT_EQ(server.closed, std::vector<uint>{41});
 
     // A repeating alert has no Remind Again to offer; another client's signal of the same name is not the
     // server's.
     session.open({"Water the plants", {}, plist::Date{0}, false, false, true, "", "u3"});
-    ASSERT_TRUE(eventually([&] { return server.notified.size() == 2; }));
+    ASSERT_TRUE(runUntil([&] { return server.notified.size() == 2; }));
     EXPECT_EQ(server.notified[1].actions, (QStringList{"show", "Show"}));
     auto& repeating = dynamic_cast<platform::AlertWindowQt&>(*session.manager.alertWindows().back()->view());
     session.manager.hideAllAlerts();
@@ -147,7 +132,7 @@ TEST(AlertNotifications, ItsButtonsReachTheAlertWindowsOwnActions) {
         QCoreApplication::processEvents();
     EXPECT_FALSE(repeating.isVisible()) << "only the server's own signals count";
     server.invoke(42, QStringLiteral("show"));
-    ASSERT_TRUE(eventually([&] { return repeating.isVisible(); }));
+    ASSERT_TRUE(runUntil([&] { return repeating.isVisible(); }));
     EXPECT_EQ(remindedAgain.size(), 1u);
     EXPECT_EQ(session.manager.openAlertCount(), 1);
 }
@@ -159,7 +144,7 @@ TEST(AlertNotifications, AnAlertThatCanReachTheUserNeitherWayIsLoggedOnce) {
         Session session(true); // no server on the bus
         session.open({"a", {}, plist::Date{0}, false, false, false, "", "u4"});
         session.open({"b", {}, plist::Date{0}, false, false, false, "", "u5"});
-        ASSERT_TRUE(eventually([&] { return unseenLines(session.log) > 0; }));
+        ASSERT_TRUE(runUntil([&] { return unseenLines(session.log) > 0; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(unseenLines(session.log), 1);
         EXPECT_TRUE(session.log.anyContains("no desktop notification could be posted"));

@@ -19,8 +19,10 @@ public:
     };
 
     FakeNotificationServer()
-        : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-notifications"))) {
-        bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this, QDBusConnection::ExportAllSlots);
+        : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                            QStringLiteral("fake-notifications"))) {
+        bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                           QDBusConnection::ExportAllSlots);
         bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
     }
     ~FakeNotificationServer() override {
@@ -30,7 +32,9 @@ public:
     }
 
     void invoke(uint id, const QString& key) {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.Notifications"),
+                                                         QStringLiteral("ActionInvoked"));
         signal << id << key;
         bus.send(signal);
     }
@@ -47,4 +51,3 @@ public slots:
     }
     void CloseNotification(uint id) { closed.push_back(id); }
 };
-
