@@ -5,6 +5,7 @@
 #include <QDBusPendingReply>
 #include <QStringList>
 #include <QVariantMap>
+#include <utility>
 
 namespace platform {
 
@@ -22,6 +23,8 @@ DesktopNotifications::DesktopNotifications(QDBusConnection bus) : bus_(std::move
     // Bound to the name: Qt takes these signals only from the server that owns it.
     bus_.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
                  SLOT(actionInvoked(uint, QString)));
+    bus_.connect(kService, kPath, kService, QStringLiteral("ActivationToken"), this,
+                 SLOT(activationToken(uint, QString)));
     bus_.connect(kService, kPath, kService, QStringLiteral("NotificationClosed"), this,
                  SLOT(notificationClosed(uint, uint)));
 }
@@ -99,11 +102,18 @@ void DesktopNotifications::actionInvoked(uint id, const QString& key) {
         if (posted.id != id || posted.withdrawn)
             continue;
         // A copy: the action may withdraw this notification, and with it the stored function.
-        std::function<void(const QString&)> onAction = posted.notice.onAction;
+        auto onAction = posted.notice.onAction;
+        const QString token = std::exchange(posted.activationToken, QString());
         if (onAction)
-            onAction(key);
+            onAction(key, token);
         return;
     }
+}
+
+void DesktopNotifications::activationToken(uint id, const QString& token) {
+    for (auto& [handle, posted] : posted_)
+        if (posted.id == id && !posted.withdrawn)
+            posted.activationToken = token;
 }
 
 void DesktopNotifications::notificationClosed(uint id, uint) {

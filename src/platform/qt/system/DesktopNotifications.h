@@ -20,9 +20,10 @@ public:
         QString summary;
         QString body; // plain text; escaped for servers that read markup
         bool critical = false;
-        // Button keys and labels, in order; a press calls onAction with its key.
+        // Button keys and labels, in order; a press calls onAction with its key, and with the token the
+        // server gave for bringing a window to the front (Wayland's xdg-activation), or an empty one.
         std::vector<std::pair<QString, QString>> actions;
-        std::function<void(const QString& key)> onAction;
+        std::function<void(const QString& key, const QString& activationToken)> onAction;
         // Called once with the outcome of the post: empty when it was posted, else why not.
         std::function<void(const QString& failure)> onPosted;
     };
@@ -37,6 +38,7 @@ public:
 
 private slots:
     void actionInvoked(uint id, const QString& key);
+    void activationToken(uint id, const QString& token);
     void notificationClosed(uint id, uint reason);
 
 private:
@@ -44,6 +46,7 @@ private:
         Notice notice;
         uint id = 0; // the server's, once it answered
         bool withdrawn = false;
+        QString activationToken; // sent just before the action it is for
     };
     void close(uint id);
 

@@ -30,9 +30,9 @@ std::optional<DesktopNotifications::Handle> AlertNotifier::post(Alert alert) {
     if (alert.offerRemindAgain)
         notice.actions.emplace_back(QStringLiteral("remind-again"), QStringLiteral("Remind Again"));
     notice.onAction = [show = std::move(alert.show),
-                       remindAgain = std::move(alert.remindAgain)](const QString& key) {
+                       remindAgain = std::move(alert.remindAgain)](const QString& key, const QString& token) {
         if (key == QLatin1String("show") && show)
-            show();
+            show(token);
         else if (key == QLatin1String("remind-again") && remindAgain)
             remindAgain();
     };

@@ -27,7 +27,7 @@ public:
         QString text;
         QString dateText;
         bool offerRemindAgain = true;
-        std::function<void()> show;
+        std::function<void(const QString& activationToken)> show; // the token may be empty
         std::function<void()> remindAgain;
     };
 

@@ -132,9 +132,17 @@ void AlertWindowQt::postNotification() {
     alert.text = QString::fromStdString(content_.reminderText);
     alert.dateText = QString::fromStdString(content_.dateText);
     alert.offerRemindAgain = !content_.rescheduled;
-    alert.show = [this] {
+    alert.show = [this](const QString& token) {
         QMetaObject::invokeMethod(
-            this, [this] { showAndMakeKey(); }, Qt::QueuedConnection);
+            this,
+            [this, token] {
+                // Qt's Wayland plugin hands this token to the compositor with the next activation, and
+                // lets it go: the server's permission to bring the window to the front.
+                if (!token.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+                    qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+                showAndMakeKey();
+            },
+            Qt::QueuedConnection);
     };
     alert.remindAgain = [this] {
         QMetaObject::invokeMethod(

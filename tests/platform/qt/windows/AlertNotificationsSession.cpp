@@ -137,6 +137,25 @@ TEST(AlertNotifications, ItsButtonsReachTheAlertWindowsOwnActions) {
     EXPECT_EQ(session.manager.openAlertCount(), 1);
 }
 
+// The server's activation token comes just before the action it is for, and serves that action only.
+TEST(AlertNotifications, AnActionCarriesTheActivationTokenSentWithIt) {
+    FakeNotificationServer server;
+    platform::DesktopNotifications notifications;
+    std::vector<std::pair<QString, QString>> actions;
+    platform::DesktopNotifications::Notice notice;
+    notice.summary = QStringLiteral("Tea");
+    notice.actions = {{QStringLiteral("show"), QStringLiteral("Show")}};
+    notice.onAction = [&](const QString& key, const QString& token) { actions.emplace_back(key, token); };
+    notifications.post(std::move(notice));
+    ASSERT_TRUE(runUntil([&] { return !server.notified.empty(); }));
+    server.giveToken(41, QStringLiteral("token-1"));
+    server.invoke(41, QStringLiteral("show"));
+    server.invoke(41, QStringLiteral("show"));
+    ASSERT_TRUE(runUntil([&] { return actions.size() == 2; }));
+    EXPECT_EQ(actions[0], std::make_pair(QStringLiteral("show"), QStringLiteral("token-1")));
+    EXPECT_EQ(actions[1], std::make_pair(QStringLiteral("show"), QString()));
+}
+
 // Where the window cannot come to the front and no notification can be posted, one line says so; on
 // X11 the raised window is enough.
 TEST(AlertNotifications, AnAlertThatCanReachTheUserNeitherWayIsLoggedOnce) {

@@ -31,6 +31,14 @@ public:
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
     }
 
+    void giveToken(uint id, const QString& token) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.Notifications"),
+                                                         QStringLiteral("ActivationToken"));
+        signal << id << token;
+        bus.send(signal);
+    }
+
     void invoke(uint id, const QString& key) {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
                                                          QStringLiteral("org.freedesktop.Notifications"),
