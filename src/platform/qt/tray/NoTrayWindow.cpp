@@ -89,15 +89,35 @@ void NoTrayWindow::setCountText(const QString& toolTip) {
     iconLabel_->setToolTip(toolTip);
 }
 
+namespace {
+
+QString rowText(const NoTrayReminder& r) {
+    return r.when.isEmpty() ? r.title : r.title + QLatin1Char('\n') + r.when;
+}
+
+} // namespace
+
 void NoTrayWindow::setReminders(const std::vector<NoTrayReminder>& reminders) {
     std::vector<NoTrayReminder> shown(
         reminders.begin(), reminders.begin() + std::min<std::size_t>(reminders.size(), kShownReminders));
-    const bool same =
-        shown.size() == reminders_.size() &&
-        std::equal(shown.begin(), shown.end(), reminders_.begin(), [](const auto& a, const auto& b) {
-            return a.title == b.title && a.when == b.when && a.reminderUUID == b.reminderUUID;
-        });
-    if (same && list_->count() > 0)
+    // The same reminders in the same order (a tick moved the countdowns): the rows change their texts
+    // in place, so the selection and a screen reader's place stay where they were.
+    const bool sameRows =
+        !shown.empty() && shown.size() == reminders_.size() &&
+        list_->count() == static_cast<int>(shown.size()) &&
+        std::equal(shown.begin(), shown.end(), reminders_.begin(),
+                   [](const auto& a, const auto& b) { return a.reminderUUID == b.reminderUUID; });
+    if (sameRows) {
+        reminders_ = std::move(shown);
+        for (std::size_t i = 0; i < reminders_.size(); ++i) {
+            QListWidgetItem* item = list_->item(static_cast<int>(i));
+            if (item->text() != rowText(reminders_[i]))
+                item->setText(rowText(reminders_[i]));
+            item->setToolTip(reminders_[i].when);
+        }
+        return;
+    }
+    if (shown.empty() && reminders_.empty() && list_->count() > 0)
         return;
     const int row = list_->currentRow();
     const std::string selected = row >= 0 && static_cast<std::size_t>(row) < reminders_.size()
@@ -107,11 +127,9 @@ void NoTrayWindow::setReminders(const std::vector<NoTrayReminder>& reminders) {
     list_->clear();
     int again = -1;
     for (std::size_t i = 0; i < reminders_.size(); ++i) {
-        const NoTrayReminder& r = reminders_[i];
-        auto* item =
-            new QListWidgetItem(r.when.isEmpty() ? r.title : r.title + QLatin1Char('\n') + r.when, list_);
-        item->setToolTip(r.when);
-        if (!selected.empty() && r.reminderUUID == selected)
+        auto* item = new QListWidgetItem(rowText(reminders_[i]), list_);
+        item->setToolTip(reminders_[i].when);
+        if (!selected.empty() && reminders_[i].reminderUUID == selected)
             again = static_cast<int>(i);
     }
     if (reminders_.empty()) {

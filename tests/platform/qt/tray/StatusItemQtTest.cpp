@@ -192,9 +192,12 @@ TEST_F(StatusItemQtTest, TheWindowListsTheNextRemindersAndOpensOneByKeyboard) {
     EXPECT_GE(window->width(), 360);
     EXPECT_GE(window->height(), 300);
 
+    QListWidgetItem* first = window->reminderList()->item(0);
     root.submenu[1].title = "3 seconds"; // a tick later
     item->setMenu(root);
     EXPECT_EQ(window->reminders()[0].when, "3 seconds");
+    EXPECT_EQ(window->reminderList()->item(0), first) << "changed in place";
+    EXPECT_EQ(first->text(), "Reminder 0\n3 seconds");
 
     QListWidget* list = window->reminderList();
     press(list, Qt::Key_Down);
