@@ -6,6 +6,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <memory>
 #include <xcb/xcb.h>
@@ -18,6 +19,8 @@ const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 // A watcher that does not answer within this long is asked again at the next look, never waited for.
 constexpr int kCallTimeoutMs = 2000;
+// A watcher without a host is asked again this often, in case its signal went before we listened.
+constexpr qint64 kAskAgainMs = 5000;
 
 // What the session bus says about the StatusNotifierWatcher, learnt by asynchronous calls and by the
 // bus's NameOwnerChanged: a stuck watcher or bus can slow the icon, never freeze the interface.
@@ -48,7 +51,8 @@ public:
 
     bool hostRegistered() {
         // The watcher's own signal may have gone before we listened: ask again, without waiting.
-        if (watcher_ == Watcher::present && !hostRegistered_ && !pending_)
+        if (watcher_ == Watcher::present && !hostRegistered_ && !pending_ &&
+            (!lastAsked_.isValid() || lastAsked_.hasExpired(kAskAgainMs)))
             askForHost();
         return hostRegistered_;
     }
@@ -101,6 +105,7 @@ private:
     }
 
     void askForHost() {
+        lastAsked_.start();
         QDBusMessage call = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
                                                            QStringLiteral("org.freedesktop.DBus.Properties"),
                                                            QStringLiteral("Get"));
@@ -118,6 +123,7 @@ private:
     bool hostRegistered_ = false;
     bool pending_ = false;
     unsigned generation_ = 0;
+    QElapsedTimer lastAsked_;
     std::function<void()> onChange_;
 };
 
