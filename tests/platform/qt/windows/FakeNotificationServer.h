@@ -31,21 +31,9 @@ public:
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
     }
 
-    void giveToken(uint id, const QString& token) {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                         QStringLiteral("org.freedesktop.Notifications"),
-                                                         QStringLiteral("ActivationToken"));
-        signal << id << token;
-        bus.send(signal);
-    }
-
-    void invoke(uint id, const QString& key) {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                         QStringLiteral("org.freedesktop.Notifications"),
-                                                         QStringLiteral("ActionInvoked"));
-        signal << id << key;
-        bus.send(signal);
-    }
+    // The server's signals: a token for bringing a window to the front, then the button pressed.
+    void giveToken(uint id, const QString& token) { emitSignal("ActivationToken", id, token); }
+    void invoke(uint id, const QString& key) { emitSignal("ActionInvoked", id, key); }
 
     QDBusConnection bus;
     std::vector<Call> notified;
@@ -58,4 +46,13 @@ public slots:
         return 40 + static_cast<uint>(notified.size());
     }
     void CloseNotification(uint id) { closed.push_back(id); }
+
+private:
+    void emitSignal(const char* member, uint id, const QString& text) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.Notifications"),
+                                                         QString::fromLatin1(member));
+        signal << id << text;
+        bus.send(signal);
+    }
 };
