@@ -472,6 +472,7 @@ int main(int argc, char** argv) {
         controller.applicationOpenFiles(files);
     };
     if (!instance.listen([&](const QStringList& paths) {
+            statusItem.showWindowAgain(); // where there is no tray, starting Dorvane again is the way back
             workspace.bringToFront();
             openFiles(paths);
         }))

@@ -164,6 +164,19 @@ void StatusItemQt::showWindow(const TrayState& state) {
     window_->show();
 }
 
+void StatusItemQt::showWindowAgain() {
+    NoTrayWindow* window = window_.data();
+    if (window == nullptr)
+        return;
+    // A Wayland client cannot take its own window out of the minimised state; shown anew, it is mapped
+    // again.
+    if (window->isMinimized() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        window->hide();
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
 void StatusItemQt::leaveWindow() {
     log_.line("StatusItem: a system tray appeared, the Dorvane window gives way to the tray icon");
     if (NoTrayWindow* window = window_.data()) {

@@ -61,6 +61,8 @@ public:
     // from the source when they are not, and counts the menu as open. The root QMenu's aboutToShow calls
     // it; a path that shows the menu by other means calls it first.
     void menuAboutToShow();
+    // The Dorvane window, when it stands in for the tray, back on screen from minimised.
+    void showWindowAgain();
 
     // What the item shows and did, for tests and benchmarks.
     TrayPath path() const { return path_; }

@@ -215,6 +215,13 @@ TEST_F(StatusItemQtTest, TheWindowListsTheNextRemindersAndOpensOneByKeyboard) {
 
     EXPECT_EQ(window->menuButton()->menu(), item->trayMenu().menu());
     EXPECT_EQ(window->menuButton()->text(), "&Menu");
+
+    // Closing it minimises it; starting Dorvane again brings it back.
+    window->close();
+    EXPECT_TRUE(window->isMinimized());
+    item->showWindowAgain();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(StatusItemQtTest, AHostArrivingDuringTheWaitGetsTheIcon) {
