@@ -24,6 +24,7 @@
 #include "platform/qt/system/ClockQt.h"
 #include "platform/qt/system/CredentialStoreQt.h"
 #include "platform/qt/system/FileWatcherQt.h"
+#include "platform/qt/system/DesktopSession.h"
 #include "platform/qt/system/HotKeysQt.h"
 #include "platform/qt/system/LoginItemsQt.h"
 #include "platform/qt/system/NetworkQt.h"
@@ -39,6 +40,7 @@
 #include "platform/qt/system/UserIdentityQt.h"
 #include "platform/qt/system/WorkspaceQt.h"
 #include "platform/qt/tray/StatusItemQt.h"
+#include "platform/qt/windows/AlertNotifier.h"
 #include "platform/qt/windows/AlertWindowQtFactory.h"
 #include "platform/qt/windows/DialogsQt.h"
 #include "platform/qt/windows/EditorWindowsQt.h"
@@ -361,7 +363,14 @@ int main(int argc, char** argv) {
 
     // Features whose windows and services come later answer as if nothing were open or pending.
     platform::SoundQt sound(log);
-    platform::AlertWindowQtFactory alertViews;
+    // Wayland lets no window bring itself to the front: there the alert is also a desktop notification.
+    const bool waylandSession = platform::isWaylandSession();
+    platform::DesktopNotifications desktopNotifications;
+    platform::AlertNotifier alertNotifier(
+        desktopNotifications, log,
+        [&prefs, waylandSession] { return platform::AlertNotifier::wanted(prefs, waylandSession); },
+        !waylandSession);
+    platform::AlertWindowQtFactory alertViews(&alertNotifier);
     alerts::AlertManager alerts({scheduler, dialogs, log, workspace, prefs, sound, alertViews});
     platform::NetworkQt network;
     platform::ScriptRunnerQt scripts(log);
@@ -485,6 +494,7 @@ int main(int argc, char** argv) {
         controller.applicationOpenFiles(files);
     };
     if (!instance.listen([&](const QStringList& paths) {
+            statusItem.showWindowAgain(); // where there is no tray, starting Dorvane again is the way back
             workspace.bringToFront();
             openFiles(paths);
         }))

@@ -1,12 +1,7 @@
 #include "alerts/AlertManager.h"
 
+#include "AlertManagerFakes.h"
 #include "FakeAlertViews.h"
-#include "ManualScheduler.h"
-#include "MemoryPreferencesStore.h"
-#include "RecordingLog.h"
-#include "RecordingSound.h"
-#include "RecordingWorkspace.h"
-#include "ScriptedDialogs.h"
 #include "richtext/AttributedStringArchive.h"
 
 #include <algorithm>
@@ -20,7 +15,7 @@ using namespace testing_support;
 // 2012-03-02 21:05 in New York, a Friday.
 constexpr plist::Date kDue{352433100.0};
 
-class AlertManagerTest : public ::testing::Test {
+class AlertManagerTest : public ::testing::Test, protected AlertManagerFakes {
 protected:
     AlertManagerTest() {
         sound.addResource("round_pop_click.wav");
@@ -47,16 +42,8 @@ protected:
     }
     FakeAlertWindowView& view(std::size_t i) { return *views.windows.at(i); }
 
-    ManualClock clock;
-    ManualScheduler scheduler{clock};
-    ScriptedDialogs dialogs;
-    RecordingLog log;
-    RecordingWorkspace workspace;
-    MemoryPreferencesStore prefs;
-    RecordingSound sound;
     FakeAlertViewFactory views;
-    alerts::AlertManager manager{
-        {scheduler, dialogs, log, workspace, prefs, sound, views, {"America/New_York", "en_US"}}};
+    alerts::AlertManager manager{services(views)};
     std::vector<std::string> queue = {"uuid-a", "uuid-b", "uuid-c"};
     std::vector<std::int64_t> removals;
     std::vector<alerts::RemindAgainNotice> notices;

@@ -1,5 +1,6 @@
 #include "platform/qt/system/HotKeysQt.h"
 
+#include "platform/qt/system/DesktopSession.h"
 #include "platform/qt/system/HotKeysPortal.h"
 #include "platform/qt/system/HotKeysX11.h"
 
@@ -33,29 +34,35 @@ private:
 
 } // namespace
 
-HotKeysQt::HotKeysQt(services::Log& log, QString platformName)
-    : log_(log), backend_(makeBackend(platformName)) {}
+HotKeysQt::HotKeysQt(services::Log& log, QString platformName, bool waylandSession)
+    : log_(log), platformName_(std::move(platformName)), waylandSession_(waylandSession) {}
 
 HotKeysQt::~HotKeysQt() {
     for (int id : registered_)
         backend_->release(id);
 }
 
+bool HotKeysQt::isWaylandSession() {
+    return platform::isWaylandSession();
+}
+
 QString HotKeysQt::currentPlatformName() {
     return qGuiApp ? QGuiApplication::platformName() : QString();
 }
 
-std::unique_ptr<HotKeysBackend> HotKeysQt::makeBackend(const QString& platformName) {
+std::unique_ptr<HotKeysBackend> HotKeysQt::makeBackend() {
     HotKeysBackend::Events events;
     events.pressed = [this](int id) { pressed(id); };
     events.lost = [this](int id) { registered_.erase(id); };
-    if (platformName == QLatin1String("xcb")) {
+    // Through XWayland an X grab reports success but fires only while one of our X windows has the
+    // focus: a Wayland session is served by the portal alone, whatever Qt runs through.
+    if (waylandSession_ || platformName_.startsWith(QLatin1String("wayland")))
+        return std::make_unique<HotKeysPortal>(events);
+    if (platformName_ == QLatin1String("xcb")) {
         if (auto x11 = HotKeysX11::create(events))
             return x11;
         return std::make_unique<NoHotKeys>("no X11 connection");
     }
-    if (platformName.startsWith(QLatin1String("wayland")))
-        return std::make_unique<HotKeysPortal>(events);
     return std::make_unique<NoHotKeys>("no X11 display and no Wayland desktop");
 }
 
@@ -64,6 +71,8 @@ bool HotKeysQt::registerHotKey(int id) {
         return false;
     if (registered_.count(id))
         return true;
+    if (!backend_)
+        backend_ = makeBackend();
     if (const char* reason = backend_->unavailableReason()) {
         if (!loggedUnavailable_)
             log_.line(std::string("Global hot keys are unavailable: ") + reason);

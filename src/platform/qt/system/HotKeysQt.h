@@ -11,12 +11,15 @@
 
 namespace platform {
 
-// The four global hot keys: an X11 key grab on the xcb platform, the GlobalShortcuts desktop portal on
-// Wayland. Elsewhere (offscreen, no desktop) nothing can be registered, which is logged once.
+// The four global hot keys: the GlobalShortcuts desktop portal in a Wayland session, an X11 key grab on
+// X11. Elsewhere (offscreen, no desktop) nothing can be registered, which is logged once. Nothing is asked
+// of the desktop before the first hot key is.
 class HotKeysQt : public services::HotKeys {
 public:
-    // platformName: the Qt platform to serve; by default the running application's.
-    explicit HotKeysQt(services::Log& log, QString platformName = currentPlatformName());
+    // platformName: the Qt platform to serve, by default the running application's; waylandSession:
+    // whether the desktop session is Wayland's, whatever Qt runs through.
+    explicit HotKeysQt(services::Log& log, QString platformName = currentPlatformName(),
+                       bool waylandSession = isWaylandSession());
     ~HotKeysQt() override;
     HotKeysQt(const HotKeysQt&) = delete;
     HotKeysQt& operator=(const HotKeysQt&) = delete;
@@ -27,14 +30,18 @@ public:
     void setHandler(std::function<void(int id)> handler) override;
 
     static QString currentPlatformName();
+    // WAYLAND_DISPLAY or XDG_SESSION_TYPE says so.
+    static bool isWaylandSession();
 
 private:
-    std::unique_ptr<HotKeysBackend> makeBackend(const QString& platformName);
+    std::unique_ptr<HotKeysBackend> makeBackend();
     void pressed(int id);
 
     services::Log& log_;
     QObject context_; // owns the queued deliveries, so none outlives this object
-    std::unique_ptr<HotKeysBackend> backend_;
+    QString platformName_;
+    bool waylandSession_;
+    std::unique_ptr<HotKeysBackend> backend_; // made with the first hot key asked for
     std::set<int> registered_;
     std::function<void(int id)> handler_;
     bool loggedUnavailable_ = false;

@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -31,43 +32,62 @@ StatusItemQt::StatusItemQt(services::Clock& clock, services::Scheduler& schedule
     menu_.setAboutToShowHandler([this] { menuAboutToShow(); });
     menu_.setListedEntries(true); // until a tray that exports the menu's actions comes
     refreshIcon();
+    if (probe_.onChange)
+        probe_.onChange([this] { lookForHost(); });
     lookForHost();
-    if (path_ == TrayPath::wait) {
+    if (path_ == TrayPath::wait || path_ == TrayPath::window)
         hostTimer_ = scheduler_.scheduleRepeating(1.0, [this] { lookForHost(); });
-        hostWatch_ = std::make_unique<SniHostWatch>([this] { lookForHost(); });
-    }
 }
 
 StatusItemQt::~StatusItemQt() {
+    if (probe_.onChange)
+        probe_.onChange(nullptr);
     if (hostTimer_)
         scheduler_.cancel(*hostTimer_);
     if (releaseTimer_)
         scheduler_.cancel(*releaseTimer_);
+    delete window_.data();
+}
+
+NoTrayWindow* StatusItemQt::window() const {
+    return window_.data();
 }
 
 void StatusItemQt::lookForHost() {
-    if (path_ != TrayPath::wait)
+    if (path_ == TrayPath::statusNotifier || path_ == TrayPath::xembed)
         return;
     TrayState state;
     state.sniHostRegistered = probe_.sniHostRegistered && probe_.sniHostRegistered();
     state.xembedAvailable = probe_.xembedAvailable && probe_.xembedAvailable();
-    state.waitedLongEnough = clock_.now().secondsSince2001 - startedAt_.secondsSince2001 >= kHostWaitSeconds;
+    const double waited = clock_.now().secondsSince2001 - startedAt_.secondsSince2001;
+    state.waitedLongEnough = waited >= kHostWaitSeconds;
+    state.noWatcher = probe_.noWatcher && probe_.noWatcher() && waited >= kNoWatcherWaitSeconds;
     TrayPath chosen = chooseTrayPath(state);
-    if (chosen != TrayPath::wait)
-        settle(chosen);
+    if (chosen == TrayPath::wait || chosen == path_)
+        return;
+    // A menu open from the window runs in its own loop under the window's button: moved at the next
+    // look, once it closed.
+    if (path_ == TrayPath::window && isMenuOpen())
+        return;
+    settle(chosen, state);
 }
 
-void StatusItemQt::settle(TrayPath path) {
+void StatusItemQt::settle(TrayPath path, const TrayState& state) {
+    const bool fromWindow = path_ == TrayPath::window;
     path_ = path;
+    if (path == TrayPath::window) {
+        showWindow(state);
+        return;
+    }
     if (hostTimer_) {
         scheduler_.cancel(*hostTimer_);
         hostTimer_.reset();
     }
-    hostWatch_.reset();
-    if (path == TrayPath::window)
-        showWindow();
-    else
-        showTrayIcon(path);
+    if (probe_.onChange)
+        probe_.onChange(nullptr);
+    if (fromWindow)
+        leaveWindow();
+    showTrayIcon(path);
 }
 
 void StatusItemQt::showTrayIcon(TrayPath path) {
@@ -129,14 +149,75 @@ void StatusItemQt::prepareMenuWindow() {
     });
 }
 
-void StatusItemQt::showWindow() {
-    log_.line("StatusItem: no system tray (no StatusNotifierItem host and no XEmbed tray on " +
-              QGuiApplication::platformName().toStdString() + " after 30 s), showing the Dorvane window");
+void StatusItemQt::showWindow(const TrayState& state) {
+    log_.line(std::string("StatusItem: no system tray (") +
+              (state.waitedLongEnough ? "no StatusNotifierItem host and no XEmbed tray on " +
+                                            QGuiApplication::platformName().toStdString() + " after 30 s"
+                                      : std::string("no StatusNotifierWatcher on the session bus")) +
+              "), showing the Dorvane window until one appears");
     menu_.setPlainTitles(false);
-    window_ = std::make_unique<NoTrayWindow>(menu_.menu());
+    window_ = new NoTrayWindow(menu_.menu());
     window_->setTrayIcon(icon_);
     window_->setCountText(toolTip());
+    window_->setOpenHandler([this](const NoTrayReminder& reminder) {
+        if (handler_)
+            handler_({menu::Action::showReminder, reminder.tag, reminder.reminderUUID});
+    });
+    outdated_ = true;
+    if (source_)
+        if (std::optional<menu::Item> root = source_())
+            applyWhole(*root);
     window_->show();
+}
+
+void StatusItemQt::showWindowAgain() {
+    NoTrayWindow* window = window_.data();
+    if (window == nullptr)
+        return;
+    // A Wayland client cannot take its own window out of the minimised state; shown anew, it is mapped
+    // again.
+    if (window->isMinimized() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        window->hide();
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+void StatusItemQt::leaveWindow() {
+    log_.line("StatusItem: a system tray appeared, the Dorvane window gives way to the tray icon");
+    if (NoTrayWindow* window = window_.data()) {
+        window->hide();
+        window->menuButton()->setMenu(nullptr);
+        window->deleteLater();
+    }
+    window_.clear();
+}
+
+// The window lists the first reminders of the menu, each with the countdown (or else the due date)
+// that its group shows.
+void StatusItemQt::showNextReminders(const menu::Item& root) {
+    std::vector<NoTrayReminder> next;
+    QString when;
+    QString prefix;
+    for (const menu::Item& row : root.submenu) {
+        if (row.id.rfind("entry/", 0) != 0)
+            continue;
+        const QString id = QString::fromStdString(row.id);
+        const QString group = id.left(id.lastIndexOf(QLatin1Char('/')) + 1);
+        if (group != prefix) {
+            prefix = group;
+            when.clear();
+        }
+        if (id.endsWith(QLatin1String("/countdown")) ||
+            (when.isEmpty() && id.endsWith(QLatin1String("/date"))))
+            when = QString::fromStdString(row.title);
+        else if (row.action == menu::Action::showReminder) {
+            next.push_back({QString::fromStdString(row.title), when, row.tag, row.reminderUUID});
+            if (next.size() >= static_cast<std::size_t>(NoTrayWindow::kShownReminders))
+                break;
+        }
+    }
+    window_->setReminders(next);
 }
 
 // A left click opens the same menu as a right click: the menu is the whole interface. A click on the
@@ -224,6 +305,9 @@ void StatusItemQt::refreshIcon() {
 }
 
 StatusItemQt::MenuDemand StatusItemQt::menuDemand() const {
+    // The window lists the next reminders with their countdowns: seen, so kept current.
+    if (window_ && window_->isVisible() && !window_->isMinimized() && !isMenuOpen())
+        return MenuDemand::full;
     // Qt's own StatusNotifierItem (our export refused) and hosts that never call AboutToShow show rows
     // without saying so: they are kept current at every tick.
     if (path_ == TrayPath::statusNotifier && (!sni_ || !sni_->menu().hostAnnouncesShowing()))
@@ -242,6 +326,8 @@ void StatusItemQt::setMenu(const menu::Item& root) {
     } else {
         outdated_ = !menu_.updateInPlace(root);
     }
+    if (window_)
+        showNextReminders(root);
 }
 
 void StatusItemQt::applyWhole(const menu::Item& root) {
@@ -250,6 +336,8 @@ void StatusItemQt::applyWhole(const menu::Item& root) {
     else
         menu_.apply(root);
     outdated_ = false;
+    if (window_)
+        showNextReminders(root);
 }
 
 void StatusItemQt::menuOutdated() {

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <memory>
 #include <optional>
@@ -26,11 +27,15 @@ class StatusNotifierItem;
 
 // Not a Q_OBJECT (moc cannot read the C++20 core headers); Qt signals go to lambdas with context_ as
 // their receiver. The status item as a tray icon. The icon is made only once the desktop can show it (a
-// StatusNotifierItem host or an XEmbed tray); until then, and for good when none came within the wait,
-// the menu is kept up to date all the same, and after the wait a window offers it instead.
+// StatusNotifierItem host or an XEmbed tray); until then the menu is kept up to date all the same, and
+// when the bus says no watcher runs, or none came within the wait, a window offers it instead, until a
+// tray appears.
 class StatusItemQt : public services::StatusItem {
 public:
     static constexpr double kHostWaitSeconds = 30;
+    // With no watcher on the bus a tray is not on its way, but an XEmbed tray starting with the session
+    // may still be: the window waits this long for one.
+    static constexpr double kNoWatcherWaitSeconds = 1;
     // Some desktops never report that the menu closed: after this long without a sign of it, it is
     // taken for closed.
     static constexpr double kMenuOpenExpirySeconds = 60;
@@ -56,6 +61,8 @@ public:
     // from the source when they are not, and counts the menu as open. The root QMenu's aboutToShow calls
     // it; a path that shows the menu by other means calls it first.
     void menuAboutToShow();
+    // The Dorvane window, when it stands in for the tray, back on screen from minimised.
+    void showWindowAgain();
 
     // What the item shows and did, for tests and benchmarks.
     TrayPath path() const { return path_; }
@@ -65,14 +72,16 @@ public:
     const std::string& iconName() const { return iconName_; }
     QString toolTip() const { return trayToolTip(title_); }
     std::size_t iconReplacements() const { return iconReplacements_; }
-    NoTrayWindow* window() const { return window_.get(); }
+    NoTrayWindow* window() const;
 
 private:
     void lookForHost();
-    void settle(TrayPath path);
+    void settle(TrayPath path, const TrayState& state);
     void showTrayIcon(TrayPath path);
     bool showStatusNotifier();
-    void showWindow();
+    void showWindow(const TrayState& state);
+    void leaveWindow();
+    void showNextReminders(const menu::Item& root);
     void prepareMenuWindow();
     void refreshIcon();
     void noteMenuActivity();
@@ -95,7 +104,6 @@ private:
     TrayMenu menu_;
     plist::Date startedAt_;
     std::optional<services::Scheduler::TimerId> hostTimer_;
-    std::unique_ptr<SniHostWatch> hostWatch_;
     TrayPath path_ = TrayPath::wait;
 
     std::string iconName_ = "clock";
@@ -116,7 +124,9 @@ private:
     std::optional<services::Scheduler::TimerId> releaseTimer_;
     std::unique_ptr<StatusNotifierItem> sni_;
     std::unique_ptr<QSystemTrayIcon> tray_;
-    std::unique_ptr<NoTrayWindow> window_;
+    // Deleted later, never under its own frame: a tray may appear while its menu or a window opened
+    // from it runs its own loop.
+    QPointer<NoTrayWindow> window_;
 };
 
 } // namespace platform

@@ -1,10 +1,15 @@
 #include "platform/qt/tray/TrayHost.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QSystemTrayIcon>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <memory>
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -12,19 +17,138 @@ namespace {
 
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+// A watcher that does not answer within this long is asked again at the next look, never waited for.
+constexpr int kCallTimeoutMs = 2000;
+// A watcher without a host is asked again this often, in case its signal went before we listened.
+constexpr qint64 kAskAgainMs = 5000;
 
-bool watcherHasHost() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kWatcherService))
+// What the session bus says about the StatusNotifierWatcher, learnt by asynchronous calls and by the
+// bus's NameOwnerChanged: a stuck watcher or bus can slow the icon, never freeze the interface.
+class WatcherState : public QObject {
+    Q_OBJECT
+public:
+    WatcherState() : bus_(QDBusConnection::sessionBus()) {
+        if (!bus_.isConnected()) {
+            watcher_ = Watcher::absent; // no bus, no StatusNotifierItem host either
+            return;
+        }
+        auto* names =
+            new QDBusServiceWatcher(kWatcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(names, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString&, const QString&, const QString& newOwner) {
+                    ++generation_; // answers asked of the old owner no longer count
+                    pending_ = false;
+                    hostRegistered_ = false;
+                    watcher_ = newOwner.isEmpty() ? Watcher::absent : Watcher::present;
+                    if (watcher_ == Watcher::present)
+                        askForHost();
+                    changed();
+                });
+        bus_.connect(kWatcherService, kWatcherPath, kWatcherService,
+                     QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(hostAnnounced()));
+        askForOwner();
+    }
+
+    bool hostRegistered() {
+        // The watcher's own signal may have gone before we listened: ask again, without waiting.
+        if (watcher_ == Watcher::present && !hostRegistered_ && !pending_ &&
+            (!lastAsked_.isValid() || lastAsked_.hasExpired(kAskAgainMs)))
+            askForHost();
+        return hostRegistered_;
+    }
+    bool noWatcher() const { return watcher_ == Watcher::absent; }
+    void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+
+private slots:
+    void hostAnnounced() {
+        hostRegistered_ = true;
+        watcher_ = Watcher::present;
+        changed();
+    }
+
+private:
+    enum class Watcher { unknown, absent, present };
+
+    void changed() {
+        if (onChange_)
+            onChange_();
+    }
+
+    template <typename Reply, typename Handle> void ask(QDBusMessage call, Handle handle) {
+        pending_ = true;
+        auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, kCallTimeoutMs), this);
+        connect(pending, &QDBusPendingCallWatcher::finished, this,
+                [this, handle, generation = generation_](QDBusPendingCallWatcher* w) {
+                    w->deleteLater();
+                    if (generation != generation_)
+                        return;
+                    pending_ = false;
+                    QDBusPendingReply<Reply> reply = *w;
+                    if (!reply.isError())
+                        handle(reply.value());
+                });
+    }
+
+    void askForOwner() {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        call << kWatcherService;
+        ask<bool>(call, [this](bool owned) {
+            if (watcher_ != Watcher::unknown)
+                return; // NameOwnerChanged came first and is newer
+            watcher_ = owned ? Watcher::present : Watcher::absent;
+            if (owned)
+                askForHost();
+            changed();
+        });
+    }
+
+    void askForHost() {
+        lastAsked_.start();
+        QDBusMessage call = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                           QStringLiteral("Get"));
+        call << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+        ask<QDBusVariant>(call, [this](const QDBusVariant& value) {
+            if (hostRegistered_ || !value.variant().toBool())
+                return;
+            hostRegistered_ = true;
+            changed();
+        });
+    }
+
+    QDBusConnection bus_;
+    Watcher watcher_ = Watcher::unknown;
+    bool hostRegistered_ = false;
+    bool pending_ = false;
+    unsigned generation_ = 0;
+    QElapsedTimer lastAsked_;
+    std::function<void()> onChange_;
+};
+
+// An XEmbed tray owns the _NET_SYSTEM_TRAY_S<screen> selection: one round trip to the X server, asked
+// directly, because Qt's own check would first ask the session bus and wait for it.
+bool xembedTrayOwned() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection == nullptr)
         return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    const QByteArray name = "_NET_SYSTEM_TRAY_S0"; // the first screen, where panels put their trays
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.constData()),
+        nullptr);
+    if (atom == nullptr)
         return false;
-    return reply.arguments().first().value<QDBusVariant>().variant().toBool();
+    bool owned = false;
+    if (atom->atom != XCB_ATOM_NONE) {
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        owned = owner != nullptr && owner->owner != XCB_WINDOW_NONE;
+        free(owner);
+    }
+    free(atom);
+    return owned;
 }
 
 } // namespace
@@ -35,24 +159,16 @@ TrayPath chooseTrayPath(const TrayState& state) {
     // Checked only after the host: Qt itself prefers a StatusNotifierItem host when one is there.
     if (state.xembedAvailable)
         return TrayPath::xembed;
-    return state.waitedLongEnough ? TrayPath::window : TrayPath::wait;
+    return state.waitedLongEnough || state.noWatcher ? TrayPath::window : TrayPath::wait;
 }
 
 TrayProbe desktopTrayProbe() {
-    return {watcherHasHost, [] { return QSystemTrayIcon::isSystemTrayAvailable(); }};
-}
-
-SniHostWatch::SniHostWatch(std::function<void()> onHostRegistered, QObject* parent)
-    : QObject(parent), onHostRegistered_(std::move(onHostRegistered)) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected())
-        bus.connect(kWatcherService, kWatcherPath, kWatcherService,
-                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(hostRegistered()));
-}
-
-void SniHostWatch::hostRegistered() {
-    if (onHostRegistered_)
-        onHostRegistered_();
+    auto watcher = std::make_shared<WatcherState>();
+    return {[watcher] { return watcher->hostRegistered(); }, xembedTrayOwned,
+            [watcher] { return watcher->noWatcher(); },
+            [watcher](std::function<void()> onChange) { watcher->setOnChange(std::move(onChange)); }};
 }
 
 } // namespace platform
+
+#include "TrayHost.moc"

@@ -1,6 +1,7 @@
 #include "platform/qt/windows/AlertWindowQt.h"
 
 #include "alerts/AlertWindowController.h"
+#include "platform/qt/windows/AlertNotifier.h"
 #include "platform/qt/windows/RichTextDocument.h"
 #include "ui_AlertWindow.h"
 
@@ -26,9 +27,9 @@ QAccessibleInterface* alertWindowAccessible(const QString&, QObject* object) {
 
 } // namespace
 
-AlertWindowQt::AlertWindowQt(alerts::AlertWindowController& controller)
+AlertWindowQt::AlertWindowQt(alerts::AlertWindowController& controller, AlertNotifier* notifier)
     : QDialog(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), controller_(controller),
-      ui_(std::make_unique<Ui::AlertWindow>()) {
+      ui_(std::make_unique<Ui::AlertWindow>()), notifier_(notifier) {
     static const bool accessibleAsAlert = (QAccessible::installFactory(alertWindowAccessible), true);
     (void)accessibleAsAlert;
     ui_->setupUi(this);
@@ -52,9 +53,12 @@ AlertWindowQt::AlertWindowQt(alerts::AlertWindowController& controller)
     ui_->snoozeButton->setMenu(snoozeMenu);
 }
 
-AlertWindowQt::~AlertWindowQt() = default;
+AlertWindowQt::~AlertWindowQt() {
+    withdrawNotification();
+}
 
 void AlertWindowQt::fill(const alerts::AlertWindowContent& content) {
+    content_ = content;
     ui_->reminderView->setPlainText(QString::fromStdString(content.reminderText));
     if (content.richText)
         setDocumentText(*ui_->reminderView->document(), *content.richText);
@@ -84,6 +88,7 @@ void AlertWindowQt::open() {
     ui_->okButton->setFocus();
     QAccessibleEvent shown(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&shown);
+    postNotification();
 }
 
 void AlertWindowQt::orderOut() {
@@ -103,6 +108,7 @@ void AlertWindowQt::orderFront() {
 
 void AlertWindowQt::close() {
     closing_ = true;
+    withdrawNotification();
     hide();
 }
 
@@ -140,6 +146,45 @@ void AlertWindowQt::askForAttention() {
     activateWindow();
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         QApplication::alert(this);
+}
+
+// Its buttons act as the window's own, from the event loop rather than from inside the bus's dispatch:
+// Remind Again opens the editor and its loop.
+void AlertWindowQt::postNotification() {
+    if (!notifier_ || notification_)
+        return;
+    AlertNotifier::Alert alert;
+    alert.text = QString::fromStdString(content_.reminderText);
+    alert.dateText = QString::fromStdString(content_.dateText);
+    alert.offerRemindAgain = !content_.rescheduled;
+    alert.show = [this](const QString& token) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, token] {
+                // Qt's Wayland plugin hands this token to the compositor with the next activation, and
+                // lets it go: the server's permission to bring the window to the front.
+                if (!token.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+                    qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+                showAndMakeKey();
+            },
+            Qt::QueuedConnection);
+    };
+    alert.remindAgain = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!closing_)
+                    controller_.remindAgain();
+            },
+            Qt::QueuedConnection);
+    };
+    notification_ = notifier_->post(std::move(alert));
+}
+
+void AlertWindowQt::withdrawNotification() {
+    if (notifier_ && notification_)
+        notifier_->withdraw(*notification_);
+    notification_.reset();
 }
 
 } // namespace platform

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "alerts/AlertViews.h"
+#include "platform/qt/system/DesktopNotifications.h"
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class AlertWindow;
@@ -15,11 +17,14 @@ class AlertWindowController;
 
 namespace platform {
 
+class AlertNotifier;
+
 // The alert window from AlertWindow.ui: binds the controller's fields and forwards its buttons. Closing
-// it from the title bar or with Escape acts as OK.
+// it from the title bar or with Escape acts as OK. With a notifier, the alert is also a desktop
+// notification while it is open, whose buttons reach the window's own.
 class AlertWindowQt : public QDialog, public alerts::AlertWindowView {
 public:
-    explicit AlertWindowQt(alerts::AlertWindowController& controller);
+    explicit AlertWindowQt(alerts::AlertWindowController& controller, AlertNotifier* notifier = nullptr);
     ~AlertWindowQt() override;
 
     void fill(const alerts::AlertWindowContent& content) override;
@@ -38,10 +43,15 @@ protected:
 private:
     void centreOnScreen();
     void askForAttention();
+    void postNotification();
+    void withdrawNotification();
 
     alerts::AlertWindowController& controller_;
     std::unique_ptr<Ui::AlertWindow> ui_;
     bool closing_ = false;
+    AlertNotifier* notifier_;
+    alerts::AlertWindowContent content_;
+    std::optional<DesktopNotifications::Handle> notification_;
 };
 
 } // namespace platform

@@ -7,7 +7,7 @@ namespace platform {
 
 std::unique_ptr<alerts::AlertWindowView>
 AlertWindowQtFactory::makeAlertWindow(alerts::AlertWindowController& c) {
-    return std::make_unique<AlertWindowQt>(c);
+    return std::make_unique<AlertWindowQt>(c, notifier_);
 }
 
 std::unique_ptr<alerts::AlertPanelView>

@@ -68,7 +68,10 @@ public:
         bus.unregisterObject(desktopPath);
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
     }
-    uint version() const { return 1; }
+    uint version() const {
+        ++versionReads;
+        return 1;
+    }
 
     void activate(const QString& shortcut) {
         QDBusMessage signal =
@@ -82,6 +85,7 @@ public:
     QString session;
     QList<Shortcut> bound;
     int closes = 0;
+    mutable int versionReads = 0;
 
 public slots:
     QDBusObjectPath CreateSession(const QVariantMap& options) {
@@ -134,7 +138,7 @@ using platform::HotKeysQt;
 
 TEST(NoHotKeys, OffscreenRefusesEveryIdAndLogsOnce) {
     testing_support::RecordingLog log;
-    HotKeysQt keys(log);
+    HotKeysQt keys(log, HotKeysQt::currentPlatformName(), false);
     for (int tick = 0; tick < 20; ++tick)
         for (int id = 1; id <= 4; ++id)
             EXPECT_FALSE(keys.registerHotKey(id));
@@ -145,7 +149,7 @@ TEST(NoHotKeys, OffscreenRefusesEveryIdAndLogsOnce) {
 
 TEST(NoHotKeys, WaylandWithoutPortalRefusesAndLogsOnce) {
     testing_support::RecordingLog log;
-    HotKeysQt keys(log, QStringLiteral("wayland"));
+    HotKeysQt keys(log, QStringLiteral("wayland"), true);
     EXPECT_TRUE(eventually([&] { return !keys.registerHotKey(1) && !log.lines.empty(); }));
     for (int tick = 0; tick < 20; ++tick)
         for (int id = 1; id <= 4; ++id)
@@ -158,7 +162,7 @@ TEST(NoHotKeys, WaylandWithoutPortalRefusesAndLogsOnce) {
 TEST(PortalHotKeys, BindsTheFourShortcutsAndDeliversActivationsOfRegisteredIds) {
     FakePortal portal(0);
     testing_support::RecordingLog log;
-    HotKeysQt keys(log, QStringLiteral("wayland"));
+    HotKeysQt keys(log, QStringLiteral("wayland"), true);
     std::vector<int> pressed;
     keys.setHandler([&](int id) { pressed.push_back(id); });
 
@@ -184,10 +188,24 @@ TEST(PortalHotKeys, BindsTheFourShortcutsAndDeliversActivationsOfRegisteredIds) 
     EXPECT_TRUE(eventually([&] { return portal.closes == 1; }));
 }
 
+// Through XWayland an X grab would seem to work and fire only while Dorvane has the focus: a Wayland
+// session goes to the portal whatever Qt runs through, and only once hot keys are wanted.
+TEST(PortalHotKeys, AWaylandSessionUsesThePortalEvenThroughXWaylandOnlyOnceAHotKeyIsWanted) {
+    FakePortal portal(0);
+    testing_support::RecordingLog log;
+    HotKeysQt keys(log, QStringLiteral("xcb"), true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(portal.versionReads, 0) << "hot keys off: the desktop is not asked";
+    ASSERT_TRUE(eventually([&] { return keys.registerHotKey(4); }));
+    EXPECT_EQ(portal.versionReads, 1);
+    EXPECT_EQ(portal.bound.size(), 4);
+    EXPECT_TRUE(log.lines.empty());
+}
+
 TEST(PortalHotKeys, ARefusalIsLoggedOnceAndNotAskedAgain) {
     FakePortal portal(1); // the user cancelled the desktop's dialog
     testing_support::RecordingLog log;
-    HotKeysQt keys(log, QStringLiteral("wayland"));
+    HotKeysQt keys(log, QStringLiteral("wayland"), true);
     EXPECT_TRUE(eventually([&] { return !keys.registerHotKey(1) && !log.lines.empty(); }));
     for (int tick = 0; tick < 20; ++tick)
         EXPECT_FALSE(keys.registerHotKey(1));

@@ -136,7 +136,7 @@ protected:
     }
 
     testing_support::RecordingLog log;
-    HotKeysQt keys{log};
+    HotKeysQt keys{log, HotKeysQt::currentPlatformName(), false};
     OtherClient other;
     QEventLoop loop;
     std::vector<int> pressed;

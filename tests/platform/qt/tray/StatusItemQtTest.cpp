@@ -8,9 +8,13 @@
 #include "platform/qt/tray/NoTrayWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -42,8 +46,18 @@ protected:
     void SetUp() override { testing_support::qtApplication(); }
 
     std::unique_ptr<StatusItemQt> make() {
-        platform::TrayProbe probe{[this] { return sniHost; }, [this] { return xembed; }};
+        platform::TrayProbe probe{[this] { return sniHost; }, [this] { return xembed; },
+                                  [this] { return noWatcher; },
+                                  [this](std::function<void()> onChange) { changed = std::move(onChange); }};
         return std::make_unique<StatusItemQt>(clock, scheduler, log, probe);
+    }
+
+    // What the bus would say: a watcher with a host came.
+    void hostAppears() {
+        sniHost = true;
+        noWatcher = false;
+        ASSERT_TRUE(changed);
+        changed();
     }
 
     static menu::Item oneRow(std::string title) {
@@ -63,6 +77,8 @@ protected:
     testing_support::RecordingLog log;
     bool sniHost = false;
     bool xembed = false;
+    bool noWatcher = false;
+    std::function<void()> changed;
 };
 
 TEST_F(StatusItemQtTest, WithoutAnyTrayAWindowOffersTheMenuAfterTheWaitAndSaysWhyOnce) {
@@ -80,7 +96,135 @@ TEST_F(StatusItemQtTest, WithoutAnyTrayAWindowOffersTheMenuAfterTheWaitAndSaysWh
     scheduler.advance(60);
     EXPECT_EQ(log.lines.size(), 1u);
     EXPECT_TRUE(log.anyContains("no system tray"));
+    EXPECT_EQ(scheduler.pendingTimers(), 1u) << "the window keeps looking for a tray";
+}
+
+// GNOME without a tray extension: the bus says at once that no watcher runs, so the window comes within
+// a second instead of after the whole wait; a watcher with a host arriving later takes the icon.
+TEST_F(StatusItemQtTest, WithNoWatcherTheWindowComesAtOnceAndGivesWayToATrayThatAppears) {
+    noWatcher = true;
+    auto item = make();
+    EXPECT_EQ(item->path(), TrayPath::wait) << "an XEmbed tray starting with the session may still come";
+    scheduler.advance(1);
+    ASSERT_EQ(item->path(), TrayPath::window);
+    QPointer<platform::NoTrayWindow> window = item->window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(log.anyContains("no StatusNotifierWatcher on the session bus"));
+
+    // The menu open from the window's button runs in its own loop: the move waits until it closed.
+    emit item->trayMenu().menu()->aboutToShow();
+    hostAppears();
+    EXPECT_EQ(item->path(), TrayPath::window);
+    emit item->trayMenu().menu()->aboutToHide();
+    scheduler.advance(1);
+    EXPECT_EQ(item->path(), TrayPath::statusNotifier);
+    EXPECT_FALSE(item->window());
+    ASSERT_TRUE(window) << "deleted later, never under its own frame";
+    EXPECT_FALSE(window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
     EXPECT_EQ(scheduler.pendingTimers(), 0u);
+    EXPECT_TRUE(log.anyContains("a system tray appeared"));
+    EXPECT_EQ(log.lines.size(), 2u);
+}
+
+TEST_F(StatusItemQtTest, AnXEmbedTrayStartingAfterTheWindowTakesTheIconToo) {
+    noWatcher = true;
+    auto item = make();
+    scheduler.advance(2);
+    ASSERT_EQ(item->path(), TrayPath::window);
+    xembed = true;
+    scheduler.advance(1);
+    EXPECT_EQ(item->path(), TrayPath::xembed);
+    EXPECT_FALSE(item->window());
+}
+
+menu::Item entryGroup(const std::string& uuid, const std::string& title, const std::string& countdown,
+                      std::int64_t tag) {
+    menu::Item when;
+    when.id = "entry/" + uuid + "/" + (countdown.empty() ? "date" : "countdown");
+    when.title = countdown.empty() ? "Fri 1/1/2027 09:00 AM" : countdown;
+    when.reminderUUID = uuid;
+    menu::Item row;
+    row.id = "entry/" + uuid + "/title";
+    row.title = title;
+    row.action = menu::Action::showReminder;
+    row.tag = tag;
+    row.reminderUUID = uuid;
+    menu::Item group;
+    group.submenu = {when, row, menu::Item::separator("entry/" + uuid + "/sep")};
+    return group;
+}
+
+void press(QWidget* widget, int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &up);
+}
+
+// The window lists the next reminders with their countdowns, kept current by the ticks, and opens one
+// from the keyboard alone.
+TEST_F(StatusItemQtTest, TheWindowListsTheNextRemindersAndOpensOneByKeyboard) {
+    noWatcher = true;
+    auto item = make();
+    std::vector<services::StatusItem::Choice> chosen;
+    item->setChoiceHandler([&](const services::StatusItem::Choice& c) { chosen.push_back(c); });
+    menu::Item root;
+    menu::Item quit;
+    quit.id = "quit";
+    quit.title = "Quit Dorvane";
+    quit.action = menu::Action::quit;
+    root.submenu.push_back(quit);
+    for (int i = 0; i < 7; ++i) {
+        menu::Item group = entryGroup("U" + std::to_string(i), "Reminder " + std::to_string(i),
+                                      i == 1 ? "" : std::to_string(i) + " minutes", i);
+        root.submenu.insert(root.submenu.end(), group.submenu.begin(), group.submenu.end());
+    }
+    item->setMenuSource([&] { return std::optional<menu::Item>(root); });
+    scheduler.advance(1);
+    platform::NoTrayWindow* window = item->window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(item->menuDemand(), services::StatusItem::MenuDemand::full) << "the list is seen";
+    ASSERT_EQ(window->reminders().size(), std::size_t(platform::NoTrayWindow::kShownReminders));
+    EXPECT_EQ(window->reminders()[0].title, "Reminder 0");
+    EXPECT_EQ(window->reminders()[0].when, "0 minutes");
+    EXPECT_EQ(window->reminders()[1].when, "Fri 1/1/2027 09:00 AM") << "no countdown: the due date";
+    EXPECT_EQ(window->reminderList()->item(0)->text(), "Reminder 0\n0 minutes");
+    EXPECT_GE(window->width(), 360);
+    EXPECT_GE(window->height(), 300);
+
+    QListWidgetItem* first = window->reminderList()->item(0);
+    root.submenu[1].title = "3 seconds"; // a tick later
+    item->setMenu(root);
+    EXPECT_EQ(window->reminders()[0].when, "3 seconds");
+    EXPECT_EQ(window->reminderList()->item(0), first) << "changed in place";
+    EXPECT_EQ(first->text(), "Reminder 0\n3 seconds");
+
+    QListWidget* list = window->reminderList();
+    press(list, Qt::Key_Down);
+    press(list, Qt::Key_Return);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].action, menu::Action::showReminder);
+    EXPECT_EQ(chosen[0].reminderUUID, "U1");
+    EXPECT_EQ(chosen[0].tag, 1);
+
+    // Refilled with the selection on the same reminder, wherever it moved.
+    std::swap(root.submenu[1], root.submenu[4]);
+    std::swap(root.submenu[2], root.submenu[5]);
+    item->setMenu(root);
+    EXPECT_EQ(window->reminders()[list->currentRow()].reminderUUID, "U1");
+
+    EXPECT_EQ(window->menuButton()->menu(), item->trayMenu().menu());
+    EXPECT_EQ(window->menuButton()->text(), "&Menu");
+
+    // Closing it minimises it; starting Dorvane again brings it back.
+    window->close();
+    EXPECT_TRUE(window->isMinimized());
+    item->showWindowAgain();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(StatusItemQtTest, AHostArrivingDuringTheWaitGetsTheIcon) {

@@ -1,13 +1,7 @@
 #include "platform/qt/windows/AlertWindowQt.h"
 
-#include "ManualScheduler.h"
-#include "MemoryPreferencesStore.h"
+#include "AlertManagerFakes.h"
 #include "QtTestApplication.h"
-#include "RecordingLog.h"
-#include "RecordingSound.h"
-#include "RecordingWorkspace.h"
-#include "ScriptedDialogs.h"
-#include "alerts/AlertManager.h"
 #include "platform/qt/windows/AlertPanelQt.h"
 #include "platform/qt/windows/AlertWindowQtFactory.h"
 #include "platform/qt/windows/RichTextDocument.h"
@@ -87,7 +81,7 @@ TEST(AlertWindowQt, TheStyledTextShowsItsStylesAndPictures) {
     EXPECT_EQ(shown.size(), QSize(40, 30));
 }
 
-class AlertWindowQtTest : public ::testing::Test {
+class AlertWindowQtTest : public ::testing::Test, protected AlertManagerFakes {
 protected:
     AlertWindowQtTest() {
         qtApplication();
@@ -105,16 +99,8 @@ protected:
         return *found;
     }
 
-    ManualClock clock;
-    ManualScheduler scheduler{clock};
-    ScriptedDialogs dialogs;
-    RecordingLog log;
-    RecordingWorkspace workspace;
-    MemoryPreferencesStore prefs;
-    RecordingSound sound;
     platform::AlertWindowQtFactory views;
-    alerts::AlertManager manager{
-        {scheduler, dialogs, log, workspace, prefs, sound, views, {"America/New_York", "en_US"}}};
+    alerts::AlertManager manager{services(views)};
 };
 
 TEST_F(AlertWindowQtTest, OneTimeAlertShowsItsFieldsAboveOtherWindows) {
