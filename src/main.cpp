@@ -21,6 +21,7 @@
 #include "platform/qt/system/ClipboardQt.h"
 #include "platform/qt/system/ClockQt.h"
 #include "platform/qt/system/CredentialStoreQt.h"
+#include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/system/HotKeysQt.h"
 #include "platform/qt/system/LoginItemsQt.h"
 #include "platform/qt/system/NetworkQt.h"
@@ -322,6 +323,7 @@ int main(int argc, char** argv) {
     }
 
     platform::SyslogLog log;
+    platform::setEntryLog(&log);
     platform::ClockQt clock;
     platform::SchedulerQt scheduler(log);
     platform::DialogsQt dialogs(scheduler);

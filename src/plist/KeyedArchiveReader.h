@@ -125,9 +125,9 @@ private:
     std::vector<std::int32_t> classOf_; // per object: index into classes_, or one of the marks below
     std::vector<std::vector<std::string>> classes_;
     mutable std::vector<bool> active_;
-    mutable std::size_t decoded_ = 0; // values, for the progress hook
+    mutable std::size_t decoded_ = 0;                         // values, for the progress hook
     mutable const std::function<void()>* progress_ = nullptr; // the caller's, during one decode only
-    mutable bool shapesOnly_ = false; // data values read as empty
+    mutable bool shapesOnly_ = false;                         // data values read as empty
     // Objects read whole for object() and field(), kept so that the references they hand out stay valid.
     mutable std::unordered_map<std::uint64_t, std::unique_ptr<Value>> read_;
 };

@@ -1,8 +1,8 @@
 #include "store/PreferencesFile.h"
 
+#include "platform/services/Scheduler.h"
 #include "plist/BinaryPlist.h"
 #include "plist/PropertyList.h"
-#include "platform/services/Scheduler.h"
 #include "store/AtomicFile.h"
 #include "store/SerialWorker.h"
 #include "store/ValueIdentity.h"
@@ -201,8 +201,8 @@ void PreferencesFile::load() {
                             ", not a dictionary");
         plist::Dictionary& read = root.asDictionary();
         for (const auto& entry : read.entries()) // each value moved out once, not copied
-            stored_.insert_or_assign(entry.first,
-                                     std::make_shared<const plist::Value>(std::move(*read.find(entry.first))));
+            stored_.insert_or_assign(
+                entry.first, std::make_shared<const plist::Value>(std::move(*read.find(entry.first))));
     } catch (const std::exception& error) {
         setAside(error.what());
     }

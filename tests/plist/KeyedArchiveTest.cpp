@@ -328,12 +328,10 @@ TEST(KeyedArchiveReader, ShowsObjectsOfUnknownClassesWithTheirFields) {
 // Readers made each way, moved (into a vector that then grows) and read on; what they handed out
 // before the move stays valid.
 TEST(KeyedArchiveReader, AMovedReaderReadsOn) {
-    const Value expected = Dictionary{{"$class", "Note"},
-                                      {"array", Array{"Hello, World!", 42, true}},
-                                      {"author", "Michael Wright"},
-                                      {"date", 2025},
-                                      {"published", true},
-                                      {"title", "Some cool title"}};
+    const Value expected =
+        Dictionary{{"$class", "Note"},           {"array", Array{"Hello, World!", 42, true}},
+                   {"author", "Michael Wright"}, {"date", 2025},
+                   {"published", true},          {"title", "Some cool title"}};
     const Data kept = fixture("note.plist");
     std::vector<ArchiveReader> readers;
     std::vector<const Value*> titles;

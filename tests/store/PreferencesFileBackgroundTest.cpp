@@ -1,12 +1,11 @@
 // The settings file written on a worker: the main thread hands over, the worker writes in order, the
 // outcome comes back through the scheduler, and nothing is lost at quit.
-#include "store/PreferencesFile.h"
-
 #include "LoopScheduler.h"
 #include "ManualClock.h"
 #include "ManualScheduler.h"
 #include "RecordingLog.h"
 #include "TemporaryFolder.h"
+#include "store/PreferencesFile.h"
 #include "store/SerialWorker.h"
 
 #include <deque>

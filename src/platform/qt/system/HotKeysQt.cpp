@@ -1,5 +1,6 @@
 #include "platform/qt/system/HotKeysQt.h"
 
+#include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/system/HotKeysPortal.h"
 #include "platform/qt/system/HotKeysX11.h"
 
@@ -36,6 +37,9 @@ private:
 HotKeysQt::HotKeysQt(services::Log& log, QString platformName)
     : log_(log), backend_(makeBackend(platformName)) {}
 
+HotKeysQt::HotKeysQt(services::Log& log, const BackendFactory& makeBackend)
+    : log_(log), backend_(makeBackend(events())) {}
+
 HotKeysQt::~HotKeysQt() {
     for (int id : registered_)
         backend_->release(id);
@@ -45,10 +49,15 @@ QString HotKeysQt::currentPlatformName() {
     return qGuiApp ? QGuiApplication::platformName() : QString();
 }
 
-std::unique_ptr<HotKeysBackend> HotKeysQt::makeBackend(const QString& platformName) {
+HotKeysBackend::Events HotKeysQt::events() {
     HotKeysBackend::Events events;
     events.pressed = [this](int id) { pressed(id); };
     events.lost = [this](int id) { registered_.erase(id); };
+    return events;
+}
+
+std::unique_ptr<HotKeysBackend> HotKeysQt::makeBackend(const QString& platformName) {
+    const HotKeysBackend::Events events = this->events();
     if (platformName == QLatin1String("xcb")) {
         if (auto x11 = HotKeysX11::create(events))
             return x11;
@@ -95,8 +104,10 @@ void HotKeysQt::pressed(int id) {
     QMetaObject::invokeMethod(
         &context_,
         [this, id] {
-            if (registered_.count(id) && handler_)
-                handler_(id);
+            guarded("a hot key", [this, id] {
+                if (registered_.count(id) && handler_)
+                    handler_(id);
+            });
         },
         Qt::QueuedConnection);
 }

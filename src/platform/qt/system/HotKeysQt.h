@@ -17,6 +17,9 @@ class HotKeysQt : public services::HotKeys {
 public:
     // platformName: the Qt platform to serve; by default the running application's.
     explicit HotKeysQt(services::Log& log, QString platformName = currentPlatformName());
+    // With a backend of the caller's making, handed the events it reports.
+    using BackendFactory = std::function<std::unique_ptr<HotKeysBackend>(HotKeysBackend::Events)>;
+    HotKeysQt(services::Log& log, const BackendFactory& makeBackend);
     ~HotKeysQt() override;
     HotKeysQt(const HotKeysQt&) = delete;
     HotKeysQt& operator=(const HotKeysQt&) = delete;
@@ -30,6 +33,7 @@ public:
 
 private:
     std::unique_ptr<HotKeysBackend> makeBackend(const QString& platformName);
+    HotKeysBackend::Events events();
     void pressed(int id);
 
     services::Log& log_;

@@ -1,5 +1,6 @@
 #include "platform/qt/tray/TrayMenu.h"
 
+#include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/tray/MenuToolTips.h"
 #include "platform/qt/tray/TrayTitles.h"
 
@@ -86,13 +87,17 @@ TrayMenu::TrayMenu(bool plainTitles)
     root_->menu = menu_.get();
     menu_->setToolTipsVisible(true);
     QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] {
-        if (onAboutToShow_)
-            onAboutToShow_();
+        guarded("the tray menu opening", [this] {
+            if (onAboutToShow_)
+                onAboutToShow_();
+        });
     });
     watch(*menu_);
     QObject::connect(menu_.get(), &QMenu::aboutToHide, menu_.get(), [this] {
-        if (onClosed_)
-            onClosed_();
+        guarded("the tray menu closing", [this] {
+            if (onClosed_)
+                onClosed_();
+        });
     });
 }
 
@@ -206,8 +211,10 @@ void TrayMenu::setOpenHandlers(std::function<void()> activity, std::function<voi
 
 void TrayMenu::watch(QMenu& menu) {
     auto activity = [this] {
-        if (onActivity_)
-            onActivity_();
+        guarded("the tray menu", [this] {
+            if (onActivity_)
+                onActivity_();
+        });
     };
     QObject::connect(&menu, &QMenu::aboutToShow, &menu, activity);
     QObject::connect(&menu, &QMenu::hovered, &menu, activity);
@@ -279,8 +286,10 @@ std::unique_ptr<TrayMenu::Row> TrayMenu::makeRow(QMenu& owner, const menu::Item&
     QObject::connect(row->action, &QAction::triggered, row->action, [this, raw] {
         // A copy: the command may ask a question, in whose loop the tick updates this row in place.
         const services::StatusItem::Choice choice = raw->choice;
-        if (handler_)
-            handler_(choice);
+        guarded("a menu command", [this, &choice] {
+            if (handler_)
+                handler_(choice);
+        });
     });
     return row;
 }
@@ -356,7 +365,8 @@ void TrayMenu::updateSubmenu(Row& row, const menu::Item& item) {
         row.sub->filled = false;
         Level* level = row.sub.get();
         // Before Qt lays the submenu out, so the rows made here are the ones it shows.
-        QObject::connect(row.sub->menu, &QMenu::aboutToShow, row.sub->menu, [this, level] { fill(*level); });
+        QObject::connect(row.sub->menu, &QMenu::aboutToShow, row.sub->menu,
+                         [this, level] { guarded("a submenu opening", [this, level] { fill(*level); }); });
         watch(*row.sub->menu);
         row.action->setMenu(row.sub->menu);
         count(stats_.submenuChanges);

@@ -1,6 +1,7 @@
 #include "platform/qt/windows/AlertWindowQt.h"
 
 #include "alerts/AlertWindowController.h"
+#include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/windows/RichTextDocument.h"
 #include "ui_AlertWindow.h"
 
@@ -21,16 +22,20 @@ AlertWindowQt::AlertWindowQt(alerts::AlertWindowController& controller)
     QFont dateFont = ui_->dateField->font(); // the system's font, emphasised: when it was due
     dateFont.setBold(true);
     ui_->dateField->setFont(dateFont);
-    connect(ui_->okButton, &QPushButton::clicked, this, [this] { controller_.OK(); });
-    connect(ui_->remindAgainButton, &QPushButton::clicked, this, [this] { controller_.remindAgain(); });
-    connect(ui_->deleteButton, &QPushButton::clicked, this, [this] { controller_.deleteReminder(); });
+    connect(ui_->okButton, &QPushButton::clicked, this,
+            [this] { guarded("an alert window", [&] { controller_.OK(); }); });
+    connect(ui_->remindAgainButton, &QPushButton::clicked, this,
+            [this] { guarded("an alert window", [&] { controller_.remindAgain(); }); });
+    connect(ui_->deleteButton, &QPushButton::clicked, this,
+            [this] { guarded("an alert window", [&] { controller_.deleteReminder(); }); });
     auto* snoozeMenu = new QMenu(ui_->snoozeButton);
     for (const alerts::SnoozeChoice& choice : alerts::kSnoozeChoices) {
         QAction* action = snoozeMenu->addAction(QString::fromUtf8(choice.title));
         action->setObjectName(QStringLiteral("snooze%1").arg(int(choice.which)));
         // Queued: the menu closes and its own loop ends before the controller retires this window.
         connect(
-            action, &QAction::triggered, this, [this, which = choice.which] { controller_.snooze(which); },
+            action, &QAction::triggered, this,
+            [this, which = choice.which] { guarded("an alert window", [&] { controller_.snooze(which); }); },
             Qt::QueuedConnection);
     }
     ui_->snoozeButton->setMenu(snoozeMenu);
