@@ -156,7 +156,8 @@ PreferencesFile::~PreferencesFile() {
         return;
     saveNotice_ = nullptr; // nobody is left to read a notice; the log still says it
     try {
-        waitForSaves();
+        if (!waitForSaves() && saveTrouble_)
+            log_.line("Preferences not saved at quit: " + saveTrouble_->reason);
     } catch (const std::exception& error) {
         log_.line(std::string("Preferences not saved at quit: ") + error.what());
     }

@@ -228,6 +228,17 @@ TEST_F(PreferencesFileBackgroundTest, ClosingWritesWhatIsPendingAndWhatIsInFligh
     }
 }
 
+TEST_F(PreferencesFileBackgroundTest, QuittingWhileSavingFailsSaysSoInTheLog) {
+    fs::create_directories(folder.parent_path());
+    std::ofstream(folder) << "in the way";
+    {
+        auto prefs = open();
+        prefs->set("sortType", 2);
+    }
+    EXPECT_TRUE(log.anyContains("Preferences not saved at quit: "));
+    EXPECT_TRUE(notices.empty()) << "no notice once nobody is left to read it";
+}
+
 // On a real disk with the real worker: saves as fast as the main thread can hand them over, large
 // enough that the disk lags; the file only ever moves forward, and quitting with a save under way
 // leaves the last state on disk.
