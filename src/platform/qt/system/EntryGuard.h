@@ -2,7 +2,10 @@
 
 #include "platform/services/Log.h"
 
+#include <QAbstractButton>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 namespace platform {
 
@@ -16,6 +19,16 @@ void setEntryLog(services::Log* log);
 // True when the work returned normally.
 bool guarded(const char* what, const std::function<void()>& work);
 bool guarded(services::Log& log, const char* what, const std::function<void()>& work);
+
+// Each button's clicks call its member of controller, guarded.
+template <typename Controller>
+void connectButtons(QObject* context, Controller& controller, const char* what,
+                    std::initializer_list<std::pair<QAbstractButton*, void (Controller::*)()>> buttons) {
+    for (const auto& [button, action] : buttons)
+        QObject::connect(button, &QAbstractButton::clicked, context, [&controller, what, action = action] {
+            guarded(what, [&] { (controller.*action)(); });
+        });
+}
 
 // A handler that runs guarded, for the handlers the Qt classes keep (empty stays empty).
 template <typename... Args>

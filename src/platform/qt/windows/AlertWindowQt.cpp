@@ -22,12 +22,11 @@ AlertWindowQt::AlertWindowQt(alerts::AlertWindowController& controller)
     QFont dateFont = ui_->dateField->font(); // the system's font, emphasised: when it was due
     dateFont.setBold(true);
     ui_->dateField->setFont(dateFont);
-    connect(ui_->okButton, &QPushButton::clicked, this,
-            [this] { guarded("an alert window", [&] { controller_.OK(); }); });
-    connect(ui_->remindAgainButton, &QPushButton::clicked, this,
-            [this] { guarded("an alert window", [&] { controller_.remindAgain(); }); });
-    connect(ui_->deleteButton, &QPushButton::clicked, this,
-            [this] { guarded("an alert window", [&] { controller_.deleteReminder(); }); });
+    using C = alerts::AlertWindowController;
+    connectButtons(this, controller_, "an alert window",
+                   {{ui_->okButton, &C::OK},
+                    {ui_->remindAgainButton, &C::remindAgain},
+                    {ui_->deleteButton, &C::deleteReminder}});
     auto* snoozeMenu = new QMenu(ui_->snoozeButton);
     for (const alerts::SnoozeChoice& choice : alerts::kSnoozeChoices) {
         QAction* action = snoozeMenu->addAction(QString::fromUtf8(choice.title));

@@ -12,14 +12,12 @@ PrintWindowQt::PrintWindowQt(print::PrintWindowController& controller)
     : QDialog(nullptr), controller_(controller), ui_(std::make_unique<Ui::PrintWindow>()) {
     ui_->setupUi(this);
     setWindowModality(Qt::ApplicationModal);
-    connect(ui_->printButton, &QPushButton::clicked, this,
-            [this] { guarded("the print window", [&] { controller_.print(); }); });
-    connect(ui_->cancelButton, &QPushButton::clicked, this,
-            [this] { guarded("the print window", [&] { controller_.cancel(); }); });
-    connect(ui_->pageSetupButton, &QPushButton::clicked, this,
-            [this] { guarded("the print window", [&] { controller_.pageSetup(); }); });
-    connect(ui_->previewButton, &QPushButton::clicked, this,
-            [this] { guarded("the print window", [&] { controller_.preview(); }); });
+    using C = print::PrintWindowController;
+    connectButtons(this, controller_, "the print window",
+                   {{ui_->printButton, &C::print},
+                    {ui_->cancelButton, &C::cancel},
+                    {ui_->pageSetupButton, &C::pageSetup},
+                    {ui_->previewButton, &C::preview}});
 }
 
 PrintWindowQt::~PrintWindowQt() {
