@@ -25,6 +25,7 @@
 #include "platform/qt/system/CredentialStoreQt.h"
 #include "platform/qt/system/FileWatcherQt.h"
 #include "platform/qt/system/DesktopSession.h"
+#include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/system/HotKeysQt.h"
 #include "platform/qt/system/LoginItemsQt.h"
 #include "platform/qt/system/NetworkQt.h"
@@ -54,6 +55,7 @@
 #include "print/Printing.h"
 #include "richtext/AttachmentScaling.h"
 #include "store/PreferencesFile.h"
+#include "store/SerialWorker.h"
 #include "sync/PreferencesStoreChoice.h"
 #include "sync/iCloudController.h"
 
@@ -332,10 +334,14 @@ int main(int argc, char** argv) {
     }
 
     platform::SyslogLog log;
+    platform::setEntryLog(&log);
     platform::ClockQt clock;
     platform::SchedulerQt scheduler(log);
     platform::DialogsQt dialogs(scheduler);
+    // Declared before the settings so that it outlives them: their destructor waits for the last save.
+    store::ThreadWorker saveWorker;
     store::PreferencesFile prefs(store::defaultPreferencesPath(), log);
+    prefs.writeInBackground(saveWorker, scheduler);
     // Saving that starts failing (a full disk, a folder made read-only) is told once, without a box
     // that would hold up the tick; the changes wait in memory meanwhile.
     prefs.setSaveNotice([](const std::optional<store::PreferencesFile::SaveTrouble>& trouble) {

@@ -196,4 +196,13 @@ private:
 // be written.
 Data writeBinaryPropertyList(const Value& root);
 
+// A dictionary's entry, its key and value read where they lie.
+struct DictionaryEntryRef {
+    const std::string* key;
+    const Value* value;
+};
+// The same for a root dictionary given as its entries (keys unique, in the order to write), so that a
+// dictionary whose values are kept apart is written without first being copied into one tree.
+Data writeBinaryDictionary(std::span<const DictionaryEntryRef> entries);
+
 } // namespace plist

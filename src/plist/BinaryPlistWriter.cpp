@@ -16,7 +16,7 @@ namespace {
 constexpr int kMaxDepth = 512;
 
 struct Object {
-    const Value* value = nullptr;      // null for a dictionary key
+    const Value* value = nullptr;      // null for a dictionary key, and for a root given as its entries
     const std::string* text = nullptr; // string values and dictionary keys
     std::vector<std::uint64_t> refs;   // arrays: elements; dictionaries: keys, then values
 };
@@ -24,6 +24,7 @@ struct Object {
 class Flattener {
 public:
     std::uint64_t add(const Value& v, int depth);
+    void addRootDictionary(std::span<const DictionaryEntryRef> entries);
     std::vector<Object>& objects() { return objects_; }
 
 private:
@@ -72,6 +73,17 @@ std::uint64_t Flattener::addContainer(const Value& v, int depth) {
     }
     objects_[index].refs = std::move(refs);
     return index;
+}
+
+void Flattener::addRootDictionary(std::span<const DictionaryEntryRef> entries) {
+    objects_.push_back(Object{});
+    std::vector<std::uint64_t> refs;
+    refs.reserve(entries.size() * 2);
+    for (const DictionaryEntryRef& entry : entries)
+        refs.push_back(addString(*entry.key, nullptr));
+    for (const DictionaryEntryRef& entry : entries)
+        refs.push_back(add(*entry.value, 1));
+    objects_[0].refs = std::move(refs);
 }
 
 std::uint64_t Flattener::add(const Value& v, int depth) {
@@ -174,6 +186,12 @@ void Encoder::object(const Object& o) {
         string(*o.text);
         return;
     }
+    if (!o.value) { // a root dictionary given as its entries
+        markerWithCount(0xD, o.refs.size() / 2);
+        for (std::uint64_t ref : o.refs)
+            putBigEndian(ref, refSize_);
+        return;
+    }
     const Value& v = *o.value;
     switch (v.type()) {
     case Type::Null:
@@ -218,11 +236,7 @@ void Encoder::object(const Object& o) {
     }
 }
 
-} // namespace
-
-Data writeBinaryPropertyList(const Value& root) {
-    Flattener flattener;
-    flattener.add(root, 0);
+Data encode(Flattener& flattener) {
     const std::vector<Object>& objects = flattener.objects();
 
     Data out;
@@ -251,6 +265,20 @@ Data writeBinaryPropertyList(const Value& root) {
     encoder.putBigEndian(0, 8); // the root is always object 0
     encoder.putBigEndian(tableOffset, 8);
     return out;
+}
+
+} // namespace
+
+Data writeBinaryPropertyList(const Value& root) {
+    Flattener flattener;
+    flattener.add(root, 0);
+    return encode(flattener);
+}
+
+Data writeBinaryDictionary(std::span<const DictionaryEntryRef> entries) {
+    Flattener flattener;
+    flattener.addRootDictionary(entries);
+    return encode(flattener);
 }
 
 } // namespace plist

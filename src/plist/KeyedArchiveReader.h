@@ -48,7 +48,10 @@ public:
     // An archive already read from its property-list container (an XML one, say).
     static ArchiveReader fromPropertyList(Value container, ArchiveLimits limits = {});
 
-    // Moving keeps the bytes where they are; a copy would point into the original.
+    // Nothing here points into the reader itself: the bytes are the caller's or held on the heap, and
+    // every place in them (the object table, its entries) is kept as an offset or an index. So a moved
+    // reader reads on, and what object() and field() handed out before the move stays valid. A copy
+    // would share the objects read so far with the original.
     ArchiveReader(ArchiveReader&&) = default;
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
@@ -115,16 +118,16 @@ private:
 
     std::shared_ptr<const Data> owned_; // the bytes, unless the caller keeps them
     BinaryPlistView plist_;
-    BinaryPlistView::Refs table_; // $objects
+    BinaryPlistView::Refs table_; // $objects: an offset into the bytes and a count
     std::uint64_t tableIndex_ = 0;
     ArchiveLimits limits_;
     Uid root_;
     std::vector<std::int32_t> classOf_; // per object: index into classes_, or one of the marks below
     std::vector<std::vector<std::string>> classes_;
     mutable std::vector<bool> active_;
-    mutable std::size_t decoded_ = 0; // values, for the progress hook
-    mutable const std::function<void()>* progress_ = nullptr;
-    mutable bool shapesOnly_ = false; // data values read as empty
+    mutable std::size_t decoded_ = 0;                         // values, for the progress hook
+    mutable const std::function<void()>* progress_ = nullptr; // the caller's, during one decode only
+    mutable bool shapesOnly_ = false;                         // data values read as empty
     // Objects read whole for object() and field(), kept so that the references they hand out stay valid.
     mutable std::unordered_map<std::uint64_t, std::unique_ptr<Value>> read_;
 };

@@ -1,15 +1,19 @@
 #include "store/PreferencesFile.h"
 
+#include "platform/services/Scheduler.h"
 #include "plist/BinaryPlist.h"
 #include "plist/PropertyList.h"
 #include "store/AtomicFile.h"
+#include "store/SerialWorker.h"
 #include "store/ValueIdentity.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace store {
 
@@ -34,7 +38,102 @@ std::string homeFolder() {
     return ".";
 }
 
+// The file itself, or where its link leads, so a settings file kept by a dotfile manager stays a link.
+// Empty, with the reason, when the link leads nowhere: that is the user's to mend, not ours.
+fs::path writeTarget(const fs::path& file, std::string& why) {
+    fs::path target = file;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(target, error)))
+            return target;
+        const fs::path next = fs::read_symlink(target, error);
+        if (error) {
+            why = "its link cannot be read: " + error.message();
+            return {};
+        }
+        target = next.is_absolute() ? next : target.parent_path() / next;
+        if (!fs::exists(fs::symlink_status(target, error))) {
+            why = file.string() + " is a link to " + target.string() + ", which does not exist";
+            return {};
+        }
+    }
+    why = "its links go round in a circle";
+    return {};
+}
+
+// Builds the file from the values where they lie and puts it in place; why it failed, or nothing.
+template <typename Stored>
+std::optional<std::string> writeStored(const fs::path& file, const Stored& stored) {
+    try {
+        std::string why;
+        const fs::path target = writeTarget(file, why);
+        if (target.empty())
+            return why;
+        std::vector<plist::DictionaryEntryRef> entries;
+        entries.reserve(stored.size());
+        for (const auto& [key, value] : stored)
+            entries.push_back({&key, value.get()});
+        const plist::Data bytes = plist::writeBinaryDictionary(entries);
+        if (IoResult written = writeFileAtomically(target, bytes, 0600); !written.ok)
+            return written.error;
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+struct PreferencesFile::Outcome {
+    std::uint64_t save = 0;
+    std::optional<std::string> failure;
+};
+
+// What the main thread and the worker share. The worker takes the latest save waiting, so saves
+// handed over faster than the disk takes them are written once, newest last.
+struct PreferencesFile::Background {
+    SerialWorker& worker;
+    services::Scheduler& scheduler;
+    PreferencesFile* owner; // main thread only; null once the store is gone
+
+    std::mutex mutex;
+    std::optional<std::pair<std::uint64_t, Stored>> waiting;
+    std::optional<Outcome> last; // the newest outcome the worker produced
+
+    // Hands a save over; true when the worker has to be woken for it.
+    bool hand(std::uint64_t save, Stored values) {
+        std::lock_guard lock(mutex);
+        const bool wake = !waiting;
+        waiting.emplace(save, std::move(values));
+        return wake;
+    }
+
+    // On the worker.
+    static void writeWaiting(const std::shared_ptr<Background>& self, const fs::path& file) {
+        std::optional<std::pair<std::uint64_t, Stored>> save;
+        {
+            std::lock_guard lock(self->mutex);
+            save.swap(self->waiting);
+        }
+        if (!save)
+            return;
+        Outcome outcome{save->first, writeStored(file, save->second)};
+        save.reset(); // values the main thread has replaced meanwhile are freed here, not there
+        {
+            std::lock_guard lock(self->mutex);
+            self->last = outcome;
+        }
+        self->scheduler.post([self, outcome] {
+            if (self->owner)
+                self->owner->saved(outcome);
+        });
+    }
+
+    std::optional<Outcome> lastOutcome() {
+        std::lock_guard lock(mutex);
+        return last;
+    }
+};
 
 fs::path preferencesPathFor(std::string_view xdgConfigHome, std::string_view home) {
     fs::path config = fs::path(xdgConfigHome);
@@ -50,6 +149,35 @@ fs::path defaultPreferencesPath() {
 
 PreferencesFile::PreferencesFile(fs::path file, services::Log& log) : file_(std::move(file)), log_(log) {
     load();
+}
+
+PreferencesFile::~PreferencesFile() {
+    if (!background_)
+        return;
+    saveNotice_ = nullptr; // nobody is left to read a notice; the log still says it
+    try {
+        if (!waitForSaves() && saveTrouble_)
+            log_.line("Preferences not saved at quit: " + saveTrouble_->reason);
+    } catch (const std::exception& error) {
+        log_.line(std::string("Preferences not saved at quit: ") + error.what());
+    }
+    background_->owner = nullptr;
+}
+
+void PreferencesFile::writeInBackground(SerialWorker& worker, services::Scheduler& scheduler) {
+    if (background_)
+        background_->owner = nullptr;
+    background_ = std::shared_ptr<Background>(new Background{worker, scheduler, this, {}, {}, {}});
+}
+
+bool PreferencesFile::waitForSaves() {
+    const bool handed = flush();
+    if (!background_)
+        return handed;
+    background_->worker.drain();
+    if (const std::optional<Outcome> last = background_->lastOutcome())
+        saved(*last);
+    return !saveTrouble_ && !changed_;
 }
 
 void PreferencesFile::load() {
@@ -72,14 +200,17 @@ void PreferencesFile::load() {
         if (!root.isDictionary())
             return setAside("its root is a " + std::string(plist::typeName(root.type())) +
                             ", not a dictionary");
-        stored_ = std::move(root.asDictionary());
+        plist::Dictionary& read = root.asDictionary();
+        for (const auto& entry : read.entries()) // each value moved out once, not copied
+            stored_.insert_or_assign(
+                entry.first, std::make_shared<const plist::Value>(std::move(*read.find(entry.first))));
     } catch (const std::exception& error) {
         setAside(error.what());
     }
 }
 
 void PreferencesFile::setAside(std::string_view reason) {
-    stored_ = plist::Dictionary();
+    stored_.clear();
     movedAside_ = moveAsideWithoutReplacing(file_, "broken-" + timestamp());
     if (movedAside_) {
         log_.line("Preferences file " + file_.string() + " could not be read (" + std::string(reason) +
@@ -96,75 +227,74 @@ void PreferencesFile::registerDefaults(const plist::Dictionary& defaults) {
 }
 
 const plist::Value* PreferencesFile::find(std::string_view key) const {
-    if (const plist::Value* stored = stored_.find(key))
-        return stored;
+    if (const auto stored = stored_.find(key); stored != stored_.end())
+        return stored->second.get();
     return defaults_.find(key);
 }
 
 void PreferencesFile::set(std::string_view key, plist::Value value) {
     if (value.isNull()) // as with the platform's store, setting nothing removes the key
         return remove(key);
-    if (const plist::Value* stored = stored_.find(key); stored && identical(*stored, value))
+    auto stored = stored_.find(key);
+    if (stored != stored_.end() && identical(*stored->second, value))
         return;
-    stored_.set(std::string(key), std::move(value));
+    // A new value rather than one changed in place: a save under way may still be reading the old one.
+    auto shared = std::make_shared<const plist::Value>(std::move(value));
+    if (stored != stored_.end())
+        stored->second = std::move(shared);
+    else
+        stored_.emplace(std::string(key), std::move(shared));
     changed_ = true;
 }
 
 void PreferencesFile::remove(std::string_view key) {
-    if (stored_.erase(key))
+    if (const auto stored = stored_.find(key); stored != stored_.end()) {
+        stored_.erase(stored);
         changed_ = true;
+    }
 }
 
 bool PreferencesFile::flush() {
     if (!changed_)
         return true;
     if (keepExistingFile_)
-        return saveFailed(unreadBecause_.empty()
-                              ? "the unreadable settings file could not be set aside, so it is not replaced"
-                              : "the settings file could not be read (" + unreadBecause_ +
-                                    "), so it is not replaced");
-    try {
-        std::string why;
-        const fs::path target = writeTarget(why);
-        if (target.empty())
-            return saveFailed(why);
-        plist::Data bytes = plist::writeBinaryPropertyList(plist::Value(stored_));
-        if (IoResult written = writeFileAtomically(target, bytes, 0600); !written.ok)
-            return saveFailed(written.error);
-    } catch (const std::exception& error) {
-        return saveFailed(error.what());
-    }
+        return refusedWrite();
+    const std::uint64_t save = ++handedOver_;
     changed_ = false;
+    if (background_) {
+        // The values are shared, not copied: the main thread's part of a save is one pointer per key.
+        if (background_->hand(save, stored_))
+            background_->worker.submit(
+                [self = background_, file = file_] { Background::writeWaiting(self, file); });
+        return !saveTrouble_;
+    }
+    saved(Outcome{save, writeStored(file_, stored_)});
+    return !changed_;
+}
+
+bool PreferencesFile::refusedWrite() {
+    return saveFailed(unreadBecause_.empty()
+                          ? "the unreadable settings file could not be set aside, so it is not replaced"
+                          : "the settings file could not be read (" + unreadBecause_ +
+                                "), so it is not replaced");
+}
+
+void PreferencesFile::saved(const Outcome& outcome) {
+    if (outcome.save <= answered_)
+        return; // taken in already, by waitForSaves()
+    answered_ = outcome.save;
+    if (outcome.failure) {
+        if (answered_ == handedOver_) // else a later save is on its way with these changes too
+            changed_ = true;
+        saveFailed(*outcome.failure);
+        return;
+    }
     if (saveTrouble_) {
         saveTrouble_.reset();
         log_.line("Preferences saved again to " + file_.string());
         if (saveNotice_)
             saveNotice_(std::nullopt);
     }
-    return true;
-}
-
-// The file itself, or where its link leads, so a settings file kept by a dotfile manager stays a link.
-// Empty, with the reason, when the link leads nowhere: that is the user's to mend, not ours.
-fs::path PreferencesFile::writeTarget(std::string& why) const {
-    fs::path target = file_;
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(target, error)))
-            return target;
-        const fs::path next = fs::read_symlink(target, error);
-        if (error) {
-            why = "its link cannot be read: " + error.message();
-            return {};
-        }
-        target = next.is_absolute() ? next : target.parent_path() / next;
-        if (!fs::exists(fs::symlink_status(target, error))) {
-            why = file_.string() + " is a link to " + target.string() + ", which does not exist";
-            return {};
-        }
-    }
-    why = "its links go round in a circle";
-    return {};
 }
 
 bool PreferencesFile::saveFailed(std::string reason) {

@@ -3,13 +3,22 @@
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+namespace services {
+class Scheduler;
+}
+
 namespace store {
+
+class SerialWorker;
 
 // $XDG_CONFIG_HOME/dorvane/preferences.plist; XDG_CONFIG_HOME counts only when absolute, else
 // <home>/.config is used.
@@ -20,6 +29,11 @@ std::filesystem::path defaultPreferencesPath();
 // The settings as a property-list dictionary in one file. Reads binary and XML (a file brought from a
 // Mac works unchanged), writes binary. Nothing is written until flush(), and flush() writes only when
 // the stored values changed, so an idle program leaves the disk alone.
+//
+// Each value is kept on its own and shared with the saves under way, so a save hands over what changed
+// and never copies the rest. With writeInBackground() the bytes are built, synced and renamed into place
+// on a worker, in order: flush() returns without waiting for the disk, and the outcome comes back
+// through the scheduler. The destructor (or waitForSaves()) writes what is pending and waits for it.
 class PreferencesFile : public services::PreferencesStore {
 public:
     // Why saving fails, and where.
@@ -33,6 +47,16 @@ public:
     // Loads the file. A missing file is a first launch; an unreadable one is moved aside, logged, and
     // the store starts empty (see movedAsideTo()).
     PreferencesFile(std::filesystem::path file, services::Log& log);
+    ~PreferencesFile() override;
+    PreferencesFile(const PreferencesFile&) = delete;
+    PreferencesFile& operator=(const PreferencesFile&) = delete;
+
+    // From now on saves are written on worker and their outcomes handed back through scheduler (on the
+    // main thread); both must outlive this store.
+    void writeInBackground(SerialWorker& worker, services::Scheduler& scheduler);
+    // Hands over what is pending and waits until the worker has written it: at quit. Outcomes already
+    // waiting for the main thread are taken in on the way. True when the last save worked.
+    bool waitForSaves();
 
     void registerDefaults(const plist::Dictionary& defaults) override;
     const plist::Value* find(std::string_view key) const override;
@@ -41,7 +65,10 @@ public:
     bool flush() override;
 
     const std::filesystem::path& path() const { return file_; }
+    // Changes not yet handed to a save.
     bool hasPendingChanges() const { return changed_; }
+    // Saves handed to the worker whose outcome has not come back yet.
+    bool savesInFlight() const { return handedOver_ != answered_; }
     // Where an unreadable file found at load was moved; the user is told once.
     const std::optional<std::filesystem::path>& movedAsideTo() const { return movedAside_; }
     // True when an unreadable file could not be moved aside either: flush() then refuses to replace it.
@@ -51,15 +78,23 @@ public:
     bool saving() const { return !saveTrouble_; }
 
 private:
+    using Stored = std::map<std::string, std::shared_ptr<const plist::Value>, std::less<>>;
+    struct Background;
+    struct Outcome;
+
     void load();
     void setAside(std::string_view reason);
     bool saveFailed(std::string reason);
-    std::filesystem::path writeTarget(std::string& why) const;
+    void saved(const Outcome& outcome);
+    bool refusedWrite();
 
     std::filesystem::path file_;
     services::Log& log_;
     plist::Dictionary defaults_;
-    plist::Dictionary stored_;
+    Stored stored_;
+    std::shared_ptr<Background> background_;
+    std::uint64_t handedOver_ = 0; // saves handed to the worker, numbered from 1
+    std::uint64_t answered_ = 0;   // the latest of them whose outcome came back
     std::optional<std::filesystem::path> movedAside_;
     bool changed_ = false;
     bool keepExistingFile_ = false;

@@ -172,6 +172,29 @@ Data libplistToBinary(plist_t node) {
 
 } // namespace
 
+// A dictionary given as its entries is written byte for byte as the same dictionary built whole.
+TEST(BinaryPlist, WritesADictionaryFromItsEntriesAsFromTheWholeTree) {
+    const std::vector<Value> values = sampleValues();
+    Dictionary many;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        many.set("key " + std::to_string(i), values[i]);
+    const Dictionary cases[] = {
+        Dictionary{},
+        Dictionary{{"only", 1}},
+        Dictionary{{"a", "shared"}, {"b", "shared"}, {"shared", Array{"shared", 1}}},
+        many,
+    };
+    for (const Dictionary& dict : cases) {
+        SCOPED_TRACE(dict.size());
+        std::vector<DictionaryEntryRef> entries;
+        for (const auto& [key, value] : dict)
+            entries.push_back({&key, &value});
+        const Data bytes = writeBinaryDictionary(entries);
+        EXPECT_EQ(bytes, writeBinaryPropertyList(Value(dict)));
+        EXPECT_EQ(readBinaryPropertyList(bytes), Value(dict));
+    }
+}
+
 TEST(BinaryPlist, AgreesWithLibplistBothWays) {
     const Value sample(Dictionary{{"name", "Zoë 🎉"},
                                   {"count", 300},

@@ -325,6 +325,38 @@ TEST(KeyedArchiveReader, ShowsObjectsOfUnknownClassesWithTheirFields) {
                                      {"title", "Some cool title"}}));
 }
 
+// Readers made each way, moved (into a vector that then grows) and read on; what they handed out
+// before the move stays valid.
+TEST(KeyedArchiveReader, AMovedReaderReadsOn) {
+    const Value expected =
+        Dictionary{{"$class", "Note"},           {"array", Array{"Hello, World!", 42, true}},
+                   {"author", "Michael Wright"}, {"date", 2025},
+                   {"published", true},          {"title", "Some cool title"}};
+    const Data kept = fixture("note.plist");
+    std::vector<ArchiveReader> readers;
+    std::vector<const Value*> titles;
+    auto add = [&](ArchiveReader reader) {
+        const std::optional<Uid> title = reader.refField(reader.root(), "title");
+        ASSERT_TRUE(title);
+        titles.push_back(&reader.object(*title));
+        readers.push_back(std::move(reader));
+    };
+    add(ArchiveReader(fixture("note.plist"))); // its own copy of bytes that are gone now
+    add(ArchiveReader::view(kept));
+    add(ArchiveReader::fromPropertyList(readBinaryPropertyList(kept)));
+    readers.reserve(readers.capacity() * 4); // moves every reader again
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ArchiveReader& reader = readers[i];
+        EXPECT_EQ(*titles[i], Value(std::string("Some cool title")));
+        EXPECT_EQ(&reader.object(*reader.refField(reader.root(), "title")), titles[i]);
+        EXPECT_EQ(reader.classNameOf(reader.root()), "Note");
+        EXPECT_EQ(reader.decodeAny(reader.root()), expected);
+        const Uid root = reader.root();
+        EXPECT_EQ(ArchiveReader(std::move(readers[i])).decodeAny(root), expected);
+    }
+}
+
 TEST(KeyedArchiveReader, ExtractedPiecesSurviveBeingWrittenIntoAnotherArchive) {
     for (const char* file :
          {"NSAffineTransform.plist", "circularReference.plist", "NSMutableAttributedString.plist"}) {

@@ -1,6 +1,7 @@
 #include "platform/qt/system/HotKeysQt.h"
 
 #include "platform/qt/system/DesktopSession.h"
+#include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/system/HotKeysPortal.h"
 #include "platform/qt/system/HotKeysX11.h"
 
@@ -37,6 +38,9 @@ private:
 HotKeysQt::HotKeysQt(services::Log& log, QString platformName, bool waylandSession)
     : log_(log), platformName_(std::move(platformName)), waylandSession_(waylandSession) {}
 
+HotKeysQt::HotKeysQt(services::Log& log, const BackendFactory& makeBackend)
+    : log_(log), backend_(makeBackend(events())) {}
+
 HotKeysQt::~HotKeysQt() {
     for (int id : registered_)
         backend_->release(id);
@@ -50,10 +54,15 @@ QString HotKeysQt::currentPlatformName() {
     return qGuiApp ? QGuiApplication::platformName() : QString();
 }
 
-std::unique_ptr<HotKeysBackend> HotKeysQt::makeBackend() {
+HotKeysBackend::Events HotKeysQt::events() {
     HotKeysBackend::Events events;
     events.pressed = [this](int id) { pressed(id); };
     events.lost = [this](int id) { registered_.erase(id); };
+    return events;
+}
+
+std::unique_ptr<HotKeysBackend> HotKeysQt::makeBackend() {
+    const HotKeysBackend::Events events = this->events();
     // Through XWayland an X grab reports success but fires only while one of our X windows has the
     // focus: a Wayland session is served by the portal alone, whatever Qt runs through.
     if (waylandSession_ || platformName_.startsWith(QLatin1String("wayland")))
@@ -104,8 +113,10 @@ void HotKeysQt::pressed(int id) {
     QMetaObject::invokeMethod(
         &context_,
         [this, id] {
-            if (registered_.count(id) && handler_)
-                handler_(id);
+            guarded("a hot key", [this, id] {
+                if (registered_.count(id) && handler_)
+                    handler_(id);
+            });
         },
         Qt::QueuedConnection);
 }

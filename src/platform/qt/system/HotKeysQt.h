@@ -20,6 +20,9 @@ public:
     // whether the desktop session is Wayland's, whatever Qt runs through.
     explicit HotKeysQt(services::Log& log, QString platformName = currentPlatformName(),
                        bool waylandSession = isWaylandSession());
+    // With a backend of the caller's making, handed the events it reports.
+    using BackendFactory = std::function<std::unique_ptr<HotKeysBackend>(HotKeysBackend::Events)>;
+    HotKeysQt(services::Log& log, const BackendFactory& makeBackend);
     ~HotKeysQt() override;
     HotKeysQt(const HotKeysQt&) = delete;
     HotKeysQt& operator=(const HotKeysQt&) = delete;
@@ -35,12 +38,13 @@ public:
 
 private:
     std::unique_ptr<HotKeysBackend> makeBackend();
+    HotKeysBackend::Events events();
     void pressed(int id);
 
     services::Log& log_;
     QObject context_; // owns the queued deliveries, so none outlives this object
     QString platformName_;
-    bool waylandSession_;
+    bool waylandSession_ = false;
     std::unique_ptr<HotKeysBackend> backend_; // made with the first hot key asked for
     std::set<int> registered_;
     std::function<void(int id)> handler_;

@@ -1,5 +1,7 @@
 #include "platform/qt/system/SchedulerQt.h"
 
+#include "platform/qt/system/EntryGuard.h"
+
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -169,13 +171,7 @@ void SchedulerQt::deleteLater(std::function<void()> destroy) {
 }
 
 void SchedulerQt::guarded(const std::function<void()>& work, const char* what) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        log_.line(std::string("Exception in ") + what + ": " + e.what());
-    } catch (...) {
-        log_.line(std::string("Unknown exception in ") + what);
-    }
+    platform::guarded(log_, what, work);
 }
 
 } // namespace platform

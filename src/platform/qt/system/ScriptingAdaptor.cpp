@@ -1,6 +1,7 @@
 #include "platform/qt/system/ScriptingAdaptor.h"
 
 #include "app/ScriptingController.h"
+#include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/system/ScriptingBus.h"
 
 #include <QDBusArgument>
@@ -150,7 +151,31 @@ void ScriptingAdaptor::refuse(const QDBusMessage& message, const QString& name, 
     connection_.send(message.createErrorReply(name, text));
 }
 
+template <typename Work> auto ScriptingAdaptor::answer(const QDBusMessage& message, Work work) {
+    decltype(work()) result{};
+    if (!guarded("a script's call", [&] { result = work(); }))
+        refuse(message, QDBusError::errorString(QDBusError::Failed),
+               QStringLiteral("Dorvane could not carry out %1").arg(message.member()));
+    return result;
+}
+
 QString ScriptingAdaptor::AddReminder(const QString& text, const QDBusVariant& due,
+                                      const QVariantMap& options, const QDBusMessage& message) {
+    return answer(message, [&] { return addReminder(text, due, options, message); });
+}
+
+QList<QVariantMap> ScriptingAdaptor::ListReminders(const QDBusMessage& message) {
+    return answer(message, [&] { return listReminders(message); });
+}
+
+void ScriptingAdaptor::RemoveReminder(const QString& uuid, const QDBusMessage& message) {
+    answer(message, [&] {
+        removeReminder(uuid, message);
+        return true;
+    });
+}
+
+QString ScriptingAdaptor::addReminder(const QString& text, const QDBusVariant& due,
                                       const QVariantMap& options, const QDBusMessage& message) {
     if (!accept(message, "sva{sv}"))
         return {};
@@ -191,7 +216,7 @@ QString ScriptingAdaptor::AddReminder(const QString& text, const QDBusVariant& d
     return QString::fromStdString(std::get<std::string>(result));
 }
 
-QList<QVariantMap> ScriptingAdaptor::ListReminders(const QDBusMessage& message) {
+QList<QVariantMap> ScriptingAdaptor::listReminders(const QDBusMessage& message) {
     if (!accept(message, ""))
         return {};
     QList<QVariantMap> list;
@@ -205,7 +230,7 @@ QList<QVariantMap> ScriptingAdaptor::ListReminders(const QDBusMessage& message) 
     return list;
 }
 
-void ScriptingAdaptor::RemoveReminder(const QString& uuid, const QDBusMessage& message) {
+void ScriptingAdaptor::removeReminder(const QString& uuid, const QDBusMessage& message) {
     if (!accept(message, "s"))
         return;
     if (const auto error = controller_.removeReminder(uuid.toStdString()))

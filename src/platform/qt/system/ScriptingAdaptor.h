@@ -38,6 +38,12 @@ Q_SIGNALS:
     void ReminderFired(const QString& uuid, const QString& text);
 
 private:
+    QString addReminder(const QString& text, const QDBusVariant& due, const QVariantMap& options,
+                        const QDBusMessage& message);
+    QList<QVariantMap> listReminders(const QDBusMessage& message);
+    void removeReminder(const QString& uuid, const QDBusMessage& message);
+    // Runs a call's work guarded; a failure is the caller's error reply.
+    template <typename Work> auto answer(const QDBusMessage& message, Work work);
     bool accept(const QDBusMessage& message, const char* signature);
     bool callerAllowed(const QDBusMessage& message);
     void refuse(const QDBusMessage& message, const QString& name, const QString& text);

@@ -1,5 +1,7 @@
 #include "platform/qt/system/SingleInstance.h"
 
+#include "platform/qt/system/EntryGuard.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -193,7 +195,8 @@ bool SingleInstance::listen(Handler handler) {
     }
     spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     notifier_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { acceptAll(); });
+    connect(notifier_.get(), &QSocketNotifier::activated, this,
+            [this] { guarded("the single-instance socket", [this] { acceptAll(); }); });
     return true;
 }
 
@@ -247,7 +250,8 @@ void SingleInstance::acceptOne(int fd) {
     QLocalSocket* socket = client->socket;
     Client* raw = client.get();
     clients_.push_back(std::move(client));
-    connect(socket, &QLocalSocket::readyRead, this, [this, raw] { readFrom(*raw); });
+    connect(socket, &QLocalSocket::readyRead, this,
+            [this, raw] { guarded("a request from another start", [this, raw] { readFrom(*raw); }); });
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
     QTimer::singleShot(limits_.requestTimeoutMs, socket, [this, socket] { drop(socket); });
     if (socket->bytesAvailable() > 0)
@@ -282,10 +286,14 @@ void SingleInstance::readFrom(Client& client) {
             drop(socket);
             // After this call has returned: the handler may ask the user a question in a loop of its own.
             QTimer::singleShot(0, this, [this, files, macImport] {
-                if (handler_)
-                    handler_(files);
-                if (!macImport.isEmpty() && importHandler_)
-                    importHandler_(macImport);
+                guarded("a request from another start", [&] {
+                    if (handler_)
+                        handler_(files);
+                });
+                guarded("a request from another start", [&] {
+                    if (!macImport.isEmpty() && importHandler_)
+                        importHandler_(macImport);
+                });
             });
             return;
         } else {

@@ -1,5 +1,8 @@
 #include "platform/qt/tray/DBusMenuTypes.h"
 
+#include "platform/qt/system/EntryGuard.h"
+
+#include <QDBusConnection>
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QMetaObject>
@@ -142,14 +145,20 @@ QString MainThreadDBusObject::introspect(const QString& /*path*/) const {
     return QString::fromLatin1(introspection_);
 }
 
-bool MainThreadDBusObject::handleMessage(const QDBusMessage& message, const QDBusConnection& /*connection*/) {
+bool MainThreadDBusObject::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
     if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
+    // The caller is answered even when the work fails, so it does not wait out its time-out.
+    auto answer = [this, message, connection] {
+        if (!guarded("a D-Bus call", [this, &message] { handle(message); }) && message.isReplyRequired())
+            QDBusConnection(connection)
+                .send(message.createErrorReply(
+                    QDBusError::Failed, QStringLiteral("Dorvane could not answer %1").arg(message.member())));
+    };
     if (QThread::currentThread() != thread())
-        QMetaObject::invokeMethod(
-            this, [this, message] { handle(message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, answer, Qt::QueuedConnection);
     else
-        handle(message);
+        answer();
     return true;
 }
 

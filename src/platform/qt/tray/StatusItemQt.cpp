@@ -1,5 +1,6 @@
 #include "platform/qt/tray/StatusItemQt.h"
 
+#include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/tray/NoTrayWindow.h"
 #include "platform/qt/tray/StatusNotifierItem.h"
 #include "platform/qt/tray/TrayMenuPlacement.h"
@@ -109,7 +110,9 @@ void StatusItemQt::showTrayIcon(TrayPath path) {
     else
         letMenuScroll(*menu_.menu());
     QObject::connect(tray_.get(), &QSystemTrayIcon::activated, &context_,
-                     [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(reason); });
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         guarded("a click on the tray icon", [this, reason] { trayActivated(reason); });
+                     });
     tray_->show();
     prepareMenuWindow();
 }
@@ -414,7 +417,7 @@ bool StatusItemQt::isMenuOpen() const {
 }
 
 void StatusItemQt::setChoiceHandler(std::function<void(const Choice&)> handler) {
-    handler_ = std::move(handler);
+    handler_ = guardedHandler("a menu command", std::move(handler));
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/qt/tray/TrayMenu.h"
 
 #include "platform/qt/tray/EntryRowsView.h"
+#include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/tray/MenuToolTips.h"
 #include "platform/qt/tray/TrayTitles.h"
 
@@ -149,13 +150,17 @@ TrayMenu::TrayMenu(bool plainTitles)
     root_->menu = menu_.get();
     menu_->setToolTipsVisible(true);
     QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] {
-        if (onAboutToShow_)
-            onAboutToShow_();
+        guarded("the tray menu opening", [this] {
+            if (onAboutToShow_)
+                onAboutToShow_();
+        });
     });
     watch(*menu_);
     QObject::connect(menu_.get(), &QMenu::aboutToHide, menu_.get(), [this] {
-        if (onClosed_)
-            onClosed_();
+        guarded("the tray menu closing", [this] {
+            if (onClosed_)
+                onClosed_();
+        });
     });
 }
 
@@ -473,8 +478,10 @@ void TrayMenu::setOpenHandlers(std::function<void()> activity, std::function<voi
 
 void TrayMenu::watch(QMenu& menu) {
     auto activity = [this] {
-        if (onActivity_)
-            onActivity_();
+        guarded("the tray menu", [this] {
+            if (onActivity_)
+                onActivity_();
+        });
     };
     QObject::connect(&menu, &QMenu::aboutToShow, &menu, activity);
     QObject::connect(&menu, &QMenu::hovered, &menu, activity);
@@ -546,8 +553,10 @@ std::unique_ptr<TrayMenu::Row> TrayMenu::makeRow(QMenu& owner, const menu::Item&
             if (index >= listed_.size())
                 return;
             const services::StatusItem::Choice choice = listed_[index].choice; // as for an action
-            if (handler_)
-                handler_(choice);
+            guarded("a menu command", [this, &choice] {
+                if (handler_)
+                    handler_(choice);
+            });
         };
         handlers.submenu = [this](std::size_t index) { return listedSubmenu(index); };
         handlers.activity = [this] {
@@ -568,8 +577,10 @@ std::unique_ptr<TrayMenu::Row> TrayMenu::makeRow(QMenu& owner, const menu::Item&
         // A submenu of the entries' list closes only itself: the menu goes before the command runs.
         if (menu_->isVisible())
             menu_->hide();
-        if (handler_)
-            handler_(choice);
+        guarded("a menu command", [this, &choice] {
+            if (handler_)
+                handler_(choice);
+        });
     });
     return row;
 }
@@ -662,7 +673,8 @@ std::unique_ptr<TrayMenu::Level> TrayMenu::makeSubmenu() {
     level->filled = false;
     Level* raw = level.get();
     // Before Qt lays the submenu out, so the rows made here are the ones it shows.
-    QObject::connect(level->menu, &QMenu::aboutToShow, level->menu, [this, raw] { fill(*raw); });
+    QObject::connect(level->menu, &QMenu::aboutToShow, level->menu,
+                     [this, raw] { guarded("a submenu opening", [this, raw] { fill(*raw); }); });
     watch(*level->menu);
     return level;
 }

@@ -1,6 +1,7 @@
 #include "platform/qt/windows/AlertPanelQt.h"
 
 #include "alerts/AlertPanelController.h"
+#include "platform/qt/system/EntryGuard.h"
 #include "ui_AlertPanel.h"
 
 #include <QCloseEvent>
@@ -10,7 +11,8 @@ namespace platform {
 AlertPanelQt::AlertPanelQt(alerts::AlertPanelController& controller)
     : QDialog(nullptr, Qt::Dialog), controller_(controller), ui_(std::make_unique<Ui::AlertPanel>()) {
     ui_->setupUi(this);
-    connect(ui_->closeButton, &QPushButton::clicked, this, [this] { controller_.close(); });
+    connect(ui_->closeButton, &QPushButton::clicked, this,
+            [this] { guarded("the error panel", [&] { controller_.close(); }); });
 }
 
 AlertPanelQt::~AlertPanelQt() = default;

@@ -2,6 +2,7 @@
 
 #include "alerts/AlertWindowController.h"
 #include "platform/qt/windows/AlertNotifier.h"
+#include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/windows/RichTextDocument.h"
 #include "ui_AlertWindow.h"
 
@@ -38,16 +39,19 @@ AlertWindowQt::AlertWindowQt(alerts::AlertWindowController& controller, AlertNot
     QFont dateFont = ui_->dateField->font(); // the system's font, emphasised: when it was due
     dateFont.setBold(true);
     ui_->dateField->setFont(dateFont);
-    connect(ui_->okButton, &QPushButton::clicked, this, [this] { controller_.OK(); });
-    connect(ui_->remindAgainButton, &QPushButton::clicked, this, [this] { controller_.remindAgain(); });
-    connect(ui_->deleteButton, &QPushButton::clicked, this, [this] { controller_.deleteReminder(); });
+    using C = alerts::AlertWindowController;
+    connectButtons(this, controller_, "an alert window",
+                   {{ui_->okButton, &C::OK},
+                    {ui_->remindAgainButton, &C::remindAgain},
+                    {ui_->deleteButton, &C::deleteReminder}});
     auto* snoozeMenu = new QMenu(ui_->snoozeButton);
     for (const alerts::SnoozeChoice& choice : alerts::kSnoozeChoices) {
         QAction* action = snoozeMenu->addAction(QString::fromUtf8(choice.title));
         action->setObjectName(QStringLiteral("snooze%1").arg(int(choice.which)));
         // Queued: the menu closes and its own loop ends before the controller retires this window.
         connect(
-            action, &QAction::triggered, this, [this, which = choice.which] { controller_.snooze(which); },
+            action, &QAction::triggered, this,
+            [this, which = choice.which] { guarded("an alert window", [&] { controller_.snooze(which); }); },
             Qt::QueuedConnection);
     }
     ui_->snoozeButton->setMenu(snoozeMenu);

@@ -1,5 +1,6 @@
 #include "platform/qt/windows/EditorWindowsQtModal.h"
 
+#include "platform/qt/system/EntryGuard.h"
 #include "platform/services/Log.h"
 
 #include <QApplication>
@@ -38,11 +39,7 @@ void EditorWindowsQtModal::placeAt(double x, double y, double width, double heig
 }
 
 void EditorWindowsQtModal::guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        log_.line(e.what());
-    }
+    platform::guarded(log_, "an editor window", action);
 }
 
 void EditorWindowsQtModal::reject() {

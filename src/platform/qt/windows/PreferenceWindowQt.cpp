@@ -1,6 +1,7 @@
 #include "platform/qt/windows/PreferenceWindowQt.h"
 
 #include "platform/qt/tray/TrayIcons.h"
+#include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/windows/CalendarSourceDialogQt.h"
 #include "platform/qt/windows/ModalLoop.h"
 #include "platform/qt/windows/WelcomeSheetQt.h"
@@ -143,11 +144,7 @@ void PreferenceWindowQt::connectActions() {
 void PreferenceWindowQt::act(void (preferences::PreferenceWindowController::*action)()) {
     if (!controller_)
         return;
-    try {
-        (controller_->*action)();
-    } catch (const std::exception& e) {
-        log_.line(e.what());
-    }
+    guarded(log_, "the preferences window", [this, action] { (controller_->*action)(); });
 }
 
 void PreferenceWindowQt::bind(preferences::PreferenceWindowController& controller) {

@@ -1,5 +1,6 @@
 #include "platform/qt/windows/PrintWindowQt.h"
 
+#include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/windows/RichTextDocument.h"
 #include "ui_PrintWindow.h"
 
@@ -11,10 +12,12 @@ PrintWindowQt::PrintWindowQt(print::PrintWindowController& controller)
     : QDialog(nullptr), controller_(controller), ui_(std::make_unique<Ui::PrintWindow>()) {
     ui_->setupUi(this);
     setWindowModality(Qt::ApplicationModal);
-    connect(ui_->printButton, &QPushButton::clicked, this, [this] { controller_.print(); });
-    connect(ui_->cancelButton, &QPushButton::clicked, this, [this] { controller_.cancel(); });
-    connect(ui_->pageSetupButton, &QPushButton::clicked, this, [this] { controller_.pageSetup(); });
-    connect(ui_->previewButton, &QPushButton::clicked, this, [this] { controller_.preview(); });
+    using C = print::PrintWindowController;
+    connectButtons(this, controller_, "the print window",
+                   {{ui_->printButton, &C::print},
+                    {ui_->cancelButton, &C::cancel},
+                    {ui_->pageSetupButton, &C::pageSetup},
+                    {ui_->previewButton, &C::preview}});
 }
 
 PrintWindowQt::~PrintWindowQt() {

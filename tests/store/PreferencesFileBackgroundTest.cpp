@@ -1,0 +1,295 @@
+// The settings file written on a worker: the main thread hands over, the worker writes in order, the
+// outcome comes back through the scheduler, and nothing is lost at quit.
+#include "LoopScheduler.h"
+#include "ManualClock.h"
+#include "ManualScheduler.h"
+#include "RecordingLog.h"
+#include "TemporaryFolder.h"
+#include "store/PreferencesFile.h"
+#include "store/SerialWorker.h"
+
+#include <deque>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using store::PreferencesFile;
+using Notices = std::vector<std::optional<PreferencesFile::SaveTrouble>>;
+
+// The worker in virtual time: what it was handed runs when the test says so.
+class ManualWorker : public store::SerialWorker {
+public:
+    void submit(std::function<void()> work) override { work_.push_back(std::move(work)); }
+    void drain() override { runAll(); }
+    void runAll() {
+        while (!work_.empty()) {
+            std::function<void()> work = std::move(work_.front());
+            work_.pop_front();
+            work();
+        }
+    }
+    std::size_t waiting() const { return work_.size(); }
+
+private:
+    std::deque<std::function<void()>> work_;
+};
+
+ino_t inodeOf(const fs::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+class PreferencesFileBackgroundTest : public ::testing::Test {
+protected:
+    std::unique_ptr<PreferencesFile> open() {
+        auto prefs = std::make_unique<PreferencesFile>(file, log);
+        prefs->writeInBackground(worker, scheduler);
+        prefs->setSaveNotice([this](const auto& trouble) { notices.push_back(trouble); });
+        return prefs;
+    }
+    // What is on disk, read by a store of its own.
+    std::int64_t onDisk(std::string_view key) { return PreferencesFile(file, log).integerValue(key); }
+    // The worker writes, then the main loop takes the outcomes in.
+    void settle() {
+        worker.runAll();
+        scheduler.runPosted();
+    }
+
+    testing_support::TemporaryFolder home;
+    fs::path folder = home / "config/dorvane";
+    fs::path file = folder / "preferences.plist";
+    testing_support::RecordingLog log;
+    testing_support::ManualClock clock;
+    testing_support::ManualScheduler scheduler{clock};
+    ManualWorker worker;
+    Notices notices;
+};
+
+TEST_F(PreferencesFileBackgroundTest, FlushHandsOverAndTheWorkerWritesTheNewestStateOnce) {
+    auto prefs = open();
+    prefs->set("sortType", 2);
+    EXPECT_TRUE(prefs->flush());
+    EXPECT_FALSE(fs::exists(file)) << "the main thread never writes";
+    EXPECT_FALSE(prefs->hasPendingChanges());
+    EXPECT_TRUE(prefs->savesInFlight());
+
+    // Saves handed over faster than the disk takes them: one write, of the latest.
+    prefs->set("sortType", 3);
+    prefs->set("clockoption", 4);
+    EXPECT_TRUE(prefs->flush());
+    prefs->remove("clockoption");
+    EXPECT_TRUE(prefs->flush());
+    EXPECT_EQ(worker.waiting(), 1u);
+    worker.runAll();
+    EXPECT_EQ(onDisk("sortType"), 3);
+    EXPECT_FALSE(PreferencesFile(file, log).value("clockoption"));
+    EXPECT_TRUE(prefs->savesInFlight()) << "until the outcome is back on the main thread";
+    scheduler.runPosted();
+    EXPECT_FALSE(prefs->savesInFlight());
+
+    // Later saves come after earlier ones, each a new file renamed into place.
+    const ino_t before = inodeOf(file);
+    prefs->set("sortType", 5);
+    prefs->flush();
+    settle();
+    EXPECT_EQ(onDisk("sortType"), 5);
+    EXPECT_NE(inodeOf(file), before);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(PreferencesFileBackgroundTest, AValueReplacedWhileASaveReadsItLeavesThatSaveWhole) {
+    auto prefs = open();
+    prefs->set("reminderQueue", plist::Array(1000, plist::Date{10}));
+    prefs->flush();
+    // The save under way keeps the array it was handed; the store moves on to a new one.
+    prefs->set("reminderQueue", plist::Array{plist::Date{20}});
+    const plist::Value* now = prefs->find("reminderQueue");
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->asArray().size(), 1u);
+    worker.runAll();
+    EXPECT_EQ(PreferencesFile(file, log).arrayValue("reminderQueue").size(), 1000u);
+    EXPECT_TRUE(prefs->hasPendingChanges());
+    prefs->flush();
+    settle();
+    EXPECT_EQ(PreferencesFile(file, log).arrayValue("reminderQueue"), plist::Array{plist::Date{20}});
+}
+
+// A failure found by the worker is told once, keeps the changes pending, and is retried by the next
+// flush; a save that works again says so.
+TEST_F(PreferencesFileBackgroundTest, FailuresComeBackOnceAndTheChangesWaitForTheNextSave) {
+    const fs::path dotfiles = home / "dotfiles";
+    struct Blocker {
+        const char* what;
+        std::function<bool()> block; // false: cannot be arranged for this user
+        std::function<void()> unblock;
+        const char* reason;
+    };
+    const Blocker blockers[] = {
+        {"a file where the folder should be",
+         [&] {
+             fs::create_directories(folder.parent_path());
+             std::ofstream(folder) << "in the way";
+             return true;
+         },
+         [&] { fs::remove(folder); }, "not a folder"},
+        {"a read-only folder",
+         [&] {
+             fs::create_directories(folder);
+             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+             return ::geteuid() != 0; // permissions do not stop the superuser
+         },
+         [&] { fs::permissions(folder, fs::perms::owner_all); }, "cannot create a temporary file"},
+        {"a link that leads nowhere",
+         [&] {
+             fs::create_directories(folder);
+             fs::create_directories(dotfiles);
+             fs::create_symlink("../../dotfiles/dorvane.plist", file);
+             return true;
+         },
+         [&] { std::ofstream(dotfiles / "dorvane.plist") << ""; }, "which does not exist"},
+    };
+    for (const Blocker& blocker : blockers) {
+        SCOPED_TRACE(blocker.what);
+        fs::remove_all(home / "config");
+        fs::remove_all(dotfiles);
+        log.lines.clear();
+        notices.clear();
+        auto prefs = open();
+        if (!blocker.block()) {
+            blocker.unblock();
+            continue;
+        }
+        prefs->set("email", "someone@example.org");
+        EXPECT_TRUE(prefs->flush()) << "handed over; the disk has not answered yet";
+        EXPECT_TRUE(notices.empty());
+        settle();
+        ASSERT_EQ(notices.size(), 1u);
+        ASSERT_TRUE(notices[0]);
+        EXPECT_NE(notices[0]->reason.find(blocker.reason), std::string::npos) << notices[0]->reason;
+        EXPECT_TRUE(prefs->hasPendingChanges());
+        EXPECT_FALSE(prefs->saving());
+
+        prefs->set("email", "someone@example.net");
+        EXPECT_FALSE(prefs->flush()) << "saving is known not to work";
+        settle();
+        EXPECT_EQ(notices.size(), 1u) << "every tick tries again, but says nothing new";
+        EXPECT_FALSE(log.anyContains("someone@example"));
+
+        blocker.unblock();
+        prefs->flush();
+        settle();
+        ASSERT_EQ(notices.size(), 2u);
+        EXPECT_FALSE(notices[1]);
+        EXPECT_TRUE(prefs->saving());
+        EXPECT_FALSE(prefs->hasPendingChanges());
+        EXPECT_EQ(PreferencesFile(file, log).stringValue("email"), "someone@example.net");
+        if (fs::is_symlink(fs::symlink_status(file))) {
+            EXPECT_EQ(PreferencesFile(dotfiles / "dorvane.plist", log).stringValue("email"),
+                      "someone@example.net")
+                << "written through the link";
+        }
+    }
+}
+
+TEST_F(PreferencesFileBackgroundTest, AnUnreadFileIsRefusedAtOnceWithoutTheWorker) {
+    fs::create_directories(file); // a folder in its place: not read, so never saved over
+    auto prefs = open();
+    prefs->set("sortType", 2);
+    EXPECT_FALSE(prefs->flush());
+    EXPECT_EQ(worker.waiting(), 0u);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(fs::is_directory(file));
+}
+
+TEST_F(PreferencesFileBackgroundTest, ClosingWritesWhatIsPendingAndWhatIsInFlight) {
+    struct Case {
+        const char* what;
+        bool flushFirst;
+    };
+    for (const Case& c : {Case{"a save in flight", true}, Case{"changes not yet handed over", false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(home / "config");
+        {
+            auto prefs = open();
+            prefs->set("sortType", 2);
+            if (c.flushFirst)
+                prefs->flush();
+            prefs->set("clockoption", 3);
+        } // quit
+        EXPECT_EQ(worker.waiting(), 0u);
+        EXPECT_EQ(onDisk("sortType"), 2);
+        EXPECT_EQ(onDisk("clockoption"), 3);
+        scheduler.runPosted(); // an outcome delivered after the store is gone is dropped
+    }
+}
+
+TEST_F(PreferencesFileBackgroundTest, QuittingWhileSavingFailsSaysSoInTheLog) {
+    fs::create_directories(folder.parent_path());
+    std::ofstream(folder) << "in the way";
+    {
+        auto prefs = open();
+        prefs->set("sortType", 2);
+    }
+    EXPECT_TRUE(log.anyContains("Preferences not saved at quit: "));
+    EXPECT_TRUE(notices.empty()) << "no notice once nobody is left to read it";
+}
+
+// On a real disk with the real worker: saves as fast as the main thread can hand them over, large
+// enough that the disk lags; the file only ever moves forward, and quitting with a save under way
+// leaves the last state on disk.
+TEST(PreferencesFileOnDisk, SavesLandInOrderAndQuitWaitsForTheLastOne) {
+    testing_support::TemporaryFolder home;
+    const fs::path file = home / "preferences.plist";
+    testing_support::RecordingLog log;
+    testing_support::LoopScheduler scheduler;
+    store::ThreadWorker worker;
+    const plist::Value bulk = plist::Data(std::size_t{4} << 20, 0x5a);
+    std::int64_t lastSeen = 0;
+    auto seen = [&] {
+        if (!fs::exists(file))
+            return;
+        const std::int64_t now = PreferencesFile(file, log).integerValue("counter");
+        EXPECT_GE(now, lastSeen) << "an earlier save overtook a later one";
+        lastSeen = now;
+    };
+    constexpr std::int64_t kSaves = 40;
+    {
+        PreferencesFile prefs(file, log);
+        prefs.writeInBackground(worker, scheduler);
+        prefs.set("bulk", bulk);
+        for (std::int64_t i = 1; i <= kSaves; ++i) {
+            prefs.set("counter", i);
+            ASSERT_TRUE(prefs.flush());
+            if (i % 8 == 0) {
+                seen();
+                scheduler.runUntil([] { return true; }, 0);
+            }
+        }
+        EXPECT_TRUE(prefs.waitForSaves());
+        EXPECT_FALSE(prefs.savesInFlight());
+        seen();
+        EXPECT_EQ(lastSeen, kSaves);
+
+        prefs.set("counter", kSaves + 1);
+        prefs.flush();
+        prefs.set("bulk", plist::Data(std::size_t{8} << 20, 0x33));
+        prefs.flush();
+    } // quit with both saves possibly under way
+    PreferencesFile reread(file, log);
+    EXPECT_EQ(reread.integerValue("counter"), kSaves + 1);
+    const plist::Value* stored = reread.find("bulk");
+    ASSERT_TRUE(stored && stored->isData());
+    EXPECT_EQ(stored->asData().size(), std::size_t{8} << 20);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(home.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"preferences.plist"}) << "no temporary file left";
+}
+
+} // namespace
