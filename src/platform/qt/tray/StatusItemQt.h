@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
+#include <QPoint>
 #include <QSystemTrayIcon>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,16 +36,26 @@ public:
     // Some desktops never report that the menu closed: after this long without a sign of it, it is
     // taken for closed.
     static constexpr double kMenuOpenExpirySeconds = 60;
+    // GTK's dbusmenu hosts never say that the menu closed: it counts as open (rows held in place) only
+    // this long after the host last asked for rows or reported an event. After that, and until the
+    // expiry above, every tick's tree is applied whole, so an Escape never leaves a stale menu and a
+    // menu still open keeps its labels live through the one batched update.
+    static constexpr double kHostQuietSeconds = 3;
+    // Seconds on a clock that never steps back (the wall clock may): menu time-outs are measured on it.
+    using MonotonicSeconds = std::function<double()>;
+    static MonotonicSeconds steadySeconds();
     // The rows' Qt objects (or exported rows) are freed this long after the menu closed, unless it
     // opened again; a quick second look finds them ready.
     static constexpr double kMenuReleaseSeconds = 30;
 
     StatusItemQt(services::Clock& clock, services::Scheduler& scheduler, services::Log& log,
-                 TrayProbe probe = desktopTrayProbe());
+                 TrayProbe probe = desktopTrayProbe(), MonotonicSeconds monotonic = steadySeconds());
     ~StatusItemQt() override;
 
     void setIcon(const std::string& name) override;
     void setTitle(const std::string& title) override;
+    void setToolTipText(const std::string& text) override;
+    void setNeedsAttention(bool needed) override;
     void setMenu(const menu::Item& root) override;
     bool isMenuOpen() const override;
     void setChoiceHandler(std::function<void(const Choice&)> handler) override;
@@ -56,6 +68,9 @@ public:
     // from the source when they are not, and counts the menu as open. The root QMenu's aboutToShow calls
     // it; a path that shows the menu by other means calls it first.
     void menuAboutToShow();
+    // Pops the menu up at a screen position (none: at the pointer) with the keyboard in it: a
+    // StatusNotifierItem host's Activate or ContextMenu, or "dorvane --show-menu".
+    void popUpMenu(std::optional<QPoint> at = std::nullopt);
 
     // What the item shows and did, for tests and benchmarks.
     TrayPath path() const { return path_; }
@@ -63,6 +78,9 @@ public:
     TrayMenu& trayMenu() { return menu_; }
     const QIcon& icon() const { return icon_; }
     QString toolTip() const { return trayToolTip(title_); }
+    const std::string& toolTipText() const { return toolTipText_; }
+    bool needsAttention() const { return needsAttention_; }
+    StatusNotifierItem* statusNotifier() const { return sni_.get(); }
     std::size_t iconReplacements() const { return iconReplacements_; }
     NoTrayWindow* window() const { return window_.get(); }
 
@@ -84,12 +102,17 @@ private:
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
     void popUpBesideIcon();
     void noteMenuClosed();
+    void chosenOnHost(const Choice& choice);
+    bool hostSignWithin(double seconds) const;
+    bool qtMenuShown() const;
+    QString trayToolTipText() const;
 
     QObject context_;
     services::Clock& clock_;
     services::Scheduler& scheduler_;
     services::Log& log_;
     TrayProbe probe_;
+    MonotonicSeconds monotonic_;
     TrayIcons icons_;
     TrayMenu menu_;
     plist::Date startedAt_;
@@ -99,6 +122,8 @@ private:
 
     std::string iconName_ = "clock";
     std::string title_;
+    std::string toolTipText_;
+    bool needsAttention_ = false;
     std::optional<std::pair<std::string, std::string>> shown_; // icon name and count of icon_
     QIcon icon_;
     std::size_t iconReplacements_ = 0;
@@ -107,7 +132,7 @@ private:
     // Started when a press on the icon closed the menu: that press, if Qt hands it on to the icon
     // too, must not open the menu again.
     QElapsedTimer closedByIconPress_;
-    plist::Date lastMenuSign_;
+    double lastMenuSign_ = 0; // monotonic seconds
     std::function<void(const Choice&)> handler_;
     std::function<std::optional<menu::Item>()> source_;
     // The rows shown are not those of now (a tick passed without a tree, or none was ever given).

@@ -40,7 +40,7 @@ protected:
 
     std::unique_ptr<StatusItemQt> make() {
         platform::TrayProbe probe{[this] { return sniHost; }, [this] { return xembed; }};
-        return std::make_unique<StatusItemQt>(clock, scheduler, log, probe);
+        return std::make_unique<StatusItemQt>(clock, scheduler, log, probe, [this] { return steady; });
     }
 
     static menu::Item oneRow(std::string title) {
@@ -56,6 +56,7 @@ protected:
     }
 
     testing_support::ManualClock clock{plist::Date{1000}};
+    double steady = 500; // the monotonic clock's seconds
     testing_support::ManualScheduler scheduler{clock};
     testing_support::RecordingLog log;
     bool sniHost = false;
@@ -151,12 +152,15 @@ TEST_F(StatusItemQtTest, AnOpenMenuCountsAsClosedSixtySecondsAfterItsLastSign) {
     EXPECT_FALSE(item->isMenuOpen());
     emit menu->aboutToShow();
     EXPECT_TRUE(item->isMenuOpen());
-    clock.advance(59);
+    steady += 59;
     EXPECT_TRUE(item->isMenuOpen());
     emit menu->hovered(menu->actions()[0]);
-    clock.advance(59);
+    // The wall clock stepping back an hour (or on) changes nothing: the time-out is monotonic.
+    clock.advance(-3600);
+    steady += 59;
     EXPECT_TRUE(item->isMenuOpen());
-    clock.advance(1);
+    clock.advance(7200);
+    steady += 1;
     EXPECT_FALSE(item->isMenuOpen());
 
     emit menu->aboutToShow();
@@ -230,7 +234,8 @@ TEST_F(StatusItemQtTest, AMenuThatNeverSaidItClosedIsFreedAllTheSame) {
     item->setMenuSource([&]() -> std::optional<menu::Item> { return oneRow("Call Ann"); });
     QMenu* menu = item->trayMenu().menu();
     emit menu->aboutToShow();
-    clock.advance(StatusItemQt::kMenuOpenExpirySeconds);
+    clock.advance(-3600);
+    steady += StatusItemQt::kMenuOpenExpirySeconds;
     item->menuOutdated();
     scheduler.advance(StatusItemQt::kMenuReleaseSeconds);
     EXPECT_TRUE(menu->actions().isEmpty());
