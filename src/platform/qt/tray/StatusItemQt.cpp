@@ -104,7 +104,7 @@ bool StatusItemQt::showStatusNotifier() {
     sni->menu().setRequestHandlers([this] { menuAboutToShow(); },
                                    [this] {
                                        refreshMenuIfOutdated();
-                                       noteMenuActivity();
+                                       noteHostSign();
                                    });
     sni->setMenuRequestHandler([this](int x, int y) {
         popUpMenu(x == 0 && y == 0 ? std::nullopt : std::optional<QPoint>(QPoint(x, y)));
@@ -255,7 +255,7 @@ StatusItemQt::MenuDemand StatusItemQt::menuDemand() const {
     if (isMenuOpen())
         return MenuDemand::live;
     // A host that may still show the menu without a word (see kHostQuietSeconds).
-    if (sni_ && !qtMenuShown() && menuOpen_ && hostSignWithin(kMenuOpenExpirySeconds))
+    if (sni_ && !qtMenuShown() && monotonic_() - lastHostSign_ < kMenuOpenExpirySeconds)
         return MenuDemand::full;
     return MenuDemand::none;
 }
@@ -317,10 +317,13 @@ void StatusItemQt::refreshMenuIfOutdated() {
 void StatusItemQt::noteMenuActivity() {
     menuOpen_ = true;
     lastMenuSign_ = monotonic_();
+    lastHostSign_ = lastMenuSign_;
 }
 
-bool StatusItemQt::hostSignWithin(double seconds) const {
-    return monotonic_() - lastMenuSign_ < seconds;
+// A host asking for rows may be drawing them, or only caching them: the rows are kept current for it,
+// but not held in place.
+void StatusItemQt::noteHostSign() {
+    lastHostSign_ = monotonic_();
 }
 
 bool StatusItemQt::qtMenuShown() const {
@@ -330,6 +333,7 @@ bool StatusItemQt::qtMenuShown() const {
 // The host closed its menu with the click: the command's effect (a new order, a new mark) is in the
 // exported rows at once, not at the next showing.
 void StatusItemQt::chosenOnHost(const Choice& choice) {
+    noteHostSign(); // the tick that carries out the command (a new order) reaches the host's cache too
     if (handler_)
         handler_(choice);
     if (!sni_ || isMenuOpen() || !source_)
@@ -358,6 +362,7 @@ void StatusItemQt::popUpMenu(std::optional<QPoint> at) {
 
 void StatusItemQt::menuClosed() {
     menuOpen_ = false;
+    lastHostSign_ = -std::numeric_limits<double>::infinity(); // said so: nothing is shown
     if (menuDemand() == MenuDemand::none && holdsRows())
         scheduleRelease();
 }
@@ -393,7 +398,8 @@ void StatusItemQt::releaseRows() {
 bool StatusItemQt::isMenuOpen() const {
     if (qtMenuShown())
         return true;
-    return menuOpen_ && hostSignWithin(sni_ ? kHostQuietSeconds : kMenuOpenExpirySeconds);
+    return menuOpen_ &&
+           monotonic_() - lastMenuSign_ < (sni_ ? kHostQuietSeconds : kMenuOpenExpirySeconds);
 }
 
 void StatusItemQt::setChoiceHandler(std::function<void(const Choice&)> handler) {

@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QSystemTrayIcon>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,7 +104,7 @@ private:
     void popUpBesideIcon();
     void noteMenuClosed();
     void chosenOnHost(const Choice& choice);
-    bool hostSignWithin(double seconds) const;
+    void noteHostSign();
     bool qtMenuShown() const;
     QString trayToolTipText() const;
 
@@ -132,7 +133,10 @@ private:
     // Started when a press on the icon closed the menu: that press, if Qt hands it on to the icon
     // too, must not open the menu again.
     QElapsedTimer closedByIconPress_;
-    double lastMenuSign_ = 0; // monotonic seconds
+    // Monotonic seconds: the last sign that the menu shows (held in place), and the last call of the host
+    // at all (kept current, see kHostQuietSeconds).
+    double lastMenuSign_ = 0;
+    double lastHostSign_ = -std::numeric_limits<double>::infinity();
     std::function<void(const Choice&)> handler_;
     std::function<std::optional<menu::Item>()> source_;
     // The rows shown are not those of now (a tick passed without a tree, or none was ever given).
