@@ -250,6 +250,8 @@ void StatusItemQt::refreshIcon() {
 StatusItemQt::MenuDemand StatusItemQt::menuDemand() const {
     // Qt's own StatusNotifierItem (our export refused) and hosts that never call AboutToShow show rows
     // without saying so: they are kept current at every tick.
+    if (qtMenuShown())
+        return MenuDemand::live; // popped up by Activate or --show-menu, beside the host's
     if (path_ == TrayPath::statusNotifier && (!sni_ || !sni_->menu().hostAnnouncesShowing()))
         return MenuDemand::full;
     if (isMenuOpen())
