@@ -356,10 +356,9 @@ void StatusItemQt::popUpMenu(std::optional<QPoint> at) {
         if (std::optional<menu::Item> root = source_())
             menu_.apply(*root);
     }
+    // No row is chosen for the user: Return must not quit by accident. The arrows start at the top.
     menu->popup(at.value_or(QCursor::pos()));
     menu->activateWindow();
-    if (!menu->actions().isEmpty())
-        menu->setActiveAction(menu->actions().first());
 }
 
 void StatusItemQt::menuClosed() {
