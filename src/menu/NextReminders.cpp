@@ -19,7 +19,8 @@ std::string nextRemindersText(const MenuInput& input, std::size_t count) {
     std::vector<std::pair<double, std::size_t>> soonest; // due instant, index; at most count kept
     for (std::size_t i = 0; i < queue.size(); ++i) {
         const plist::Value& due = queue.reminderQueue.at(i);
-        if (!due.isDate() || i >= queue.reminderDescriptions.size() || !queue.reminderDescriptions.at(i).isString())
+        if (!due.isDate() || i >= queue.reminderDescriptions.size() ||
+            !queue.reminderDescriptions.at(i).isString())
             continue;
         const std::pair<double, std::size_t> entry{due.asDate().secondsSince2001, i};
         if (soonest.size() < count) {
@@ -36,8 +37,8 @@ std::string nextRemindersText(const MenuInput& input, std::size_t count) {
         if (!text.empty())
             text += '\n';
         const dates::PlainDate due = queue.reminderQueue.at(index).asDate();
-        text += store::shortenedText(queue.reminderDescriptions.at(index).asString(), kToolTipTitleLimit) + ": " +
-                countdownText(dates::calendarDifferenceSinceDate(due, input.now, input.locality));
+        text += store::shortenedText(queue.reminderDescriptions.at(index).asString(), kToolTipTitleLimit) +
+                ": " + countdownText(dates::calendarDifferenceSinceDate(due, input.now, input.locality));
     }
     return text;
 }

@@ -195,7 +195,8 @@ TEST(UpperMenu, OptionsCheckMarksFollowTheSettings) {
         const auto options = find(menu::upperMenuItems(input(queue, settings)), "options")->submenu;
         for (const Item& item : options) {
             EXPECT_EQ(item.checked, item.id == flag.id) << flag.id << " " << item.id;
-            EXPECT_EQ(item.checkable, item.id.starts_with("show") || item.id == "truncateReminders") << item.id;
+            EXPECT_EQ(item.checkable, item.id.starts_with("show") || item.id == "truncateReminders")
+                << item.id;
         }
     }
     const auto options = find(menu::upperMenuItems(input(queue)), "options")->submenu;

@@ -216,7 +216,8 @@ void ScriptingAdaptor::ShowMenu(const QDBusMessage& message) {
     if (!accept(message, ""))
         return;
     if (!showMenu_) {
-        refuse(message, QDBusError::errorString(QDBusError::Failed), QStringLiteral("Dorvane has no menu yet"));
+        refuse(message, QDBusError::errorString(QDBusError::Failed),
+               QStringLiteral("Dorvane has no menu yet"));
         return;
     }
     // After the reply: the caller is not kept waiting while the menu opens.

@@ -43,7 +43,8 @@ QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
     return value;
 }
 
-void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant& /*data*/, uint /*timestamp*/) {
+void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant& /*data*/,
+                            uint /*timestamp*/) {
     if (!accept("isvu"))
         return;
     refuse(calls_.event(id, eventId));

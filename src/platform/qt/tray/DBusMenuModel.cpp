@@ -146,7 +146,8 @@ QVariantMap DBusMenuModel::rowProperties(const menu::Item& item, Node& node) con
         properties.insert(QStringLiteral("toggle-state"), item.checked ? 1 : 0);
     }
     if (!item.accessibleDescription.empty())
-        properties.insert(QStringLiteral("accessible-desc"), QString::fromStdString(item.accessibleDescription));
+        properties.insert(QStringLiteral("accessible-desc"),
+                          QString::fromStdString(item.accessibleDescription));
     if (!item.submenu.empty())
         properties.insert(kChildrenDisplay, QStringLiteral("submenu"));
     if (!item.shortcut.empty()) {

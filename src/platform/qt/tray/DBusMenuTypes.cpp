@@ -106,9 +106,10 @@ const QDBusArgument& operator>>(const QDBusArgument& in, DBusMenuEvent& event) {
 bool acceptSignature(QDBusContext& call, const char* signature) {
     if (!call.calledFromDBus() || call.message().signature() == QLatin1String(signature))
         return true;
-    call.sendErrorReply(QDBusError::InvalidArgs,
-                        QStringLiteral("%1 takes arguments of the signature \"%2\", not \"%3\"")
-                            .arg(call.message().member(), QLatin1String(signature), call.message().signature()));
+    call.sendErrorReply(
+        QDBusError::InvalidArgs,
+        QStringLiteral("%1 takes arguments of the signature \"%2\", not \"%3\"")
+            .arg(call.message().member(), QLatin1String(signature), call.message().signature()));
     return false;
 }
 

@@ -29,8 +29,8 @@ StatusItemQt::MonotonicSeconds StatusItemQt::steadySeconds() {
 
 StatusItemQt::StatusItemQt(services::Clock& clock, services::Scheduler& scheduler, services::Log& log,
                            TrayProbe probe, MonotonicSeconds monotonic)
-    : clock_(clock), scheduler_(scheduler), log_(log), probe_(std::move(probe)), monotonic_(std::move(monotonic)),
-      icons_(log), menu_(true), startedAt_(clock.now()) {
+    : clock_(clock), scheduler_(scheduler), log_(log), probe_(std::move(probe)),
+      monotonic_(std::move(monotonic)), icons_(log), menu_(true), startedAt_(clock.now()) {
     menu_.setChoiceHandler([this](const Choice& choice) {
         if (handler_)
             handler_(choice);
@@ -248,16 +248,16 @@ void StatusItemQt::refreshIcon() {
 }
 
 StatusItemQt::MenuDemand StatusItemQt::menuDemand() const {
-    // Qt's own StatusNotifierItem (our export refused) and hosts that never call AboutToShow show rows
-    // without saying so: they are kept current at every tick.
     if (qtMenuShown())
         return MenuDemand::live; // popped up by Activate or --show-menu, beside the host's
+    // Qt's own StatusNotifierItem (our export refused) and hosts that never call AboutToShow show rows
+    // without saying so: they are kept current at every tick.
     if (path_ == TrayPath::statusNotifier && (!sni_ || !sni_->menu().hostAnnouncesShowing()))
         return MenuDemand::full;
     if (isMenuOpen())
         return MenuDemand::live;
     // A host that may still show the menu without a word (see kHostQuietSeconds).
-    if (sni_ && !qtMenuShown() && monotonic_() - lastHostSign_ < kMenuOpenExpirySeconds)
+    if (sni_ && monotonic_() - lastHostSign_ < kMenuOpenExpirySeconds)
         return MenuDemand::full;
     return MenuDemand::none;
 }
@@ -387,7 +387,6 @@ void StatusItemQt::releaseRows() {
     if (sni_)
         sni_->menu().release();
     menu_.release(); // over StatusNotifierItem: the rows of a menu popped up by Activate
-
     outdated_ = true;
 #if defined(__GLIBC__)
     // Thousands of rows leave as many small free blocks; hand the pages back so a closed menu costs no
@@ -399,8 +398,7 @@ void StatusItemQt::releaseRows() {
 bool StatusItemQt::isMenuOpen() const {
     if (qtMenuShown())
         return true;
-    return menuOpen_ &&
-           monotonic_() - lastMenuSign_ < (sni_ ? kHostQuietSeconds : kMenuOpenExpirySeconds);
+    return menuOpen_ && monotonic_() - lastMenuSign_ < (sni_ ? kHostQuietSeconds : kMenuOpenExpirySeconds);
 }
 
 void StatusItemQt::setChoiceHandler(std::function<void(const Choice&)> handler) {

@@ -2,7 +2,8 @@
 
 namespace platform {
 
-StatusNotifierAdaptor::StatusNotifierAdaptor(DBusCallObject* parent, StatusNotifierCalls& calls, QString menuPath)
+StatusNotifierAdaptor::StatusNotifierAdaptor(DBusCallObject* parent, StatusNotifierCalls& calls,
+                                             QString menuPath)
     : QDBusAbstractAdaptor(parent), context_(*parent), calls_(calls), menuPath_(std::move(menuPath)) {
     registerStatusNotifierTypes();
 }

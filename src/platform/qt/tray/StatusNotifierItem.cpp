@@ -31,8 +31,9 @@ StatusNotifierItem::~StatusNotifierItem() {
 bool StatusNotifierItem::start() {
     if (!bus_.isConnected())
         return false;
-    exported_ = bus_.registerObject(kPath, &object_, QDBusConnection::ExportAdaptors) &&
-                bus_.registerObject(DBusMenuExporter::kPath, menu_.busObject(), QDBusConnection::ExportAdaptors);
+    exported_ =
+        bus_.registerObject(kPath, &object_, QDBusConnection::ExportAdaptors) &&
+        bus_.registerObject(DBusMenuExporter::kPath, menu_.busObject(), QDBusConnection::ExportAdaptors);
     if (!exported_ || !bus_.registerService(serviceName_)) {
         stop();
         return false;

@@ -383,8 +383,8 @@ TEST_F(ScriptingSession, TheCommandLineRefusesBadUsageWithoutAskingDorvane) {
     EXPECT_EQ(queue().size(), 0u);
     const Run help = dorvane({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
-    for (const char* documented : {"--new", "--at", "--in", "--list", "--json", "--remove", "--show-menu", "--import-mac",
-                                   "tomorrow 9:00", "1h30m", "Exit status"})
+    for (const char* documented : {"--new", "--at", "--in", "--list", "--json", "--remove", "--show-menu",
+                                   "--import-mac", "tomorrow 9:00", "1h30m", "Exit status"})
         EXPECT_TRUE(help.out.contains(QLatin1String(documented))) << documented;
 }
 

@@ -40,8 +40,8 @@ protected:
     }
 
     QDBusMessage message(const QString& interface, const QString& member, const QVariantList& args) {
-        QDBusMessage m =
-            QDBusMessage::createMethodCall(menuSide.baseService(), DBusMenuExporter::kPath, interface, member);
+        QDBusMessage m = QDBusMessage::createMethodCall(menuSide.baseService(), DBusMenuExporter::kPath,
+                                                        interface, member);
         m.setArguments(args);
         return m;
     }
@@ -268,10 +268,12 @@ TEST_F(DBusMenuExporterTest, EventGroupDoesTheKnownEventsAndNamesTheOthers) {
 }
 
 TEST_F(DBusMenuExporterTest, TheIntrospectionIsQtsOwnForTheTypedSlots) {
-    QDBusMessage reply = testing_support::PrivateBus::call(
-        host, message(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"), {}));
+    QDBusMessage reply =
+        testing_support::PrivateBus::call(host, message(QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                        QStringLiteral("Introspect"), {}));
     const QString xml = reply.arguments().value(0).toString();
-    EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"com.canonical.dbusmenu\">"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"com.canonical.dbusmenu\">")))
+        << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("type=\"a(isvu)\""))) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("type=\"(ia{sv}av)\""))) << xml.toStdString();
 }

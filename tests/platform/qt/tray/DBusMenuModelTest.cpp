@@ -121,7 +121,8 @@ TEST(DBusMenuModelTest, RowsCarryDBusMenuPropertiesAndLosingOneIsReported) {
     EXPECT_EQ(first.value("label").toString(), "    Sort__by date");
     EXPECT_EQ(first.value("toggle-type").toString(), "checkmark");
     EXPECT_EQ(first.value("toggle-state").toInt(), 1);
-    EXPECT_EQ(first.value("accessible-desc").toString(), "Due Fri 1/1/2027 09:30 AM, in 5 minutes, 0 seconds");
+    EXPECT_EQ(first.value("accessible-desc").toString(),
+              "Due Fri 1/1/2027 09:30 AM, in 5 minutes, 0 seconds");
     EXPECT_TRUE(first.value("enabled").toBool());
     // An empty box is drawn for a checkable row that is not checked.
     QVariantMap last = model.properties(ids[3], {});

@@ -1,12 +1,11 @@
 // Runs under dbus-run-session: the tray item as a StatusNotifierItem on that private session bus, called
 // from a connection of its own as a host (or any other client of the user's bus) calls it.
-#include "platform/qt/tray/StatusItemQt.h"
-#include "platform/qt/tray/StatusNotifierItem.h"
-
 #include "ManualClock.h"
 #include "ManualScheduler.h"
 #include "PrivateBus.h"
 #include "RecordingLog.h"
+#include "platform/qt/tray/StatusItemQt.h"
+#include "platform/qt/tray/StatusNotifierItem.h"
 
 #include <QDBusConnection>
 #include <QDBusMetaType>
@@ -75,8 +74,9 @@ protected:
         return call(DBusMenuExporter::kPath, DBusMenuExporter::kInterface, member, args);
     }
     QVariant property(const QString& name) {
-        QDBusMessage reply = call(StatusNotifierItem::kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                  QStringLiteral("Get"), {StatusNotifierItem::kInterface, name});
+        QDBusMessage reply =
+            call(StatusNotifierItem::kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                 QStringLiteral("Get"), {StatusNotifierItem::kInterface, name});
         return reply.arguments().value(0).value<QDBusVariant>().variant();
     }
     QString exportedLabel(int row) {
@@ -119,8 +119,9 @@ TEST_F(StatusNotifierSession, EveryItemMethodRefusesWrongSignaturesAndTheItemLiv
                   .type(),
               QDBusMessage::ErrorMessage);
     EXPECT_EQ(call(StatusNotifierItem::kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                   QStringLiteral("Set"), {StatusNotifierItem::kInterface, QStringLiteral("Status"),
-                                           QVariant::fromValue(QDBusVariant(QStringLiteral("Passive")))})
+                   QStringLiteral("Set"),
+                   {StatusNotifierItem::kInterface, QStringLiteral("Status"),
+                    QVariant::fromValue(QDBusVariant(QStringLiteral("Passive")))})
                   .type(),
               QDBusMessage::ErrorMessage);
     EXPECT_FALSE(item->trayMenu().menu()->isVisible());
@@ -134,7 +135,8 @@ TEST_F(StatusNotifierSession, EveryItemMethodRefusesWrongSignaturesAndTheItemLiv
 TEST_F(StatusNotifierSession, OpenAlertsAskForAttentionWithAnIconOfTheirOwn) {
     EXPECT_EQ(property(QStringLiteral("Status")).toString(), "Active");
     const auto icon = qdbus_cast<platform::SniPixmapList>(property(QStringLiteral("IconPixmap")));
-    const auto attention = qdbus_cast<platform::SniPixmapList>(property(QStringLiteral("AttentionIconPixmap")));
+    const auto attention =
+        qdbus_cast<platform::SniPixmapList>(property(QStringLiteral("AttentionIconPixmap")));
     ASSERT_FALSE(icon.isEmpty());
     ASSERT_EQ(attention.size(), icon.size());
     EXPECT_NE(attention[0].argb, icon[0].argb);
@@ -195,7 +197,8 @@ TEST_F(StatusNotifierSession, AMenuNobodySaidClosedIsHeldOnlyBrieflyAndKeptCurre
     // A host that says so is believed at once: nothing is sent to a closed menu.
     callMenu(QStringLiteral("AboutToShow"), {0});
     EXPECT_EQ(item->menuDemand(), Demand::live);
-    callMenu(QStringLiteral("Event"), {0, QStringLiteral("closed"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    callMenu(QStringLiteral("Event"),
+             {0, QStringLiteral("closed"), QVariant::fromValue(QDBusVariant(0)), 0u});
     EXPECT_EQ(item->menuDemand(), Demand::none);
     // A wall clock stepped back changes none of it.
     clock.advance(-86400);
@@ -209,7 +212,8 @@ TEST_F(StatusNotifierSession, AClickShowsTheCommandsEffectInTheExportedRowsAtOnc
     const int byName = model.children(sort).at(0);
     const int countdownRow = model.children(0).at(1);
     EXPECT_EQ(exportedLabel(countdownRow), "10 seconds");
-    callMenu(QStringLiteral("Event"), {byName, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    callMenu(QStringLiteral("Event"),
+             {byName, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
     ASSERT_TRUE(testing_support::runUntil([&] { return !chosen.empty(); }));
     EXPECT_EQ(chosen[0].action, menu::Action::sortByName);
     EXPECT_FALSE(item->isMenuOpen());
