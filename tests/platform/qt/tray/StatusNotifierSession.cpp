@@ -130,6 +130,17 @@ TEST_F(StatusNotifierSession, EveryItemMethodRefusesWrongSignaturesAndTheItemLiv
               QDBusMessage::ReplyMessage);
     EXPECT_EQ(property(QStringLiteral("Status")).toString(), "Active");
     EXPECT_EQ(property(QStringLiteral("Menu")).value<QDBusObjectPath>().path(), DBusMenuExporter::kPath);
+
+    // Qt writes the introspection from the adaptor, custom types included.
+    const QString xml = call(StatusNotifierItem::kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                             QStringLiteral("Introspect"), {})
+                            .arguments()
+                            .value(0)
+                            .toString();
+    for (const char* part : {"<property name=\"IconPixmap\" type=\"a(iiay)\" access=\"read\"",
+                             "<property name=\"ToolTip\" type=\"(sa(iiay)ss)\" access=\"read\"",
+                             "<method name=\"ContextMenu\">", "<signal name=\"NewStatus\">"})
+        EXPECT_TRUE(xml.contains(QLatin1String(part))) << part << "\n" << xml.toStdString();
 }
 
 TEST_F(StatusNotifierSession, OpenAlertsAskForAttentionWithAnIconOfTheirOwn) {
