@@ -136,6 +136,7 @@ running, the command starts one:
   dorvane --new TEXT --at WHEN       a reminder at a time; prints its UUID
   dorvane --new TEXT --in DURATION   a reminder after a while; prints its UUID
   dorvane --list [--json]            every reminder: due date, repeat, fired, UUID, text
+  dorvane --show-menu                opens the tray menu at the pointer (for a keyboard shortcut)
   dorvane --remove UUID              removes a reminder without a question
 
 WHEN, in local time: "2026-12-24 18:00", "18:00" (the next 18:00: today if it is
@@ -174,6 +175,7 @@ void describeOptions(QCommandLineParser& parser) {
         {QStringLiteral("in"), QStringLiteral("How long from now the new reminder is due."),
          QStringLiteral("DURATION")},
         {QStringLiteral("list"), QStringLiteral("Lists the reminders.")},
+        {QStringLiteral("show-menu"), QStringLiteral("Opens the tray menu at the pointer.")},
         {QStringLiteral("json"), QStringLiteral("With --list: as a JSON array.")},
         {QStringLiteral("remove"), QStringLiteral("Removes the reminder with this UUID."),
          QStringLiteral("UUID")},
@@ -213,15 +215,16 @@ Options readOptions(QCommandLineParser& parser, const QStringList& arguments) {
     const bool add = parser.isSet(QStringLiteral("new"));
     const bool list = parser.isSet(QStringLiteral("list"));
     const bool remove = parser.isSet(QStringLiteral("remove"));
+    const bool showMenu = parser.isSet(QStringLiteral("show-menu"));
     const bool at = parser.isSet(QStringLiteral("at"));
     const bool in = parser.isSet(QStringLiteral("in"));
-    if (int(add) + int(list) + int(remove) > 1)
-        return usage(QStringLiteral("choose one of --new, --list and --remove"));
+    if (int(add) + int(list) + int(remove) + int(showMenu) > 1)
+        return usage(QStringLiteral("choose one of --new, --list, --remove and --show-menu"));
     if ((at || in) && !add)
         return usage(QStringLiteral("--at and --in go with --new"));
     if (parser.isSet(QStringLiteral("json")) && !list)
         return usage(QStringLiteral("--json goes with --list"));
-    if (!add && !list && !remove) {
+    if (!add && !list && !remove && !showMenu) {
         o.files = parser.positionalArguments();
         o.autostart = parser.isSet(QStringLiteral("autostart"));
         o.macImport = parser.value(QStringLiteral("import-mac"));
@@ -233,6 +236,10 @@ Options readOptions(QCommandLineParser& parser, const QStringList& arguments) {
         return usage(QStringLiteral("a command for scripts takes no files"));
 
     o.mode = Options::Mode::script;
+    if (showMenu) {
+        o.command.kind = platform::ScriptCommand::Kind::showMenu;
+        return o;
+    }
     if (list) {
         o.command.kind = platform::ScriptCommand::Kind::list;
         o.command.json = parser.isSet(QStringLiteral("json"));
@@ -519,6 +526,7 @@ int main(int argc, char** argv) {
     QObject scriptingObject;
     auto* scriptingAdaptor =
         new platform::ScriptingAdaptor(&scriptingObject, scripting, QDBusConnection::sessionBus());
+    scriptingAdaptor->setMenuHandler([&statusItem] { statusItem.popUpMenu(); });
     if (!scriptingAdaptor->publish())
         log.line("Scripts cannot reach Dorvane: " + scriptingAdaptor->errorString().toStdString());
 

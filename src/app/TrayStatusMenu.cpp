@@ -71,8 +71,11 @@ void TrayStatusMenu::showSyncState(const std::string& state) {
 }
 
 void TrayStatusMenu::setStatusTitle() {
-    s_.statusItem.setTitle(
-        menu::statusTitle(s_.mail.outgoingMailCount(), static_cast<std::size_t>(s_.alerts.openAlertCount())));
+    const auto openAlerts = static_cast<std::size_t>(s_.alerts.openAlertCount());
+    s_.statusItem.setTitle(menu::statusTitle(s_.mail.outgoingMailCount(), openAlerts));
+    s_.statusItem.setNeedsAttention(openAlerts > 0);
+    if (controller_)
+        s_.statusItem.setToolTipText(menu::nextRemindersText(input(false)));
 }
 
 // The open menu is kept current in place (its rows never move under the pointer), so the tick always

@@ -53,9 +53,24 @@ struct Builder {
         items.push_back(row(entry, "date", std::move(text)));
     }
 
+    std::string countdown(const EntryContext& entry) const {
+        const dates::PlainDate due = input.queue.reminderQueue.at(entry.index).asDate();
+        return countdownText(dates::calendarDifferenceSinceDate(due, input.now, input.locality));
+    }
+
+    // "Due Fri 1/1/2027 09:30 AM, in 2 hours, 5 minutes, 0 seconds": said whether or not the date and
+    // countdown rows show.
+    std::string dueDescription(const EntryContext& entry) const {
+        std::string text = "Due " + formatted(input.queue.reminderQueue.at(entry.index).asDate());
+        if (input.queue.isRepeatingReminder(static_cast<std::int64_t>(entry.index)))
+            text += ", repeating";
+        const std::string left = countdown(entry);
+        return text + (left == "Expired" ? ", expired" : ", in " + left);
+    }
+
     void addCountdown(std::vector<Item>& items, const EntryContext& entry) const {
         const dates::PlainDate due = input.queue.reminderQueue.at(entry.index).asDate();
-        std::string text = countdownText(dates::calendarDifferenceSinceDate(due, input.now, input.locality));
+        std::string text = countdown(entry);
         std::optional<std::string> last;
         if (text == "Expired") {
             text = "Expired: " + countDownStringFromDate(due, input.now, input.locality);
@@ -118,6 +133,7 @@ struct Builder {
             commandRow(entry, plainTitle(input.queue.reminderDescriptions.at(entry.index).asString()));
         item.styledTitle = styledTitle(entry);
         item.toolTip = "Created: " + formatted(input.queue.reminderDateTimeCreated.at(entry.index).asDate());
+        item.accessibleDescription = dueDescription(entry);
         return item;
     }
 

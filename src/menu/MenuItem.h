@@ -66,11 +66,16 @@ struct Item {
     // Entry rows carry their reminder's identity: a command chosen from an older menu finds its entry
     // by it, never by a stale index.
     std::string reminderUUID;
+    // A row that toggles a setting or chooses one of several: drawn with its box, ticked when checked.
+    bool checkable = false;
     bool checked = false;
     // The row's global hot key in the desktop's notation ("Ctrl+Super+M"), shown in the menu's shortcut
     // column: never in the title, where the Mac's "^⌘M" would read as stray symbols.
     std::string shortcut;
     std::string toolTip;
+    // What a screen reader says beside the title (a reminder's due date and countdown, which are rows
+    // of their own that the keyboard skips).
+    std::string accessibleDescription;
     int indentation = 0;
     std::vector<Item> submenu;
 

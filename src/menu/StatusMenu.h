@@ -20,6 +20,11 @@ class EntryCache;
 // The count beside the icon: the messages still being sent, else the open alerts, else nothing.
 std::string statusTitle(std::int64_t outgoingMailCount, std::size_t openAlertCount);
 
+// The tray's tool tip below its title: the three reminders due soonest, one a line, each with its
+// countdown ("Call Ann: 2 hours, 5 minutes, 0 seconds"); "No Reminders" for an empty queue. Entries
+// that cannot be read are left out.
+std::string nextRemindersText(const MenuInput& input, std::size_t count = 3);
+
 // The queue's count line: "0 items", "1 item", "7 items, sorted by: name"; "7 items" when the order
 // has no name (a sortType outside 1-10).
 std::string countLine(std::size_t entries, const std::optional<std::string>& sortTypeText);

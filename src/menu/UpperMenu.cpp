@@ -93,6 +93,7 @@ std::vector<Item> sortSubmenu(std::int32_t sortType) {
     for (std::size_t k = 0; k < kSortChoices.size(); ++k) {
         const auto number = static_cast<std::int32_t>(k + 1);
         Item item = command("sort/" + std::to_string(number), kSortChoices[k].title, kSortChoices[k].action);
+        item.checkable = true;
         item.checked = sortType == number;
         items.push_back(std::move(item));
     }
@@ -101,6 +102,7 @@ std::vector<Item> sortSubmenu(std::int32_t sortType) {
 
 Item checkable(std::string id, std::string title, Action action, bool checked) {
     Item item = command(std::move(id), std::move(title), action);
+    item.checkable = true;
     item.checked = checked;
     return item;
 }

@@ -42,6 +42,7 @@ protected:
         for (std::size_t k = 0; k < plain.size() && k < cached.size(); ++k) {
             EXPECT_EQ(plain[k].styledTitle, cached[k].styledTitle) << plain[k].id;
             EXPECT_EQ(plain[k].toolTip, cached[k].toolTip) << plain[k].id;
+            EXPECT_EQ(plain[k].accessibleDescription, cached[k].accessibleDescription) << plain[k].id;
         }
         return cached;
     }
@@ -105,6 +106,47 @@ TEST_F(EntryItems, FullGroupWithNumberDateCountdownAndLast) {
         else
             EXPECT_FALSE(item.enabled()) << item.id;
     EXPECT_EQ(find(items, "entry/B/last")->indentation, 0);
+}
+
+// The date and countdown rows are disabled, so the keyboard skips them: the reminder's own row says
+// them to a screen reader, whether or not the settings show them.
+TEST_F(EntryItems, EveryReminderRowDescribesItsDueDateAndCountdown) {
+    queue.append(entry("first", at(2025, 3, 5, 9, 0, 0), "A"));
+    store::ReminderEntry repeating = entry("Stretch", at(2025, 3, 3, 22, 2, 0), "B");
+    repeating.interval = plist::Array{0, 0, 1, 0};
+    queue.append(repeating);
+    queue.append(entry("Gone", at(2025, 3, 3, 18, 55, 0), "C"));
+    for (const menu::MenuSettings& settings : {everything(), menu::MenuSettings{}}) {
+        const auto items = build(settings);
+        EXPECT_EQ(find(items, "entry/A/title")->accessibleDescription,
+                  "Due Wed 3/5/2025 09:00 AM, in 1 days, 11 hours, 55 minutes, 0 seconds");
+        EXPECT_EQ(find(items, "entry/B/title")->accessibleDescription,
+                  "Due Mon 3/3/2025 10:02 PM, repeating, in 57 minutes, 0 seconds");
+        EXPECT_EQ(find(items, "entry/C/title")->accessibleDescription, "Due Mon 3/3/2025 06:55 PM, expired");
+        for (const Item& item : items) {
+            if (!item.id.ends_with("/title")) {
+                EXPECT_TRUE(item.accessibleDescription.empty()) << item.id;
+            }
+        }
+    }
+}
+
+// The tool tip below "Dorvane": the three reminders due soonest, whatever the queue's order.
+TEST_F(EntryItems, TheToolTipListsTheThreeRemindersDueSoonest) {
+    auto text = [&] {
+        auto in = menu_test::input(queue, menu::MenuSettings{});
+        in.now = kNow;
+        return menu::nextRemindersText(in);
+    };
+    EXPECT_EQ(text(), "No Reminders");
+    queue.append(entry("Later", at(2025, 3, 5, 9, 0, 0), "A"));
+    EXPECT_EQ(text(), "Later: 1 days, 11 hours, 55 minutes, 0 seconds");
+    queue.append(entry("Soon", at(2025, 3, 3, 22, 2, 0), "B"));
+    queue.append(entry("Much later", at(2025, 4, 5, 9, 0, 0), "C"));
+    queue.append(entry("Gone", at(2025, 3, 3, 18, 55, 0), "D"));
+    queue.append(entry(std::string(60, 'x'), at(2025, 3, 3, 22, 3, 0), "E"));
+    EXPECT_EQ(text(), "Gone: Expired\nSoon: 57 minutes, 0 seconds\n" + std::string(40, 'x') +
+                          "...: 58 minutes, 0 seconds");
 }
 
 TEST_F(EntryItems, NeverFiredHasNoLastLine) {

@@ -168,8 +168,10 @@ TEST(UpperMenu, SortQueueHasOneCheckMarkForAnOrder) {
         settings.sortType = sortType;
         const auto sort = find(menu::upperMenuItems(input(queue, settings)), "sort")->submenu;
         ASSERT_EQ(sort.size(), 10u);
-        for (std::size_t k = 0; k < sort.size(); ++k)
+        for (std::size_t k = 0; k < sort.size(); ++k) {
             EXPECT_EQ(sort[k].checked, static_cast<std::int32_t>(k + 1) == sortType) << sortType << " " << k;
+            EXPECT_TRUE(sort[k].checkable) << k; // drawn with its box, ticked or empty
+        }
     }
     const auto sort = find(menu::upperMenuItems(input(queue)), "sort")->submenu;
     EXPECT_EQ(sort[4].title, "By Name");
@@ -191,8 +193,11 @@ TEST(UpperMenu, OptionsCheckMarksFollowTheSettings) {
         menu::MenuSettings settings;
         settings.*flag.setting = true;
         const auto options = find(menu::upperMenuItems(input(queue, settings)), "options")->submenu;
-        for (const Item& item : options)
+        for (const Item& item : options) {
             EXPECT_EQ(item.checked, item.id == flag.id) << flag.id << " " << item.id;
+            EXPECT_EQ(item.checkable, item.id.starts_with("show") || item.id == "truncateReminders")
+                << item.id;
+        }
     }
     const auto options = find(menu::upperMenuItems(input(queue)), "options")->submenu;
     EXPECT_EQ(titles(options),

@@ -32,6 +32,10 @@ public:
     virtual void setIcon(const std::string& name) = 0;
     // The count beside the icon ("2"), or empty for none.
     virtual void setTitle(const std::string& title) = 0;
+    // The tool tip's lines below "Dorvane" (the next reminders with their countdowns), set every tick.
+    virtual void setToolTipText(const std::string& text) { (void)text; }
+    // While alerts wait for the user: desktops that can, highlight the item.
+    virtual void setNeedsAttention(bool needed) { (void)needed; }
     // Replaces the menu by this tree (in place only while it is open); only what differs is changed.
     virtual void setMenu(const menu::Item& root) = 0;
     // True while the user has the menu open.

@@ -237,4 +237,22 @@ void ScriptingAdaptor::removeReminder(const QString& uuid, const QDBusMessage& m
         refuse(message, errorName(error->kind), QString::fromStdString(error->message));
 }
 
+void ScriptingAdaptor::ShowMenu(const QDBusMessage& message) {
+    if (!accept(message, ""))
+        return;
+    if (!showMenu_) {
+        refuse(message, QDBusError::errorString(QDBusError::Failed),
+               QStringLiteral("Dorvane has no menu yet"));
+        return;
+    }
+    // After the reply: the caller is not kept waiting while the menu opens.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (showMenu_)
+                showMenu_();
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace platform

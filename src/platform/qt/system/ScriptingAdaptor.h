@@ -6,6 +6,7 @@
 #include <QDBusVariant>
 #include <QList>
 #include <QVariantMap>
+#include <functional>
 
 namespace app {
 class ScriptingController;
@@ -27,12 +28,15 @@ public:
     // another Dorvane of the same user already holds the name.
     bool publish();
     QString errorString() const { return error_; }
+    // What ShowMenu does (pops the tray menu up at the pointer), run after the reply.
+    void setMenuHandler(std::function<void()> handler) { showMenu_ = std::move(handler); }
 
 public Q_SLOTS:
     QString AddReminder(const QString& text, const QDBusVariant& due, const QVariantMap& options,
                         const QDBusMessage& message);
     QList<QVariantMap> ListReminders(const QDBusMessage& message);
     void RemoveReminder(const QString& uuid, const QDBusMessage& message);
+    void ShowMenu(const QDBusMessage& message);
 
 Q_SIGNALS:
     void ReminderFired(const QString& uuid, const QString& text);
@@ -51,6 +55,7 @@ private:
     app::ScriptingController& controller_;
     QDBusConnection connection_;
     QString error_;
+    std::function<void()> showMenu_;
 };
 
 } // namespace platform

@@ -107,6 +107,9 @@ int runScriptCommand(const ScriptCommand& command, QTextStream& out, QTextStream
         call = method("RemoveReminder");
         call << command.uuid;
         break;
+    case ScriptCommand::Kind::showMenu:
+        call = method("ShowMenu");
+        break;
     }
     const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
@@ -121,6 +124,7 @@ int runScriptCommand(const ScriptCommand& command, QTextStream& out, QTextStream
         printList(readList(reply.arguments().value(0)), command.json, out);
         break;
     case ScriptCommand::Kind::remove:
+    case ScriptCommand::Kind::showMenu:
         break;
     }
     return exitDone;

@@ -7,7 +7,7 @@ namespace platform {
 
 // One command of the command line, sent to the running Dorvane over the session bus.
 struct ScriptCommand {
-    enum class Kind { add, list, remove };
+    enum class Kind { add, list, remove, showMenu };
     Kind kind = Kind::list;
     QString text;          // add
     double dueSeconds = 0; // add: since the Unix epoch

@@ -141,10 +141,13 @@ QVariantMap DBusMenuModel::rowProperties(const menu::Item& item, Node& node) con
     QVariantMap properties{{QStringLiteral("label"), label(item)},
                            {QStringLiteral("enabled"), item.enabled()},
                            {QStringLiteral("visible"), true}};
-    if (item.checked) {
+    if (item.checkable || item.checked) {
         properties.insert(QStringLiteral("toggle-type"), QStringLiteral("checkmark"));
-        properties.insert(QStringLiteral("toggle-state"), 1);
+        properties.insert(QStringLiteral("toggle-state"), item.checked ? 1 : 0);
     }
+    if (!item.accessibleDescription.empty())
+        properties.insert(QStringLiteral("accessible-desc"),
+                          QString::fromStdString(item.accessibleDescription));
     if (!item.submenu.empty())
         properties.insert(kChildrenDisplay, QStringLiteral("submenu"));
     if (!item.shortcut.empty()) {

@@ -2,11 +2,10 @@
 
 #include "platform/qt/system/EntryGuard.h"
 
-#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
-#include <QMetaObject>
-#include <QThread>
 
 namespace platform {
 
@@ -92,37 +91,28 @@ const QDBusArgument& operator>>(const QDBusArgument& in, SniToolTip& tip) {
     return in;
 }
 
-const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-
-const QString kIntrospectableInterface = QStringLiteral("org.freedesktop.DBus.Introspectable");
-
-QDBusMessage answerIntrospection(const QDBusMessage& call, const QString& interfaces) {
-    return call.createReply(
-        QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
-                       "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n") +
-        interfaces +
-        QStringLiteral("  <interface name=\"org.freedesktop.DBus.Properties\">\n"
-                       "    <method name=\"Get\"><arg type=\"s\" direction=\"in\"/><arg type=\"s\" "
-                       "direction=\"in\"/><arg type=\"v\" direction=\"out\"/></method>\n"
-                       "    <method name=\"GetAll\"><arg type=\"s\" direction=\"in\"/><arg type=\"a{sv}\" "
-                       "direction=\"out\"/></method>\n  </interface>\n"
-                       "  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
-                       "    <method name=\"Introspect\"><arg type=\"s\" direction=\"out\"/></method>\n"
-                       "  </interface>\n</node>\n"));
+QDBusArgument& operator<<(QDBusArgument& out, const DBusMenuEvent& event) {
+    out.beginStructure();
+    out << event.id << event.eventId << event.data << event.timestamp;
+    out.endStructure();
+    return out;
 }
 
-QDBusMessage answerPropertiesCall(const QDBusMessage& call, const QString& interface,
-                                  const QVariantMap& properties) {
-    const QVariantList args = call.arguments();
-    bool ours = !args.isEmpty() && (args[0].toString() == interface || args[0].toString().isEmpty());
-    if (ours && call.member() == QStringLiteral("GetAll") && args.size() == 1)
-        return call.createReply(properties);
-    if (ours && call.member() == QStringLiteral("Get") && args.size() == 2 &&
-        properties.contains(args[1].toString()))
-        return call.createReply(QVariant::fromValue(QDBusVariant(properties.value(args[1].toString()))));
-    if (call.member() == QStringLiteral("Set"))
-        return call.createErrorReply(QDBusError::PropertyReadOnly, QStringLiteral("read-only property"));
-    return call.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("no such property"));
+const QDBusArgument& operator>>(const QDBusArgument& in, DBusMenuEvent& event) {
+    in.beginStructure();
+    in >> event.id >> event.eventId >> event.data >> event.timestamp;
+    in.endStructure();
+    return in;
+}
+
+bool acceptSignature(QDBusContext& call, const char* signature) {
+    if (!call.calledFromDBus() || call.message().signature() == QLatin1String(signature))
+        return true;
+    call.sendErrorReply(
+        QDBusError::InvalidArgs,
+        QStringLiteral("%1 takes arguments of the signature \"%2\", not \"%3\"")
+            .arg(call.message().member(), QLatin1String(signature), call.message().signature()));
+    return false;
 }
 
 void registerStatusNotifierTypes() {
@@ -135,31 +125,21 @@ void registerStatusNotifierTypes() {
         qDBusRegisterMetaType<SniPixmap>();
         qDBusRegisterMetaType<SniPixmapList>();
         qDBusRegisterMetaType<SniToolTip>();
+        qDBusRegisterMetaType<DBusMenuEvent>();
+        qDBusRegisterMetaType<DBusMenuEventList>();
         qDBusRegisterMetaType<QList<QStringList>>(); // a row's "shortcut", aas
         return true;
     }();
     (void)registered;
 }
 
-QString MainThreadDBusObject::introspect(const QString& /*path*/) const {
-    return QString::fromLatin1(introspection_);
-}
-
-bool MainThreadDBusObject::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
-    if (message.type() != QDBusMessage::MethodCallMessage)
-        return false;
-    // The caller is answered even when the work fails, so it does not wait out its time-out.
-    auto answer = [this, message, connection] {
-        if (!guarded("a D-Bus call", [this, &message] { handle(message); }) && message.isReplyRequired())
-            QDBusConnection(connection)
-                .send(message.createErrorReply(
-                    QDBusError::Failed, QStringLiteral("Dorvane could not answer %1").arg(message.member())));
-    };
-    if (QThread::currentThread() != thread())
-        QMetaObject::invokeMethod(this, answer, Qt::QueuedConnection);
-    else
-        answer();
-    return true;
+void answerCall(QDBusContext& call, const std::function<DBusCallResult()>& work) {
+    DBusCallResult result;
+    if (!guarded("a D-Bus call", [&] { result = work(); }))
+        result = DBusCallError{QDBusError::errorString(QDBusError::Failed),
+                               QStringLiteral("Dorvane could not answer %1").arg(call.message().member())};
+    if (result && call.calledFromDBus())
+        call.sendErrorReply(result->name, result->message);
 }
 
 } // namespace platform

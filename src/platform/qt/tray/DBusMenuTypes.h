@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QDBusArgument>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
+#include <QDBusContext>
+#include <QDBusVariant>
 #include <QList>
 #include <QMetaType>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -43,6 +46,15 @@ struct SniPixmap {
 };
 using SniPixmapList = QList<SniPixmap>;
 
+// One event of EventGroup, (isvu): row, event id, its data, the host's timestamp.
+struct DBusMenuEvent {
+    int id = 0;
+    QString eventId;
+    QDBusVariant data;
+    uint timestamp = 0;
+};
+using DBusMenuEventList = QList<DBusMenuEvent>;
+
 // (sa(iiay)ss): icon name, icon, title, description.
 struct SniToolTip {
     QString iconName;
@@ -61,33 +73,31 @@ QDBusArgument& operator<<(QDBusArgument& out, const SniPixmap& pixmap);
 const QDBusArgument& operator>>(const QDBusArgument& in, SniPixmap& pixmap);
 QDBusArgument& operator<<(QDBusArgument& out, const SniToolTip& tip);
 const QDBusArgument& operator>>(const QDBusArgument& in, SniToolTip& tip);
+QDBusArgument& operator<<(QDBusArgument& out, const DBusMenuEvent& event);
+const QDBusArgument& operator>>(const QDBusArgument& in, DBusMenuEvent& event);
 
 void registerStatusNotifierTypes();
 
-extern const QString kPropertiesInterface; // org.freedesktop.DBus.Properties
-// The reply to Get or GetAll of org.freedesktop.DBus.Properties for read-only properties.
-// The reply to org.freedesktop.DBus.Introspectable.Introspect: interfaces (XML) with the standard ones.
-extern const QString kIntrospectableInterface;
-QDBusMessage answerIntrospection(const QDBusMessage& call, const QString& interfaces);
-QDBusMessage answerPropertiesCall(const QDBusMessage& call, const QString& interface,
-                                  const QVariantMap& properties);
-
-// A hand-marshalled object on the bus. Qt D-Bus may deliver calls on its own thread; they are answered
-// on the thread the object lives on (the main thread, with the menu and the icon), in handle().
-class MainThreadDBusObject : public QDBusVirtualObject {
-public:
-    // introspection: the object's own interfaces as introspection XML; it must outlive the object.
-    explicit MainThreadDBusObject(const char* introspection) : introspection_(introspection) {}
-
-    QString introspect(const QString& path) const override;
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
-
-protected:
-    virtual void handle(const QDBusMessage& call) = 0;
-
-private:
-    const char* introspection_;
+// The object an adaptor is on: Qt D-Bus gives the call being delivered to it (not to the adaptor), so
+// the adaptor's slots can refuse a call with an error of their own.
+class DBusCallObject : public QObject, public QDBusContext {
+    Q_OBJECT
 };
+
+// Qt would also call a slot with the leading arguments of a longer message: a call is taken only as the
+// interface describes it. False (an InvalidArgs reply sent) for a call of another signature.
+bool acceptSignature(QDBusContext& call, const char* signature);
+
+// A refused call: a D-Bus error name and its message.
+struct DBusCallError {
+    QString name;
+    QString message;
+};
+using DBusCallResult = std::optional<DBusCallError>; // none: the call was answered
+
+// Runs a call's work guarded: its refusal, or an exception it threw, becomes the caller's error reply,
+// so nothing reaches Qt's event loop and the caller never waits out its time-out.
+void answerCall(QDBusContext& call, const std::function<DBusCallResult()>& work);
 
 } // namespace platform
 
@@ -96,3 +106,4 @@ Q_DECLARE_METATYPE(platform::DBusMenuItemProperties)
 Q_DECLARE_METATYPE(platform::DBusMenuItemKeys)
 Q_DECLARE_METATYPE(platform::SniPixmap)
 Q_DECLARE_METATYPE(platform::SniToolTip)
+Q_DECLARE_METATYPE(platform::DBusMenuEvent)

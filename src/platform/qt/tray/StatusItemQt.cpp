@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <chrono>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -21,10 +22,17 @@
 
 namespace platform {
 
+StatusItemQt::MonotonicSeconds StatusItemQt::steadySeconds() {
+    return [] {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    };
+}
+
 StatusItemQt::StatusItemQt(services::Clock& clock, services::Scheduler& scheduler, services::Log& log,
-                           TrayProbe probe)
-    : clock_(clock), scheduler_(scheduler), log_(log), probe_(std::move(probe)), icons_(log), menu_(true),
-      startedAt_(clock.now()) {
+                           TrayProbe probe, MonotonicSeconds monotonic)
+    : clock_(clock), scheduler_(scheduler), log_(log), probe_(std::move(probe)),
+      monotonic_(std::move(monotonic)), icons_(log), menu_(true), startedAt_(clock.now()) {
     menu_.setChoiceHandler([this](const Choice& choice) {
         if (handler_)
             handler_(choice);
@@ -60,6 +68,7 @@ void StatusItemQt::lookForHost() {
     TrayState state;
     state.sniHostRegistered = probe_.sniHostRegistered && probe_.sniHostRegistered();
     state.xembedAvailable = probe_.xembedAvailable && probe_.xembedAvailable();
+    state.sniUndecided = probe_.sniUndecided && probe_.sniUndecided();
     const double waited = clock_.now().secondsSince2001 - startedAt_.secondsSince2001;
     state.waitedLongEnough = waited >= kHostWaitSeconds;
     state.noWatcher = probe_.noWatcher && probe_.noWatcher() && waited >= kNoWatcherWaitSeconds;
@@ -102,7 +111,7 @@ void StatusItemQt::showTrayIcon(TrayPath path) {
         outdated_ = true;
     }
     tray_ = std::make_unique<QSystemTrayIcon>(icon_);
-    tray_->setToolTip(toolTip());
+    tray_->setToolTip(trayToolTipText());
     // On an XEmbed tray Qt would open a context menu at the pointer, its first row under it: we open
     // the menu ourselves, beside the icon. Qt's D-Bus tray icon needs the menu to export it.
     if (path != TrayPath::xembed)
@@ -120,14 +129,20 @@ void StatusItemQt::showTrayIcon(TrayPath path) {
 // Our own exporter rather than Qt's: Qt sends one D-Bus signal per changed row, ours one per tick.
 bool StatusItemQt::showStatusNotifier() {
     auto sni = std::make_unique<StatusNotifierItem>(QDBusConnection::sessionBus());
-    sni->menu().setChoiceHandler([this](const Choice& choice) {
-        if (handler_)
-            handler_(choice);
-    });
+    sni->menu().setChoiceHandler([this](const Choice& choice) { chosenOnHost(choice); });
     sni->menu().setOpenHandlers([this] { noteMenuActivity(); }, [this] { menuClosed(); });
-    sni->menu().setRequestHandlers([this] { menuAboutToShow(); }, [this] { refreshMenuIfOutdated(); });
+    sni->menu().setRequestHandlers([this] { menuAboutToShow(); },
+                                   [this] {
+                                       refreshMenuIfOutdated();
+                                       noteHostSign();
+                                   });
+    sni->setMenuRequestHandler([this](int x, int y) {
+        popUpMenu(x == 0 && y == 0 ? std::nullopt : std::optional<QPoint>(QPoint(x, y)));
+    });
     sni->setIcon(icon_);
-    sni->setToolTip(toolTip());
+    sni->setAttentionIcon(icons_.makeAttention(iconName_, title_));
+    sni->setNeedsAttention(needsAttention_);
+    sni->setToolTip(QStringLiteral("Dorvane"), QString::fromStdString(toolTipText_));
     if (!sni->start()) {
         // Without a session bus no host could have been seen there: only a refusal is news.
         if (QDBusConnection::sessionBus().isConnected())
@@ -284,12 +299,31 @@ void StatusItemQt::setTitle(const std::string& title) {
         return;
     title_ = title;
     if (tray_)
-        tray_->setToolTip(toolTip());
-    if (sni_)
-        sni_->setToolTip(toolTip());
+        tray_->setToolTip(trayToolTipText());
     if (window_)
         window_->setCountText(toolTip());
     refreshIcon();
+}
+
+QString StatusItemQt::trayToolTipText() const {
+    return toolTipText_.empty() ? toolTip() : toolTip() + u'\n' + QString::fromStdString(toolTipText_);
+}
+
+// The tool tip's text changes with the tick's countdowns: one NewToolTip at most per tick.
+void StatusItemQt::setToolTipText(const std::string& text) {
+    if (text == toolTipText_)
+        return;
+    toolTipText_ = text;
+    if (tray_)
+        tray_->setToolTip(trayToolTipText());
+    if (sni_)
+        sni_->setToolTip(QStringLiteral("Dorvane"), QString::fromStdString(toolTipText_));
+}
+
+void StatusItemQt::setNeedsAttention(bool needed) {
+    needsAttention_ = needed;
+    if (sni_)
+        sni_->setNeedsAttention(needed);
 }
 
 void StatusItemQt::refreshIcon() {
@@ -301,13 +335,17 @@ void StatusItemQt::refreshIcon() {
     ++iconReplacements_;
     if (tray_)
         tray_->setIcon(icon_);
-    if (sni_)
+    if (sni_) {
         sni_->setIcon(icon_);
+        sni_->setAttentionIcon(icons_.makeAttention(iconName_, title_));
+    }
     if (window_)
         window_->setTrayIcon(icon_);
 }
 
 StatusItemQt::MenuDemand StatusItemQt::menuDemand() const {
+    if (qtMenuShown())
+        return MenuDemand::live; // popped up by Activate or --show-menu, beside the host's
     // The window lists the next reminders with their countdowns: seen, so kept current.
     if (window_ && window_->isVisible() && !window_->isMinimized() && !isMenuOpen())
         return MenuDemand::full;
@@ -315,7 +353,12 @@ StatusItemQt::MenuDemand StatusItemQt::menuDemand() const {
     // without saying so: they are kept current at every tick.
     if (path_ == TrayPath::statusNotifier && (!sni_ || !sni_->menu().hostAnnouncesShowing()))
         return MenuDemand::full;
-    return isMenuOpen() ? MenuDemand::live : MenuDemand::none;
+    if (isMenuOpen())
+        return MenuDemand::live;
+    // A host that may still show the menu without a word (see kHostQuietSeconds).
+    if (sni_ && monotonic_() - lastHostSign_ < kMenuOpenExpirySeconds)
+        return MenuDemand::full;
+    return MenuDemand::none;
 }
 
 void StatusItemQt::setMenu(const menu::Item& root) {
@@ -323,7 +366,11 @@ void StatusItemQt::setMenu(const menu::Item& root) {
         applyWhole(root);
         return;
     }
-    if (sni_) {
+    if (qtMenuShown()) {
+        outdated_ = !menu_.updateInPlace(root);
+        if (sni_)
+            sni_->menu().setMenu(root); // the host's rows are not on screen
+    } else if (sni_) {
         sni_->menu().updateInPlace(root);
         outdated_ = true; // rows that came or went wait for the next showing
     } else {
@@ -374,11 +421,52 @@ void StatusItemQt::refreshMenuIfOutdated() {
 
 void StatusItemQt::noteMenuActivity() {
     menuOpen_ = true;
-    lastMenuSign_ = clock_.now();
+    lastMenuSign_ = monotonic_();
+    lastHostSign_ = lastMenuSign_;
+}
+
+// A host asking for rows may be drawing them, or only caching them: the rows are kept current for it,
+// but not held in place.
+void StatusItemQt::noteHostSign() {
+    lastHostSign_ = monotonic_();
+}
+
+bool StatusItemQt::qtMenuShown() const {
+    return sni_ && menu_.menu()->isVisible();
+}
+
+// The host closed its menu with the click: the command's effect (a new order, a new mark) is in the
+// exported rows at once, not at the next showing.
+void StatusItemQt::chosenOnHost(const Choice& choice) {
+    noteHostSign(); // the tick that carries out the command (a new order) reaches the host's cache too
+    if (handler_)
+        handler_(choice);
+    if (!sni_ || isMenuOpen() || !source_)
+        return;
+    if (std::optional<menu::Item> root = source_())
+        applyWhole(*root);
+}
+
+void StatusItemQt::popUpMenu(std::optional<QPoint> at) {
+    QMenu* menu = menu_.menu();
+    if (menu->isVisible()) {
+        menu->activateWindow();
+        return;
+    }
+    // Over StatusNotifierItem the QMenu holds no rows of its own until it is popped up.
+    if (sni_ && source_) {
+        menu_.setPlainTitles(false);
+        if (std::optional<menu::Item> root = source_())
+            menu_.apply(*root);
+    }
+    // No row is chosen for the user: Return must not quit by accident. The arrows start at the top.
+    menu->popup(at.value_or(QCursor::pos()));
+    menu->activateWindow();
 }
 
 void StatusItemQt::menuClosed() {
     menuOpen_ = false;
+    lastHostSign_ = -std::numeric_limits<double>::infinity(); // said so: nothing is shown
     if (menuDemand() == MenuDemand::none && holdsRows())
         scheduleRelease();
 }
@@ -401,8 +489,7 @@ void StatusItemQt::releaseRows() {
         return;
     if (sni_)
         sni_->menu().release();
-    else
-        menu_.release();
+    menu_.release(); // over StatusNotifierItem: the rows of a menu popped up by Activate
     outdated_ = true;
 #if defined(__GLIBC__)
     // Thousands of rows leave as many small free blocks; hand the pages back so a closed menu costs no
@@ -412,8 +499,9 @@ void StatusItemQt::releaseRows() {
 }
 
 bool StatusItemQt::isMenuOpen() const {
-    return menuOpen_ &&
-           clock_.now().secondsSince2001 - lastMenuSign_.secondsSince2001 < kMenuOpenExpirySeconds;
+    if (qtMenuShown())
+        return true;
+    return menuOpen_ && monotonic_() - lastMenuSign_ < (sni_ ? kHostQuietSeconds : kMenuOpenExpirySeconds);
 }
 
 void StatusItemQt::setChoiceHandler(std::function<void(const Choice&)> handler) {

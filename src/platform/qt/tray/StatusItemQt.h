@@ -11,7 +11,10 @@
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QPoint>
 #include <QSystemTrayIcon>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,16 +42,26 @@ public:
     // Some desktops never report that the menu closed: after this long without a sign of it, it is
     // taken for closed.
     static constexpr double kMenuOpenExpirySeconds = 60;
+    // GTK's dbusmenu hosts never say that the menu closed: it counts as open (rows held in place) only
+    // this long after the host last asked for rows or reported an event. After that, and until the
+    // expiry above, every tick's tree is applied whole, so an Escape never leaves a stale menu and a
+    // menu still open keeps its labels live through the one batched update.
+    static constexpr double kHostQuietSeconds = 3;
+    // Seconds on a clock that never steps back (the wall clock may): menu time-outs are measured on it.
+    using MonotonicSeconds = std::function<double()>;
+    static MonotonicSeconds steadySeconds();
     // The rows' Qt objects (or exported rows) are freed this long after the menu closed, unless it
     // opened again; a quick second look finds them ready.
     static constexpr double kMenuReleaseSeconds = 30;
 
     StatusItemQt(services::Clock& clock, services::Scheduler& scheduler, services::Log& log,
-                 TrayProbe probe = desktopTrayProbe());
+                 TrayProbe probe = desktopTrayProbe(), MonotonicSeconds monotonic = steadySeconds());
     ~StatusItemQt() override;
 
     void setIcon(const std::string& name) override;
     void setTitle(const std::string& title) override;
+    void setToolTipText(const std::string& text) override;
+    void setNeedsAttention(bool needed) override;
     void setMenu(const menu::Item& root) override;
     bool isMenuOpen() const override;
     void setChoiceHandler(std::function<void(const Choice&)> handler) override;
@@ -63,6 +76,9 @@ public:
     void menuAboutToShow();
     // The Dorvane window, when it stands in for the tray, back on screen from minimised.
     void showWindowAgain();
+    // Pops the menu up at a screen position (none: at the pointer) with the keyboard in it: a
+    // StatusNotifierItem host's Activate or ContextMenu, or "dorvane --show-menu".
+    void popUpMenu(std::optional<QPoint> at = std::nullopt);
 
     // What the item shows and did, for tests and benchmarks.
     TrayPath path() const { return path_; }
@@ -71,6 +87,9 @@ public:
     const QIcon& icon() const { return icon_; }
     const std::string& iconName() const { return iconName_; }
     QString toolTip() const { return trayToolTip(title_); }
+    const std::string& toolTipText() const { return toolTipText_; }
+    bool needsAttention() const { return needsAttention_; }
+    StatusNotifierItem* statusNotifier() const { return sni_.get(); }
     std::size_t iconReplacements() const { return iconReplacements_; }
     NoTrayWindow* window() const;
 
@@ -94,12 +113,17 @@ private:
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
     void popUpBesideIcon();
     void noteMenuClosed();
+    void chosenOnHost(const Choice& choice);
+    void noteHostSign();
+    bool qtMenuShown() const;
+    QString trayToolTipText() const;
 
     QObject context_;
     services::Clock& clock_;
     services::Scheduler& scheduler_;
     services::Log& log_;
     TrayProbe probe_;
+    MonotonicSeconds monotonic_;
     TrayIcons icons_;
     TrayMenu menu_;
     plist::Date startedAt_;
@@ -108,6 +132,8 @@ private:
 
     std::string iconName_ = "clock";
     std::string title_;
+    std::string toolTipText_;
+    bool needsAttention_ = false;
     std::optional<std::pair<std::string, std::string>> shown_; // icon name and count of icon_
     QIcon icon_;
     std::size_t iconReplacements_ = 0;
@@ -116,7 +142,10 @@ private:
     // Started when a press on the icon closed the menu: that press, if Qt hands it on to the icon
     // too, must not open the menu again.
     QElapsedTimer closedByIconPress_;
-    plist::Date lastMenuSign_;
+    // Monotonic seconds: the last sign that the menu shows (held in place), and the last call of the host
+    // at all (kept current, see kHostQuietSeconds).
+    double lastMenuSign_ = 0;
+    double lastHostSign_ = -std::numeric_limits<double>::infinity();
     std::function<void(const Choice&)> handler_;
     std::function<std::optional<menu::Item>()> source_;
     // The rows shown are not those of now (a tick passed without a tree, or none was ever given).

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
-#include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QImage>
 #include <QtEndian>
@@ -17,43 +16,13 @@ namespace {
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 constexpr int kPixmapSizes[] = {16, 22, 32, 48};
 
-const char* const kIntrospection = R"xml(  <interface name="org.kde.StatusNotifierItem">
-    <property name="Category" type="s" access="read"/>
-    <property name="Id" type="s" access="read"/>
-    <property name="Title" type="s" access="read"/>
-    <property name="Status" type="s" access="read"/>
-    <property name="WindowId" type="i" access="read"/>
-    <property name="IconName" type="s" access="read"/>
-    <property name="IconPixmap" type="a(iiay)" access="read"/>
-    <property name="OverlayIconName" type="s" access="read"/>
-    <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
-    <property name="AttentionIconName" type="s" access="read"/>
-    <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
-    <property name="AttentionMovieName" type="s" access="read"/>
-    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
-    <property name="ItemIsMenu" type="b" access="read"/>
-    <property name="Menu" type="o" access="read"/>
-    <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-    <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-    <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
-    <signal name="NewTitle"/>
-    <signal name="NewIcon"/>
-    <signal name="NewAttentionIcon"/>
-    <signal name="NewOverlayIcon"/>
-    <signal name="NewToolTip"/>
-    <signal name="NewStatus"><arg name="status" type="s"/></signal>
-  </interface>
-)xml";
-
 } // namespace
 
 StatusNotifierItem::StatusNotifierItem(QDBusConnection bus)
-    : MainThreadDBusObject(kIntrospection), bus_(std::move(bus)),
+    : bus_(std::move(bus)),
       serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid())),
-      menu_([this](const QDBusMessage& message) { return bus_.send(message); }) {
-    registerStatusNotifierTypes();
-}
+      menu_([this](const QDBusMessage& message) { return bus_.send(message); }),
+      adaptor_(new StatusNotifierAdaptor(&object_, *this, DBusMenuExporter::kPath)) {}
 
 StatusNotifierItem::~StatusNotifierItem() {
     stop();
@@ -62,15 +31,16 @@ StatusNotifierItem::~StatusNotifierItem() {
 bool StatusNotifierItem::start() {
     if (!bus_.isConnected())
         return false;
-    exported_ = bus_.registerVirtualObject(kPath, this) &&
-                bus_.registerVirtualObject(DBusMenuExporter::kPath, &menu_);
+    exported_ =
+        bus_.registerObject(kPath, &object_, QDBusConnection::ExportAdaptors) &&
+        bus_.registerObject(DBusMenuExporter::kPath, menu_.busObject(), QDBusConnection::ExportAdaptors);
     if (!exported_ || !bus_.registerService(serviceName_)) {
         stop();
         return false;
     }
     watcher_ = std::make_unique<QDBusServiceWatcher>(kWatcherService, bus_,
                                                      QDBusServiceWatcher::WatchForRegistration);
-    QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this,
+    QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, &object_,
                      [this] { registerWithWatcher(); });
     registerWithWatcher();
     return true;
@@ -96,19 +66,54 @@ void StatusNotifierItem::registerWithWatcher() {
 
 void StatusNotifierItem::setIcon(const QIcon& icon) {
     icon_ = pixmaps(icon);
-    emitSignal("NewIcon");
+    emit adaptor_->NewIcon();
 }
 
-void StatusNotifierItem::setToolTip(const QString& title) {
-    if (title == toolTip_)
+void StatusNotifierItem::setAttentionIcon(const QIcon& icon) {
+    attentionIcon_ = pixmaps(icon);
+    emit adaptor_->NewAttentionIcon();
+}
+
+void StatusNotifierItem::setNeedsAttention(bool needed) {
+    if (needed == needsAttention_)
         return;
-    toolTip_ = title;
-    emitSignal("NewToolTip");
+    needsAttention_ = needed;
+    emit adaptor_->NewStatus(status());
 }
 
-void StatusNotifierItem::emitSignal(const char* name) {
-    if (exported_)
-        bus_.send(QDBusMessage::createSignal(kPath, kInterface, QString::fromLatin1(name)));
+QString StatusNotifierItem::status() const {
+    return needsAttention_ ? QStringLiteral("NeedsAttention") : QStringLiteral("Active");
+}
+
+void StatusNotifierItem::setToolTip(const QString& title, const QString& text) {
+    if (title == toolTipTitle_ && text == toolTipText_)
+        return;
+    toolTipTitle_ = title;
+    toolTipText_ = text;
+    emit adaptor_->NewToolTip();
+}
+
+SniToolTip StatusNotifierItem::toolTip() const {
+    return {QString(), {}, toolTipTitle_, toolTipText_};
+}
+
+void StatusNotifierItem::setMenuRequestHandler(std::function<void(int, int)> handler) {
+    menuRequested_ = std::move(handler);
+}
+
+// After the reply: the menu's popup may run the event loop's first steps of its own.
+void StatusNotifierItem::activate(int x, int y) {
+    contextMenu(x, y);
+}
+
+void StatusNotifierItem::contextMenu(int x, int y) {
+    QMetaObject::invokeMethod(
+        &object_,
+        [this, x, y] {
+            if (menuRequested_)
+                menuRequested_(x, y);
+        },
+        Qt::QueuedConnection);
 }
 
 SniPixmapList StatusNotifierItem::pixmaps(const QIcon& icon) {
@@ -128,45 +133,6 @@ SniPixmapList StatusNotifierItem::pixmaps(const QIcon& icon) {
         list.append(pixmap);
     }
     return list;
-}
-
-QVariantMap StatusNotifierItem::properties() const {
-    const QString title = QStringLiteral("Dorvane");
-    return {{QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
-            {QStringLiteral("Id"), QStringLiteral("dorvane")},
-            {QStringLiteral("Title"), title},
-            {QStringLiteral("Status"), QStringLiteral("Active")},
-            {QStringLiteral("WindowId"), 0},
-            {QStringLiteral("IconName"), QString()},
-            {QStringLiteral("IconPixmap"), QVariant::fromValue(icon_)},
-            {QStringLiteral("OverlayIconName"), QString()},
-            {QStringLiteral("OverlayIconPixmap"), QVariant::fromValue(SniPixmapList{})},
-            {QStringLiteral("AttentionIconName"), QString()},
-            {QStringLiteral("AttentionIconPixmap"), QVariant::fromValue(SniPixmapList{})},
-            {QStringLiteral("AttentionMovieName"), QString()},
-            {QStringLiteral("ToolTip"), QVariant::fromValue(SniToolTip{QString(), {}, toolTip_, QString()})},
-            {QStringLiteral("ItemIsMenu"), true},
-            {QStringLiteral("Menu"), QVariant::fromValue(QDBusObjectPath(DBusMenuExporter::kPath))}};
-}
-
-// The menu is the whole interface: the host opens it on any click (ItemIsMenu), so the activation
-// methods have nothing left to do.
-void StatusNotifierItem::handle(const QDBusMessage& call) {
-    static const QStringList kActivations{QStringLiteral("Activate"), QStringLiteral("SecondaryActivate"),
-                                          QStringLiteral("ContextMenu"), QStringLiteral("Scroll"),
-                                          QStringLiteral("ProvideXdgActivationToken")};
-    QDBusMessage reply;
-    if (call.interface() == kIntrospectableInterface)
-        reply = answerIntrospection(call, introspect(kPath));
-    else if (call.interface() == kPropertiesInterface)
-        reply = answerPropertiesCall(call, kInterface, properties());
-    else if (kActivations.contains(call.member()))
-        reply = call.createReply();
-    else
-        reply =
-            call.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no method ") + call.member());
-    if (call.isReplyRequired() || reply.type() == QDBusMessage::ErrorMessage)
-        bus_.send(reply);
 }
 
 } // namespace platform

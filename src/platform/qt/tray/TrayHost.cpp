@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <memory>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace platform {
@@ -39,6 +40,7 @@ public:
                     ++generation_; // answers asked of the old owner no longer count
                     pending_ = false;
                     hostRegistered_ = false;
+                    hostAnswered_ = false;
                     watcher_ = newOwner.isEmpty() ? Watcher::absent : Watcher::present;
                     if (watcher_ == Watcher::present)
                         askForHost();
@@ -57,6 +59,10 @@ public:
         return hostRegistered_;
     }
     bool noWatcher() const { return watcher_ == Watcher::absent; }
+    bool undecided() const {
+        return watcher_ == Watcher::unknown ||
+               (watcher_ == Watcher::present && !hostAnswered_ && !hostRegistered_);
+    }
     void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
 private slots:
@@ -74,11 +80,13 @@ private:
             onChange_();
     }
 
-    template <typename Reply, typename Handle> void ask(QDBusMessage call, Handle handle) {
+    // settled runs after every answer, error or time-out included.
+    template <typename Reply, typename Handle>
+    void ask(QDBusMessage call, Handle handle, std::function<void()> settled = {}) {
         pending_ = true;
         auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, kCallTimeoutMs), this);
         connect(pending, &QDBusPendingCallWatcher::finished, this,
-                [this, handle, generation = generation_](QDBusPendingCallWatcher* w) {
+                [this, handle, settled, generation = generation_](QDBusPendingCallWatcher* w) {
                     w->deleteLater();
                     if (generation != generation_)
                         return;
@@ -86,6 +94,8 @@ private:
                     QDBusPendingReply<Reply> reply = *w;
                     if (!reply.isError())
                         handle(reply.value());
+                    if (settled)
+                        settled();
                 });
     }
 
@@ -94,14 +104,22 @@ private:
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
         call << kWatcherService;
-        ask<bool>(call, [this](bool owned) {
-            if (watcher_ != Watcher::unknown)
-                return; // NameOwnerChanged came first and is newer
-            watcher_ = owned ? Watcher::present : Watcher::absent;
-            if (owned)
-                askForHost();
-            changed();
-        });
+        ask<bool>(
+            call,
+            [this](bool owned) {
+                if (watcher_ != Watcher::unknown)
+                    return; // NameOwnerChanged came first and is newer
+                watcher_ = owned ? Watcher::present : Watcher::absent;
+                if (owned)
+                    askForHost();
+                changed();
+            },
+            [this] {
+                if (watcher_ != Watcher::unknown)
+                    return;
+                watcher_ = Watcher::absent; // a bus that cannot say has no watcher to offer
+                changed();
+            });
     }
 
     void askForHost() {
@@ -110,17 +128,25 @@ private:
                                                            QStringLiteral("org.freedesktop.DBus.Properties"),
                                                            QStringLiteral("Get"));
         call << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-        ask<QDBusVariant>(call, [this](const QDBusVariant& value) {
-            if (hostRegistered_ || !value.variant().toBool())
-                return;
-            hostRegistered_ = true;
-            changed();
-        });
+        ask<QDBusVariant>(
+            call,
+            [this](const QDBusVariant& value) {
+                if (hostRegistered_ || !value.variant().toBool())
+                    return;
+                hostRegistered_ = true;
+                changed();
+            },
+            [this] {
+                if (std::exchange(hostAnswered_, true))
+                    return;
+                changed();
+            });
     }
 
     QDBusConnection bus_;
     Watcher watcher_ = Watcher::unknown;
     bool hostRegistered_ = false;
+    bool hostAnswered_ = false; // the first question of the present watcher was answered
     bool pending_ = false;
     unsigned generation_ = 0;
     QElapsedTimer lastAsked_;
@@ -156,8 +182,9 @@ bool xembedTrayOwned() {
 TrayPath chooseTrayPath(const TrayState& state) {
     if (state.sniHostRegistered)
         return TrayPath::statusNotifier;
-    // Checked only after the host: Qt itself prefers a StatusNotifierItem host when one is there.
-    if (state.xembedAvailable)
+    // Checked only after the host: Qt itself prefers a StatusNotifierItem host when one is there, and
+    // panels such as xfce4-panel offer both, so the watcher's answer is awaited (it times out).
+    if (state.xembedAvailable && !state.sniUndecided)
         return TrayPath::xembed;
     return state.waitedLongEnough || state.noWatcher ? TrayPath::window : TrayPath::wait;
 }
@@ -166,7 +193,8 @@ TrayProbe desktopTrayProbe() {
     auto watcher = std::make_shared<WatcherState>();
     return {[watcher] { return watcher->hostRegistered(); }, xembedTrayOwned,
             [watcher] { return watcher->noWatcher(); },
-            [watcher](std::function<void()> onChange) { watcher->setOnChange(std::move(onChange)); }};
+            [watcher](std::function<void()> onChange) { watcher->setOnChange(std::move(onChange)); },
+            [watcher] { return watcher->undecided(); }};
 }
 
 } // namespace platform

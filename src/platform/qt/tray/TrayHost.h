@@ -14,6 +14,8 @@ struct TrayState {
     // The session bus answered that no StatusNotifierWatcher runs (GNOME without a tray extension):
     // no icon is coming soon, so the window need not wait.
     bool noWatcher = false;
+    // The bus has not yet said whether a StatusNotifierItem host is registered.
+    bool sniUndecided = false;
 };
 
 // Qt picks its tray backend once, when the first tray icon is made; so the icon is made only once a
@@ -25,9 +27,10 @@ TrayPath chooseTrayPath(const TrayState& state);
 struct TrayProbe {
     TrayProbe(std::function<bool()> sniHost, std::function<bool()> xembed,
               std::function<bool()> absentWatcher = {},
-              std::function<void(std::function<void()>)> changes = {})
+              std::function<void(std::function<void()>)> changes = {}, std::function<bool()> undecided = {})
         : sniHostRegistered(std::move(sniHost)), xembedAvailable(std::move(xembed)),
-          noWatcher(std::move(absentWatcher)), onChange(std::move(changes)) {}
+          noWatcher(std::move(absentWatcher)), onChange(std::move(changes)),
+          sniUndecided(std::move(undecided)) {}
 
     std::function<bool()> sniHostRegistered;
     std::function<bool()> xembedAvailable;
@@ -36,6 +39,8 @@ struct TrayProbe {
     // Hands over what to call whenever the answers may have changed (a watcher came or went, a host
     // registered); empty where nothing ever says so.
     std::function<void(std::function<void()>)> onChange;
+    // Empty, or true until the watcher's answers came (or timed out).
+    std::function<bool()> sniUndecided;
 };
 TrayProbe desktopTrayProbe();
 

@@ -46,10 +46,20 @@ QImage render(const QString& path, int size) {
 } // namespace
 
 QIcon TrayIcons::make(const std::string& name, const std::string& count) {
+    return drawn(name, count, false);
+}
+
+QIcon TrayIcons::makeAttention(const std::string& name, const std::string& count) {
+    return drawn(name, count, true);
+}
+
+QIcon TrayIcons::drawn(const std::string& name, const std::string& count, bool attention) {
     QIcon icon;
     QString badge = QString::fromStdString(count);
     for (int size : kSizes) {
-        QImage image = base(name, size);
+        QImage image = base(name.empty() && attention ? std::string("clock") : name, size);
+        if (attention)
+            paintAttentionMark(image);
         if (!badge.isEmpty())
             paintBadge(image, badge);
         icon.addPixmap(QPixmap::fromImage(image));
@@ -139,6 +149,24 @@ void paintBadge(QImage& image, const QString& count) {
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(box, Qt::AlignCenter, count);
+}
+
+// Amber like a warning light, with a dark "!" that reads at 16 px; a white rim parts it from the clock.
+void paintAttentionMark(QImage& image) {
+    const double side = image.width();
+    const double diameter = std::max(8.0, side * 0.55);
+    QRectF disc(0.5, 0.5, diameter - 1, diameter - 1);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xff, 0xff, 0xff), std::max(1.0, side / 24)));
+    painter.setBrush(QColor(0xff, 0xa0, 0x00));
+    painter.drawEllipse(disc);
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(std::max(7, static_cast<int>(diameter * 0.8)));
+    painter.setFont(font);
+    painter.setPen(QColor(0x30, 0x20, 0x00));
+    painter.drawText(disc, Qt::AlignCenter, QStringLiteral("!"));
 }
 
 } // namespace platform

@@ -20,8 +20,11 @@ public:
     // name empty: a transparent image, so the tray entry keeps its place and stays clickable (with a
     // count it shows the badge alone). An unknown name is logged once and drawn as "clock".
     QIcon make(const std::string& name, const std::string& count);
+    // The same icon asking for attention (alerts are open): an amber mark with "!" at its upper left.
+    QIcon makeAttention(const std::string& name, const std::string& count);
 
 private:
+    QIcon drawn(const std::string& name, const std::string& count, bool attention);
     QImage base(const std::string& name, int size);
 
     services::Log& log_;
@@ -39,5 +42,7 @@ QString trayToolTip(const std::string& count);
 
 // Paints the count in a red badge at the lower right of image.
 void paintBadge(QImage& image, const QString& count);
+// Paints the attention mark at the upper left of image.
+void paintAttentionMark(QImage& image);
 
 } // namespace platform

@@ -6,7 +6,7 @@
 #include "RecordingLog.h"
 #include "platform/qt/system/HotKeysQt.h"
 #include "platform/qt/system/SingleInstance.h"
-#include "platform/qt/tray/DBusMenuTypes.h"
+#include "platform/qt/tray/DBusMenuAdaptor.h"
 #include "platform/qt/tray/TrayMenu.h"
 
 #include <QAction>
@@ -34,13 +34,27 @@ public:
     Events events;
 };
 
-// An object on the bus whose every call fails.
-class FailingObject : public platform::MainThreadDBusObject {
+// A menu on the bus whose every call fails.
+class FailingMenu : public platform::DBusMenuCalls {
 public:
-    FailingObject() : MainThreadDBusObject("") {}
+    platform::DBusCallResult getLayout(int, int, const QStringList&, uint&,
+                                       platform::DBusMenuLayoutItem&) override {
+        boom();
+    }
+    platform::DBusCallResult getGroupProperties(const QList<int>&, const QStringList&,
+                                                platform::DBusMenuItemPropertiesList&) override {
+        boom();
+    }
+    platform::DBusCallResult getProperty(int, const QString&, QDBusVariant&) override { boom(); }
+    platform::DBusCallResult event(int, const QString&) override { boom(); }
+    platform::DBusCallResult eventGroup(const platform::DBusMenuEventList&, QList<int>&) override { boom(); }
+    platform::DBusCallResult aboutToShow(int, bool&) override { boom(); }
+    platform::DBusCallResult aboutToShowGroup(const QList<int>&, QList<int>&, QList<int>&) override {
+        boom();
+    }
 
-protected:
-    void handle(const QDBusMessage&) override { throw std::runtime_error("boom"); }
+private:
+    [[noreturn]] static void boom() { throw std::runtime_error("boom"); }
 };
 
 class EntryGuardTest : public ::testing::Test {
@@ -123,16 +137,20 @@ TEST_F(EntryGuardTest, AFailingDBusCallIsAnsweredWithAnErrorAndTheObjectLives) {
         QDBusConnection server = QDBusConnection::connectToBus(address, QStringLiteral("guard-server"));
         QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("guard-client"));
         ASSERT_TRUE(server.isConnected() && client.isConnected());
-        FailingObject object;
-        ASSERT_TRUE(server.registerVirtualObject(QStringLiteral("/failing"), &object));
+        FailingMenu calls;
+        platform::DBusCallObject object;
+        new platform::DBusMenuAdaptor(&object, calls);
+        ASSERT_TRUE(
+            server.registerObject(QStringLiteral("/failing"), &object, QDBusConnection::ExportAdaptors));
         for (int call = 0; call < 2; ++call) {
             SCOPED_TRACE(call);
             log.lines.clear();
             QDBusMessage reply;
             std::thread caller([&] {
-                reply = client.call(QDBusMessage::createMethodCall(server.baseService(), "/failing",
-                                                                   "org.example.Failing", "Anything"),
-                                    QDBus::Block, 10000);
+                QDBusMessage call = QDBusMessage::createMethodCall(server.baseService(), "/failing",
+                                                                   "com.canonical.dbusmenu", "AboutToShow");
+                call << 0;
+                reply = client.call(call, QDBus::Block, 10000);
             });
             ASSERT_TRUE(runUntil([&] { return !log.lines.empty(); }));
             caller.join();

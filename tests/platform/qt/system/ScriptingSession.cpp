@@ -169,7 +169,7 @@ TEST_F(ScriptingSession, TheLiveInterfaceIsTheOneTheXmlDescribes) {
     const QStringList described = membersOf(QString::fromUtf8(file.readAll()), bus::interfaceName());
     EXPECT_EQ(membersOf(live, bus::interfaceName()).join(QLatin1Char('\n')).toStdString(),
               described.join(QLatin1Char('\n')).toStdString());
-    EXPECT_EQ(described.size(), 4);
+    EXPECT_EQ(described.size(), 5);
 }
 
 TEST_F(ScriptingSession, AddListAndRemoveWithGoodArguments) {
@@ -343,6 +343,25 @@ TEST_F(ScriptingSession, TheCommandLineAddsListsAndRemoves) {
     EXPECT_TRUE(again.err.contains(QStringLiteral("no reminder"))) << again.err.toStdString();
 }
 
+// A desktop shortcut bound to "dorvane --show-menu" opens the menu, after the command has its answer;
+// a Dorvane without a menu yet says so.
+TEST_F(ScriptingSession, ShowMenuOpensTheMenuAfterTheReply) {
+    ASSERT_TRUE(published);
+    const Run early = dorvane({QStringLiteral("--show-menu")});
+    EXPECT_EQ(early.code, 1);
+    EXPECT_TRUE(early.err.contains(QStringLiteral("no menu"))) << early.err.toStdString();
+
+    int shown = 0;
+    adaptor->setMenuHandler([&] { ++shown; });
+    const Run run = dorvane({QStringLiteral("--show-menu")});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(eventually([&] { return shown == 1; }));
+    EXPECT_EQ(call(QStringLiteral("ShowMenu"), {1}).type(), QDBusMessage::ErrorMessage);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dorvane({QStringLiteral("--show-menu"), QStringLiteral("--list")}).code, 2);
+}
+
 TEST_F(ScriptingSession, TheCommandLineRefusesBadUsageWithoutAskingDorvane) {
     const QList<QStringList> cases = {
         {QStringLiteral("--new"), QStringLiteral("Tea")},
@@ -364,8 +383,8 @@ TEST_F(ScriptingSession, TheCommandLineRefusesBadUsageWithoutAskingDorvane) {
     EXPECT_EQ(queue().size(), 0u);
     const Run help = dorvane({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
-    for (const char* documented : {"--new", "--at", "--in", "--list", "--json", "--remove", "--import-mac",
-                                   "tomorrow 9:00", "1h30m", "Exit status"})
+    for (const char* documented : {"--new", "--at", "--in", "--list", "--json", "--remove", "--show-menu",
+                                   "--import-mac", "tomorrow 9:00", "1h30m", "Exit status"})
         EXPECT_TRUE(help.out.contains(QLatin1String(documented))) << documented;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/qt/tray/DBusMenuExporter.h"
 
-#include "QtTestApplication.h"
+#include "PrivateBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -26,21 +26,30 @@ menu::Item countdowns(int reminders, int seconds) {
     return root;
 }
 
-// The exporter called directly; the signals it sends are kept instead of sent.
+// The exporter on a private bus, called by a host's connection; the signals it sends are kept instead.
 class DBusMenuExporterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing_support::qtApplication();
+        ASSERT_TRUE(bus.started()) << "dbus-daemon did not start";
+        menuSide = bus.connect(QStringLiteral("menu-test-dorvane"));
+        host = bus.connect(QStringLiteral("menu-test-host"));
+        ASSERT_TRUE(menuSide.registerObject(DBusMenuExporter::kPath, exporter.busObject(),
+                                            QDBusConnection::ExportAdaptors));
         exporter.setChoiceHandler([this](const services::StatusItem::Choice& c) { chosen.push_back(c); });
         exporter.setOpenHandlers([this] { ++activity; }, [this] { ++closed; });
     }
 
+    QDBusMessage message(const QString& interface, const QString& member, const QVariantList& args) {
+        QDBusMessage m = QDBusMessage::createMethodCall(menuSide.baseService(), DBusMenuExporter::kPath,
+                                                        interface, member);
+        m.setArguments(args);
+        return m;
+    }
+
     QDBusMessage call(const QString& member, const QVariantList& args) {
-        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral(":1.0"), DBusMenuExporter::kPath,
-                                                              DBusMenuExporter::kInterface, member);
-        message.setArguments(args);
-        QDBusMessage reply = exporter.answer(message);
-        QCoreApplication::processEvents();
+        QDBusMessage reply =
+            testing_support::PrivateBus::call(host, message(DBusMenuExporter::kInterface, member, args));
+        QCoreApplication::processEvents(); // the clicks queued after the reply
         return reply;
     }
 
@@ -49,6 +58,9 @@ protected:
                     {id, QString::fromLatin1(eventId), QVariant::fromValue(QDBusVariant(0)), 0u});
     }
 
+    testing_support::PrivateBus bus;
+    QDBusConnection menuSide{QString()};
+    QDBusConnection host{QString()};
     std::vector<QDBusMessage> sent;
     DBusMenuExporter exporter{[this](const QDBusMessage& m) {
         sent.push_back(m);
@@ -90,7 +102,7 @@ TEST_F(DBusMenuExporterTest, GetLayoutAnswersTheRevisionAndRows) {
     QDBusMessage reply = call(QStringLiteral("GetLayout"), {0, -1, QStringList{}});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(reply.arguments().value(0).toUInt(), exporter.model().revision());
-    auto layout = reply.arguments().value(1).value<DBusMenuLayoutItem>();
+    auto layout = qdbus_cast<DBusMenuLayoutItem>(reply.arguments().value(1));
     ASSERT_EQ(layout.children.size(), 3);
     EXPECT_EQ(layout.children[2].properties.value("label").toString(), "12 seconds");
 
@@ -142,10 +154,8 @@ TEST_F(DBusMenuExporterTest, AboutToShowBringsTheRowsUpToDateAndSaysWhetherTheyC
     EXPECT_TRUE(exporter.hostAnnouncesShowing());
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].member(), "LayoutUpdated");
-    EXPECT_EQ(call(QStringLiteral("GetLayout"), {0, -1, QStringList{}})
-                  .arguments()
-                  .value(1)
-                  .value<DBusMenuLayoutItem>()
+    EXPECT_EQ(qdbus_cast<DBusMenuLayoutItem>(
+                  call(QStringLiteral("GetLayout"), {0, -1, QStringList{}}).arguments().value(1))
                   .children.size(),
               2);
     EXPECT_EQ(asked, 1);
@@ -162,8 +172,8 @@ TEST_F(DBusMenuExporterTest, AboutToShowBringsTheRowsUpToDateAndSaysWhetherTheyC
 
     seconds = 8;
     reply = call(QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(QList<int>{0, 4242})});
-    EXPECT_EQ(reply.arguments().value(0).value<QList<int>>(), QList<int>{0});
-    EXPECT_EQ(reply.arguments().value(1).value<QList<int>>(), QList<int>{4242});
+    EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().value(0)), QList<int>{0});
+    EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().value(1)), QList<int>{4242});
 }
 
 TEST_F(DBusMenuExporterTest, ReleasedRowsAreRefusedAndComeBackUnderNewNumbers) {
@@ -185,14 +195,87 @@ TEST_F(DBusMenuExporterTest, ReleasedRowsAreRefusedAndComeBackUnderNewNumbers) {
 }
 
 TEST_F(DBusMenuExporterTest, PropertiesAreThoseOfDBusMenuVersionThree) {
-    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral(":1.0"), DBusMenuExporter::kPath,
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("GetAll"));
-    message << DBusMenuExporter::kInterface;
-    QVariantMap all = exporter.answer(message).arguments().value(0).toMap();
+    QDBusMessage reply = testing_support::PrivateBus::call(
+        host, message(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
+                      {DBusMenuExporter::kInterface}));
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    QVariantMap all = qdbus_cast<QVariantMap>(reply.arguments().value(0));
     EXPECT_EQ(all.value("Version").toUInt(), 3u);
     EXPECT_EQ(all.value("Status").toString(), "normal");
     EXPECT_EQ(all.value("TextDirection").toString(), "ltr");
+}
+
+// Any client on the session bus may call: a call of the wrong shape, or about rows that do not exist,
+// is refused with an error and Dorvane goes on answering.
+TEST_F(DBusMenuExporterTest, EveryMethodRefusesWrongSignaturesAndUnknownRows) {
+    exporter.setMenu(countdowns(2, 10));
+    const QVariant anyVariant = QVariant::fromValue(QDBusVariant(0));
+    const QVariant noIds = QVariant::fromValue(QList<int>{4242, 4243});
+    struct Case {
+        const char* member;
+        QVariantList args;
+    } wrong[] = {
+        {"GetLayout", {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
+        {"GetLayout", {0, -1, QStringList{}, 7}}, // the right ones and one more
+        {"GetLayout", {0}},
+        {"GetGroupProperties", {0, QStringList{}}},
+        {"GetProperty", {QStringLiteral("label"), 1}},
+        {"Event", {1, QStringLiteral("clicked")}},
+        {"Event", {1, QStringLiteral("clicked"), 0, 0u}},
+        {"EventGroup", {QVariant::fromValue(QList<QStringList>{{QStringLiteral("a"), QStringLiteral("b")}})}},
+        {"EventGroup", {1, QStringLiteral("clicked"), anyVariant, 0u}},
+        {"AboutToShow", {QStringLiteral("0")}},
+        {"AboutToShow", {0, 0}},
+        {"AboutToShowGroup", {0}},
+        {"NoSuchMethod", {}},
+    };
+    for (const Case& c : wrong)
+        EXPECT_EQ(call(QString::fromLatin1(c.member), c.args).type(), QDBusMessage::ErrorMessage)
+            << c.member << " " << c.args.size();
+
+    platform::DBusMenuEventList unknownEvents{{4242, QStringLiteral("clicked"), QDBusVariant(0), 0u}};
+    Case unknown[] = {
+        {"GetLayout", {4242, -1, QStringList{}}},
+        {"GetGroupProperties", {noIds, QStringList{}}},
+        {"GetProperty", {4242, QStringLiteral("label")}},
+        {"GetProperty", {exporter.model().children(0)[0], QStringLiteral("no-such-property")}},
+        {"Event", {4242, QStringLiteral("clicked"), anyVariant, 0u}},
+        {"EventGroup", {QVariant::fromValue(unknownEvents)}},
+        {"AboutToShow", {4242}},
+        {"AboutToShowGroup", {noIds}},
+    };
+    for (const Case& c : unknown)
+        EXPECT_EQ(call(QString::fromLatin1(c.member), c.args).type(), QDBusMessage::ErrorMessage) << c.member;
+    EXPECT_TRUE(chosen.empty());
+
+    // Still answering, and right.
+    QDBusMessage reply = call(QStringLiteral("GetLayout"), {0, -1, QStringList{}});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(qdbus_cast<DBusMenuLayoutItem>(reply.arguments().value(1)).children.size(), 2);
+}
+
+TEST_F(DBusMenuExporterTest, EventGroupDoesTheKnownEventsAndNamesTheOthers) {
+    exporter.setMenu(countdowns(2, 10));
+    const int second = exporter.model().children(0)[1];
+    platform::DBusMenuEventList events{{second, QStringLiteral("clicked"), QDBusVariant(0), 0u},
+                                       {4242, QStringLiteral("clicked"), QDBusVariant(0), 0u}};
+    QDBusMessage reply = call(QStringLiteral("EventGroup"), {QVariant::fromValue(events)});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().value(0)), QList<int>{4242});
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].reminderUUID, "U1");
+    EXPECT_EQ(closed, 1); // the host closed its menu with the click
+}
+
+TEST_F(DBusMenuExporterTest, TheIntrospectionIsQtsOwnForTheTypedSlots) {
+    QDBusMessage reply =
+        testing_support::PrivateBus::call(host, message(QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                        QStringLiteral("Introspect"), {}));
+    const QString xml = reply.arguments().value(0).toString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"com.canonical.dbusmenu\">")))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("type=\"a(isvu)\""))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("type=\"(ia{sv}av)\""))) << xml.toStdString();
 }
 
 } // namespace

@@ -105,9 +105,15 @@ TEST(DBusMenuModelTest, RowsCarryDBusMenuPropertiesAndLosingOneIsReported) {
     DBusMenuModel model;
     menu::Item root;
     menu::Item checked = row("sort/date", "Sort_by date", menu::Action::sortByDate);
+    checked.checkable = true;
     checked.checked = true;
     checked.indentation = 1;
-    root.submenu = {checked, menu::Item::separator("sep"), row("none", "No reminders", menu::Action::none)};
+    checked.accessibleDescription = "Due Fri 1/1/2027 09:30 AM, in 5 minutes, 0 seconds";
+    menu::Item unchecked = row("sort/name", "By Name", menu::Action::sortByName);
+    unchecked.checkable = true;
+    unchecked.shortcut = "Ctrl+Super+M";
+    root.submenu = {checked, menu::Item::separator("sep"), row("none", "No reminders", menu::Action::none),
+                    unchecked};
     model.apply(root);
     const std::vector<int> ids = model.children(0);
 
@@ -115,7 +121,17 @@ TEST(DBusMenuModelTest, RowsCarryDBusMenuPropertiesAndLosingOneIsReported) {
     EXPECT_EQ(first.value("label").toString(), "    Sort__by date");
     EXPECT_EQ(first.value("toggle-type").toString(), "checkmark");
     EXPECT_EQ(first.value("toggle-state").toInt(), 1);
+    EXPECT_EQ(first.value("accessible-desc").toString(),
+              "Due Fri 1/1/2027 09:30 AM, in 5 minutes, 0 seconds");
     EXPECT_TRUE(first.value("enabled").toBool());
+    // An empty box is drawn for a checkable row that is not checked.
+    QVariantMap last = model.properties(ids[3], {});
+    EXPECT_EQ(last.value("toggle-type").toString(), "checkmark");
+    EXPECT_EQ(last.value("toggle-state").toInt(), 0);
+    EXPECT_EQ(last.value("shortcut").value<QList<QStringList>>(),
+              (QList<QStringList>{{"Control", "Super", "M"}}));
+    EXPECT_FALSE(last.contains("accessible-desc"));
+    EXPECT_EQ(last.value("label").toString(), "By Name");
     EXPECT_EQ(model.properties(ids[1], {}), (QVariantMap{{"type", "separator"}}));
     EXPECT_FALSE(model.properties(ids[2], {}).value("enabled").toBool());
     EXPECT_EQ(model.properties(0, {}).value("children-display").toString(), "submenu");
@@ -125,12 +141,13 @@ TEST(DBusMenuModelTest, RowsCarryDBusMenuPropertiesAndLosingOneIsReported) {
     EXPECT_FALSE(model.choice(ids[2]));
 
     root.submenu[0].checked = false;
+    root.submenu[0].accessibleDescription.clear();
     DBusMenuUpdate update = model.apply(root);
     ASSERT_EQ(update.removed.size(), 1);
     EXPECT_EQ(update.removed[0].id, ids[0]);
-    EXPECT_EQ(QSet<QString>(update.removed[0].names.begin(), update.removed[0].names.end()),
-              (QSet<QString>{"toggle-type", "toggle-state"}));
-    EXPECT_TRUE(update.updated.isEmpty());
+    EXPECT_EQ(update.removed[0].names, QStringList{"accessible-desc"});
+    ASSERT_EQ(update.updated.size(), 1);
+    EXPECT_EQ(update.updated[0].properties, (QVariantMap{{"toggle-state", 0}}));
 
     // A row turning into a separator is a new row, so the host rebuilds it.
     root.submenu[2] = menu::Item::separator("none");

@@ -32,9 +32,15 @@ TEST(TrayPathTest, TheIconWaitsForAHostAndAWindowStandsInWhenNoneCame) {
         TrayState state;
         TrayPath path;
     } cases[] = {
-        {{false, false, false}, TrayPath::wait},          {{false, false, true}, TrayPath::window},
-        {{true, false, false}, TrayPath::statusNotifier}, {{true, true, true}, TrayPath::statusNotifier},
-        {{false, true, false}, TrayPath::xembed},         {{false, true, true}, TrayPath::xembed},
+        {{false, false, false}, TrayPath::wait},
+        {{false, false, true}, TrayPath::window},
+        {{true, false, false}, TrayPath::statusNotifier},
+        {{true, true, true}, TrayPath::statusNotifier},
+        {{false, true, false}, TrayPath::xembed},
+        {{false, true, true}, TrayPath::xembed},
+        // A panel offering both: its StatusNotifierItem host is awaited until the watcher answered.
+        {{false, true, false, false, true}, TrayPath::wait},
+        {{true, true, false, false, true}, TrayPath::statusNotifier},
     };
     for (const Case& c : cases)
         EXPECT_EQ(chooseTrayPath(c.state), c.path)
@@ -49,7 +55,7 @@ protected:
         platform::TrayProbe probe{[this] { return sniHost; }, [this] { return xembed; },
                                   [this] { return noWatcher; },
                                   [this](std::function<void()> onChange) { changed = std::move(onChange); }};
-        return std::make_unique<StatusItemQt>(clock, scheduler, log, probe);
+        return std::make_unique<StatusItemQt>(clock, scheduler, log, probe, [this] { return steady; });
     }
 
     // What the bus would say: a watcher with a host came.
@@ -73,6 +79,7 @@ protected:
     }
 
     testing_support::ManualClock clock{plist::Date{1000}};
+    double steady = 500; // the monotonic clock's seconds
     testing_support::ManualScheduler scheduler{clock};
     testing_support::RecordingLog log;
     bool sniHost = false;
@@ -298,12 +305,15 @@ TEST_F(StatusItemQtTest, AnOpenMenuCountsAsClosedSixtySecondsAfterItsLastSign) {
     EXPECT_FALSE(item->isMenuOpen());
     emit menu->aboutToShow();
     EXPECT_TRUE(item->isMenuOpen());
-    clock.advance(59);
+    steady += 59;
     EXPECT_TRUE(item->isMenuOpen());
     emit menu->hovered(menu->actions()[0]);
-    clock.advance(59);
+    // The wall clock stepping back an hour (or on) changes nothing: the time-out is monotonic.
+    clock.advance(-3600);
+    steady += 59;
     EXPECT_TRUE(item->isMenuOpen());
-    clock.advance(1);
+    clock.advance(7200);
+    steady += 1;
     EXPECT_FALSE(item->isMenuOpen());
 
     emit menu->aboutToShow();
@@ -378,7 +388,8 @@ TEST_F(StatusItemQtTest, AMenuThatNeverSaidItClosedIsFreedAllTheSame) {
     item->setMenuSource([&]() -> std::optional<menu::Item> { return oneRow("Call Ann"); });
     QMenu* menu = item->trayMenu().menu();
     emit menu->aboutToShow();
-    clock.advance(StatusItemQt::kMenuOpenExpirySeconds);
+    clock.advance(-3600);
+    steady += StatusItemQt::kMenuOpenExpirySeconds;
     item->menuOutdated();
     scheduler.advance(StatusItemQt::kMenuReleaseSeconds);
     EXPECT_TRUE(menu->actions().isEmpty());

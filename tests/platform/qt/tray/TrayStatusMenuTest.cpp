@@ -101,4 +101,17 @@ TEST_F(TrayStatusMenuTest, SyncStatesShowTheirOwnDrawingsAndNoneGivesTheChosenCl
     EXPECT_FALSE(h.log.anyContains("no icon named"));
 }
 
+// Every tick gives the tray its tool tip's lines, closed menu or not; no alert is open, so nothing asks
+// for attention.
+TEST_F(TrayStatusMenuTest, EveryTickGivesTheToolTipTheNextRemindersWithTheirCountdowns) {
+    h.scheduler.advance(5);
+    const std::string first = statusItem.toolTipText();
+    EXPECT_TRUE(first.starts_with("Call Ann: 1 minutes, 35 seconds\nWater the plants: ")) << first;
+    h.scheduler.advance(1);
+    EXPECT_TRUE(statusItem.toolTipText().starts_with("Call Ann: 1 minutes, 34 seconds\n"))
+        << statusItem.toolTipText();
+    EXPECT_FALSE(statusItem.needsAttention());
+    EXPECT_TRUE(menu()->actions().isEmpty());
+}
+
 } // namespace
