@@ -38,6 +38,7 @@
 #include "platform/qt/system/SingleInstance.h"
 #include "platform/qt/system/SoundQt.h"
 #include "platform/qt/system/SyslogLog.h"
+#include "platform/qt/system/TerminationSignals.h"
 #include "platform/qt/system/UserIdentityQt.h"
 #include "platform/qt/system/WorkspaceQt.h"
 #include "platform/qt/tray/StatusItemQt.h"
@@ -69,6 +70,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -546,6 +548,12 @@ int main(int argc, char** argv) {
         openFiles(files);
         if (!options.macImport.isEmpty())
             controller.importMacPreferences(QFile::encodeName(options.macImport).toStdString());
+    });
+    // A session that ends sends SIGTERM: leave the loop as Quit does, without its question, so the
+    // settings being written still reach the disk.
+    platform::TerminationSignals termination([&log](int signal) {
+        log.line(std::string("Quitting on signal ") + ::strsignal(signal));
+        QCoreApplication::quit();
     });
     return application.exec();
 }
