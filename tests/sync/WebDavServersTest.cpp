@@ -293,3 +293,36 @@ TEST(WebDavAddress, IsCheckedAndPutInOneForm) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WebDavRestart, AServerRestartedDuringTransfersLosesNothing) {
+    TemporaryFolder folder;
+    testing_support::DavTestServer server(Kind::sabre, folder.path(), kDavUser, kDavPassword);
+    ASSERT_TRUE(server.running());
+    DavPair pair(davFolder(server.url("")));
+    std::set<std::string> made{pair.a.add("Before")};
+    pair.start();
+    pair.run(12);
+    std::atomic<bool> restarting = true;
+    std::thread restarts([&] {
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            server.stop(); // whatever request is under way is cut
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            server.start();
+        }
+        restarting = false;
+    });
+    for (int i = 0; restarting; ++i) {
+        made.insert((i % 2 ? pair.a : pair.b).add("During " + std::to_string(i)));
+        pair.run(3);
+    }
+    restarts.join();
+    ASSERT_TRUE(server.running());
+    pair.run(45);
+    EXPECT_EQ(pair.a.uuids(), made);
+    EXPECT_EQ(pair.b.uuids(), made);
+}
+
+} // namespace
