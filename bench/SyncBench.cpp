@@ -10,7 +10,7 @@
 #include "ScriptedDialogs.h"
 #include "TemporaryFolder.h"
 #include "plist/KeyedArchive.h"
-#include "richtext/AttributedStringArchive.h"
+#include "RichText.h"
 #include "store/DataDictionary.h"
 #include "store/ReminderQueue.h"
 #include "sync/WebDavCloudBackend.h"
@@ -25,27 +25,12 @@ namespace {
 constexpr const char* kUser = "ana";
 constexpr const char* kPassword = "bench";
 
-plist::Data richText(int index) {
-    richtext::Font font;
-    font.name = "Helvetica";
-    font.size = 13;
-    richtext::Color blue;
-    blue.blue = 1;
-    std::u16string words = u"Reminder " + std::u16string(1, static_cast<char16_t>(u'0' + index % 10)) + u": ";
-    while (words.size() < 400)
-        words += u"send the quarterly figures to the accountants before noon, ";
-    richtext::AttributedString text(words.substr(0, 16),
-                                    {{richtext::kFontAttribute, font}, {richtext::kColorAttribute, blue}});
-    text.append(words.substr(16), {{richtext::kFontAttribute, font}});
-    return richtext::encodeAttributedString(text);
-}
-
 store::ReminderQueue richQueue(int n, plist::Date now) {
     store::ReminderQueue queue;
     for (int i = 0; i < n; ++i) {
         store::ReminderEntry e = store::newReminderEntry(now);
         e.description = "Reminder " + std::to_string(i);
-        e.rtf = plist::Value(richText(i));
+        e.rtf = plist::Value(bench::richText(i));
         e.dueDate = plist::Value(plist::Date{now.secondsSince2001 + 60.0 * i});
         queue.append(e);
     }

@@ -20,9 +20,11 @@ constexpr const char* kDav = "DAV:";
 constexpr const char* kPropfindBody = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                                       "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/><d:getcontentlength/>"
                                       "</d:prop></d:propfind>";
-constexpr const char* kLockBody = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                                  "<d:lockinfo xmlns:d=\"DAV:\"><d:lockscope><d:exclusive/></d:lockscope>"
-                                  "<d:locktype><d:write/></d:locktype><d:owner>Dorvane</d:owner></d:lockinfo>";
+constexpr const char* kLockDiscoveryBody = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                           "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:lockdiscovery/></d:prop>"
+                                           "</d:propfind>";
+// Long enough for a save on a slow line; short, since a lock whose UNLOCK was lost holds others off.
+constexpr const char* kLockTimeout = "Timeout: Second-20";
 constexpr int kMaxRetryAfterSeconds = 3600;
 constexpr std::size_t kMaxPropfindBytes = 1 << 20;
 
@@ -127,6 +129,23 @@ std::string textOf(const xmlNode* n) {
     return trim(s);
 }
 
+// Each property set a multistatus answer gives with status 200.
+template <class Visit>
+void forEachProp(const plist::Data& body, Visit visit) {
+    // No network, no entities, no DTD: the answer is data.
+    Doc doc(xmlReadMemory(reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), nullptr,
+                          nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+            xmlFreeDoc);
+    const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    for (const xmlNode* resp = isDav(root, "multistatus") ? root->children : nullptr; resp; resp = resp->next) {
+        if (!isDav(resp, "response"))
+            continue;
+        for (const xmlNode* ps = resp->children; ps; ps = ps->next)
+            if (isDav(ps, "propstat") && textOf(davChild(ps, "status")).find(" 200") != std::string::npos)
+                visit(davChild(ps, "prop"));
+    }
+}
+
 std::string parentOf(const std::string& folderUrl, std::size_t originLength) {
     // "https://host/a/b/" -> "https://host/a/"; the origin itself has no parent to make.
     if (folderUrl.size() <= originLength + 1)
@@ -203,6 +222,7 @@ WebDavCloudBackend::WebDavCloudBackend(std::string address, std::string user, st
         recordUrl_ = address_->canonical + kRecordFileName;
     }
     curl_ = curl_easy_init();
+    lockOwner_ = "Dorvane " + randomHex();
 }
 
 WebDavCloudBackend::~WebDavCloudBackend() {
@@ -400,23 +420,45 @@ std::optional<CloudError> WebDavCloudBackend::probe() {
         }
         canLock_ = false;
     } else {
+        // Only a server that shows our lock back lets us end one whose answer was lost; elsewhere such a
+        // lock would hold every save off for its whole time-out, which is worse than no lock.
+        const auto shown = ownLock(url);
+        canLock_ = shown && *shown == std::get<std::string>(token);
         unlock(url, std::get<std::string>(token));
-        canLock_ = true;
     }
-    mode_ = conditional ? Mode::conditional : canLock_ ? Mode::locking : Mode::unsafe;
+    const bool locks = !std::holds_alternative<CloudError>(token);
+    mode_ = conditional ? Mode::conditional : locks ? Mode::locking : Mode::unsafe;
+    if (mode_ == Mode::locking)
+        canLock_ = true; // the lock is all there is
     request("DELETE", url, {}, nullptr, kMaxPropfindBytes);
     return std::nullopt;
 }
 
 std::variant<std::string, CloudError> WebDavCloudBackend::lock(const std::string& url) {
-    const plist::Data body(kLockBody, kLockBody + std::char_traits<char>::length(kLockBody));
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:lockinfo xmlns:d=\"DAV:\">"
+                             "<d:lockscope><d:exclusive/></d:lockscope><d:locktype><d:write/></d:locktype>"
+                             "<d:owner>" +
+                             lockOwner_ + "</d:owner></d:lockinfo>";
+    const plist::Data body(text.begin(), text.end());
+    if (leftoverLock_) {
+        const std::string leftover = *leftoverLock_;
+        unlock(url, leftover);
+    }
+    bool clearedOurs = false;
     for (int attempt = 0;; ++attempt) {
-        Reply r = request("LOCK", url,
-                          {"Timeout: Second-60", "Depth: 0", "Content-Type: application/xml; charset=utf-8"},
+        Reply r = request("LOCK", url, {kLockTimeout, "Depth: 0", "Content-Type: application/xml; charset=utf-8"},
                           &body, kMaxPropfindBytes);
         const auto token = r.headers.find("lock-token");
         if (!r.curlCode && ok(r.status) && token != r.headers.end() && !token->second.empty())
             return token->second;
+        if (!r.curlCode && r.status == 423 && !clearedOurs) {
+            // Our own lock, whose UNLOCK (or LOCK answer) was lost: ended at once rather than waited out.
+            clearedOurs = true;
+            if (auto leftover = ownLock(url)) {
+                unlock(url, *leftover);
+                continue;
+            }
+        }
         if (!r.curlCode && r.status == 423 && attempt < 3) {
             // Another computer's save under way: they are short.
             pause(0.25 * (1 << attempt));
@@ -430,9 +472,31 @@ std::variant<std::string, CloudError> WebDavCloudBackend::lock(const std::string
     }
 }
 
+std::optional<std::string> WebDavCloudBackend::ownLock(const std::string& url) {
+    const plist::Data body(kLockDiscoveryBody, kLockDiscoveryBody + std::char_traits<char>::length(kLockDiscoveryBody));
+    Reply r = request("PROPFIND", url, {"Depth: 0", "Content-Type: application/xml; charset=utf-8"}, &body,
+                      kMaxPropfindBytes);
+    std::optional<std::string> found;
+    if (r.curlCode || r.status != 207)
+        return found;
+    forEachProp(r.body, [&](const xmlNode* prop) {
+        for (const xmlNode* active = davChild(prop, "lockdiscovery") ? davChild(prop, "lockdiscovery")->children
+                                                                       : nullptr;
+             active; active = active->next)
+            if (isDav(active, "activelock") && textOf(davChild(active, "owner")) == lockOwner_)
+                if (const std::string href = textOf(davChild(davChild(active, "locktoken"), "href")); !href.empty())
+                    found = "<" + href + ">";
+    });
+    return found;
+}
+
 void WebDavCloudBackend::unlock(const std::string& url, const std::string& token) {
-    // A lock left behind by a lost answer ends with its time-out.
-    request("UNLOCK", url, {"Lock-Token: " + token}, nullptr, kMaxPropfindBytes);
+    const Reply r = request("UNLOCK", url, {"Lock-Token: " + token}, nullptr, kMaxPropfindBytes);
+    // Not heard: tried again before the next lock.
+    if (r.curlCode || r.status >= 500)
+        leftoverLock_ = token;
+    else if (leftoverLock_ == token)
+        leftoverLock_.reset();
 }
 
 std::variant<WebDavCloudBackend::Properties, CloudError> WebDavCloudBackend::properties(const std::string& url) {
@@ -445,33 +509,22 @@ std::variant<WebDavCloudBackend::Properties, CloudError> WebDavCloudBackend::pro
             return CloudError{kServerRejectedRequest, "PROPFIND " + address_->host + ": not a WebDAV answer"};
         return errorOf(r, "PROPFIND");
     }
-    // No network, no entities, no DTD: the answer is data.
-    Doc doc(xmlReadMemory(reinterpret_cast<const char*>(r.body.data()), static_cast<int>(r.body.size()), nullptr,
-                          nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-            xmlFreeDoc);
-    const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     Properties p;
     bool found = false;
-    for (const xmlNode* resp = isDav(root, "multistatus") ? root->children : nullptr; resp && !found;
-         resp = resp->next) {
-        if (!isDav(resp, "response"))
-            continue;
-        for (const xmlNode* ps = resp->children; ps; ps = ps->next) {
-            if (!isDav(ps, "propstat") || textOf(davChild(ps, "status")).find(" 200") == std::string::npos)
-                continue;
-            const xmlNode* prop = davChild(ps, "prop");
-            if (const xmlNode* tag = davChild(prop, "getetag")) {
-                p.etag = strongTag(textOf(tag));
-                found = !p.etag.empty();
-            }
-            if (const xmlNode* length = davChild(prop, "getcontentlength")) {
-                const std::string n = textOf(length);
-                if (!n.empty() && n.size() < 19 &&
-                    std::all_of(n.begin(), n.end(), [](unsigned char ch) { return std::isdigit(ch); }))
-                    p.length = std::stoull(n);
-            }
+    forEachProp(r.body, [&](const xmlNode* prop) {
+        if (found)
+            return;
+        if (const xmlNode* tag = davChild(prop, "getetag")) {
+            p.etag = strongTag(textOf(tag));
+            found = !p.etag.empty();
         }
-    }
+        if (const xmlNode* length = davChild(prop, "getcontentlength")) {
+            const std::string n = textOf(length);
+            if (!n.empty() && n.size() < 19 &&
+                std::all_of(n.begin(), n.end(), [](unsigned char ch) { return std::isdigit(ch); }))
+                p.length = std::stoull(n);
+        }
+    });
     if (!found && (!p.length || *p.length == 0)) {
         p.length = 0; // nothing yet: what Apache's LOCK leaves where no file was
     } else if (!found) {

@@ -97,6 +97,8 @@ private:
     CloudAnswer put(const CloudRecord& record, bool create, const std::string& lockToken, std::string expectedTag);
     std::variant<std::string, CloudError> lock(const std::string& url);
     void unlock(const std::string& url, const std::string& token);
+    // The token of a lock this store took and never released, if the server still holds one.
+    std::optional<std::string> ownLock(const std::string& url);
     void noteBackOff(const Reply& reply);
     void pause(double seconds) const;
 
@@ -105,9 +107,11 @@ private:
     std::string user_, password_;
     Options options_;
     std::string recordUrl_;
+    std::string lockOwner_; // ours alone, to know our own lock again
     void* curl_ = nullptr;
     Mode mode_ = Mode::unknown;
     bool canLock_ = false;
+    std::optional<std::string> leftoverLock_; // ours, whose UNLOCK was not heard
     std::atomic<std::uint64_t> requests_ = 0;
     std::atomic<bool> cancelled_ = false;
     std::chrono::steady_clock::time_point notBefore_{};

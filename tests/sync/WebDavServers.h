@@ -3,7 +3,6 @@
 // Two machines syncing through a real WebDAV server on 127.0.0.1, for the WebDAV store's tests.
 #include "DavTestServer.h"
 #include "FaultyProxy.h"
-#include "ImmediateCloudStore.h"
 #include "SyncTestSupport.h"
 #include "sync/WebDavCloudBackend.h"
 
@@ -20,32 +19,16 @@ inline std::string davFolder(const std::string& base) {
     return base + "/sync/dorvane/";
 }
 
-// Machines a and b, each with its own backend on the same address, passes run in virtual time.
-class DavPair {
-public:
-    DavPair(const std::string& address, cloudsync::WebDavCloudBackend::Options options = {})
-        : backendA(address, kDavUser, kDavPassword, options), backendB(address, kDavUser, kDavPassword, options) {
+// Machines a and b, each with its own backend on the same address.
+struct DavPair : TwoMachines<cloudsync::WebDavCloudBackend> {
+    explicit DavPair(const std::string& address)
+        : TwoMachines(address, std::string(kDavUser), std::string(kDavPassword)) {
         a.choice.name = b.choice.name = "127.0.0.1";
-    }
-
-    void run(double seconds) {
-        for (double t = 0; t < seconds; t += 0.5) {
-            scheduler.advance(0.5);
-            scheduler.runPosted();
-        }
     }
     void start() {
         a.startUsingCloud();
         b.startUsingCloud();
     }
-
-    cloudsync::WebDavCloudBackend backendA, backendB;
-    ManualClock clock{plist::Date{700000000}};
-    ManualScheduler scheduler{clock};
-    ImmediateCloudStore storeA{scheduler, backendA};
-    ImmediateCloudStore storeB{scheduler, backendB};
-    Machine a{clock, scheduler, storeA};
-    Machine b{clock, scheduler, storeB};
 };
 
 } // namespace synctest

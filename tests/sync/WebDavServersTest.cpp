@@ -296,9 +296,11 @@ TEST(WebDavAddress, IsCheckedAndPutInOneForm) {
 
 namespace {
 
-TEST(WebDavRestart, AServerRestartedDuringTransfersLosesNothing) {
+class WebDavRestart : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(WebDavRestart, AServerRestartedDuringTransfersLosesNothing) {
     TemporaryFolder folder;
-    testing_support::DavTestServer server(Kind::sabre, folder.path(), kDavUser, kDavPassword);
+    testing_support::DavTestServer server(GetParam(), folder.path(), kDavUser, kDavPassword);
     ASSERT_TRUE(server.running());
     DavPair pair(davFolder(server.url("")));
     std::set<std::string> made{pair.a.add("Before")};
@@ -315,14 +317,23 @@ TEST(WebDavRestart, AServerRestartedDuringTransfersLosesNothing) {
         restarting = false;
     });
     for (int i = 0; restarting; ++i) {
-        made.insert((i % 2 ? pair.a : pair.b).add("During " + std::to_string(i)));
+        if (i < 40)
+            made.insert((i % 2 ? pair.a : pair.b).add("During " + std::to_string(i)));
         pair.run(3);
     }
     restarts.join();
     ASSERT_TRUE(server.running());
-    pair.run(45);
-    EXPECT_EQ(pair.a.uuids(), made);
-    EXPECT_EQ(pair.b.uuids(), made);
+    // A save cut between its LOCK and UNLOCK leaves a lock that the other computer waits out in real time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while ((pair.a.uuids() != made || pair.b.uuids() != made) && std::chrono::steady_clock::now() < until) {
+        pair.run(3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(pair.a.uuids(), made) << pair.a.controller.syncStatusText();
+    EXPECT_EQ(pair.b.uuids(), made) << pair.b.controller.syncStatusText();
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, WebDavRestart, ::testing::Values(Kind::apache, Kind::sabre, Kind::rclone),
+                         kindName);
 
 } // namespace
