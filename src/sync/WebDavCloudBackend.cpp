@@ -1,13 +1,12 @@
 #include "sync/WebDavCloudBackend.h"
 
+#include "dav/DavXml.h"
 #include "sync/CloudRecordFile.h"
 #include "sync/Sha256.h"
 
 #include <algorithm>
 #include <cctype>
 #include <curl/curl.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <memory>
 #include <random>
 #include <thread>
@@ -16,7 +15,7 @@ namespace cloudsync {
 
 namespace {
 
-constexpr const char* kDav = "DAV:";
+constexpr const char* kDav = dav::kDavNamespace;
 constexpr const char* kPropfindBody = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                                       "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/><d:getcontentlength/>"
                                       "</d:prop></d:propfind>";
@@ -105,37 +104,20 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     return n;
 }
 
-using Doc = std::unique_ptr<xmlDoc, void (*)(xmlDoc*)>;
-
 bool isDav(const xmlNode* n, const char* name) {
-    return n && n->type == XML_ELEMENT_NODE && n->ns && n->ns->href &&
-           std::string_view(reinterpret_cast<const char*>(n->ns->href)) == kDav &&
-           std::string_view(reinterpret_cast<const char*>(n->name)) == name;
+    return dav::isElement(n, kDav, name);
 }
 
 const xmlNode* davChild(const xmlNode* n, const char* name) {
-    for (const xmlNode* c = n ? n->children : nullptr; c; c = c->next)
-        if (isDav(c, name))
-            return c;
-    return nullptr;
+    return dav::child(n, kDav, name);
 }
 
-std::string textOf(const xmlNode* n) {
-    if (!n)
-        return {};
-    xmlChar* t = xmlNodeGetContent(n);
-    std::string s = t ? reinterpret_cast<const char*>(t) : "";
-    xmlFree(t);
-    return trim(s);
-}
+using dav::textOf;
 
 // Each property set a multistatus answer gives with status 200.
 template <class Visit>
 void forEachProp(const plist::Data& body, Visit visit) {
-    // No network, no entities, no DTD: the answer is data.
-    Doc doc(xmlReadMemory(reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), nullptr,
-                          nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-            xmlFreeDoc);
+    const dav::XmlDoc doc = dav::parseXml(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     for (const xmlNode* resp = isDav(root, "multistatus") ? root->children : nullptr; resp; resp = resp->next) {
         if (!isDav(resp, "response"))

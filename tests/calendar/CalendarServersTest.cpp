@@ -1,6 +1,5 @@
 // The calendar sources against real servers on 127.0.0.1: Radicale for CalDAV, a plain HTTP server for
 // subscriptions, and files.
-#include "DavTestServer.h"
 #include "LoopScheduler.h"
 #include "MemoryPreferencesStore.h"
 #include "RecordingLog.h"
@@ -11,11 +10,14 @@
 #include "store/QueueHost.h"
 #include "store/ReminderQueue.h"
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <ctime>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -25,6 +27,29 @@ extern char** environ;
 using namespace testing_support;
 
 namespace {
+
+int freePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+bool accepts(int port) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    return ok;
+}
 
 // A server process for the length of a test.
 class Server {
@@ -36,7 +61,7 @@ public:
         argv.push_back(nullptr);
         if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
             pid_ = 0;
-        for (int i = 0; i < 200 && pid_ && !acceptsConnections(port); ++i)
+        for (int i = 0; i < 200 && pid_ && !accepts(port); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ~Server() {
@@ -129,7 +154,7 @@ bool endsWith(const std::string& s, const std::string& tail) {
 } // namespace
 
 TEST_F(CalendarServersTest, CalDavEventForTomorrowBecomesAReminderAndFollowsItsChanges) {
-    const int port = freeLoopbackPort();
+    const int port = freePort();
     const auto storage = folder / "radicale";
     write(folder / "users", "ana:secret\n");
     write(storage / "collection-root" / "ana" / "work" / ".Radicale.props",
@@ -142,7 +167,7 @@ TEST_F(CalendarServersTest, CalDavEventForTomorrowBecomesAReminderAndFollowsItsC
                      "--auth-htpasswd-filename", (folder / "users").string(), "--auth-htpasswd-encryption",
                      "plain", "--rights-type", "owner_only", "--logging-level", "warning"},
                     port);
-    ASSERT_TRUE(radicale.running() && acceptsConnections(port)) << "radicale did not start";
+    ASSERT_TRUE(radicale.running() && accepts(port)) << "radicale did not start";
 
     makeStore("secret");
     const std::string id = sources->addSource(
@@ -163,14 +188,14 @@ TEST_F(CalendarServersTest, CalDavEventForTomorrowBecomesAReminderAndFollowsItsC
 }
 
 TEST_F(CalendarServersTest, CalDavWithAWrongPasswordGivesOneLogLineAndNothing) {
-    const int port = freeLoopbackPort();
+    const int port = freePort();
     write(folder / "users", "ana:secret\n");
     Server radicale({"radicale", "--server-hosts", "127.0.0.1:" + std::to_string(port),
                      "--storage-filesystem-folder", (folder / "radicale").string(), "--auth-type", "htpasswd",
                      "--auth-htpasswd-filename", (folder / "users").string(), "--auth-htpasswd-encryption",
                      "plain", "--logging-level", "warning"},
                     port);
-    ASSERT_TRUE(acceptsConnections(port));
+    ASSERT_TRUE(accepts(port));
     makeStore("wrong");
     const std::string id = sources->addSource(
         {calendar::SourceSpec::Kind::caldav, "", "http://127.0.0.1:" + std::to_string(port) + "/", "ana"});
@@ -180,7 +205,7 @@ TEST_F(CalendarServersTest, CalDavWithAWrongPasswordGivesOneLogLineAndNothing) {
 }
 
 TEST_F(CalendarServersTest, SubscriptionsAndFilesBrokenOnesLeftOutOthersGoOn) {
-    const int port = freeLoopbackPort();
+    const int port = freePort();
     const std::time_t soon = std::time(nullptr) + 7200;
     write(folder / "web" / "team.ics", eventText("team-1", soon, "Team lunch"));
     write(folder / "web" / "broken.ics", "<html>this is not a calendar</html>");
@@ -188,7 +213,7 @@ TEST_F(CalendarServersTest, SubscriptionsAndFilesBrokenOnesLeftOutOthersGoOn) {
     Server http({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
                  (folder / "web").string(), std::to_string(port)},
                 port);
-    ASSERT_TRUE(acceptsConnections(port));
+    ASSERT_TRUE(accepts(port));
     makeStore("");
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     sources->addSource({calendar::SourceSpec::Kind::subscription, "", base + "/team.ics", ""});
@@ -196,7 +221,7 @@ TEST_F(CalendarServersTest, SubscriptionsAndFilesBrokenOnesLeftOutOthersGoOn) {
         sources->addSource({calendar::SourceSpec::Kind::subscription, "", base + "/none.ics", ""});
     sources->addSource({calendar::SourceSpec::Kind::subscription, "", base + "/broken.ics", ""});
     const auto unreachable = sources->addSource({calendar::SourceSpec::Kind::subscription, "",
-                                                 "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/", ""});
+                                                 "http://127.0.0.1:" + std::to_string(freePort()) + "/", ""});
     sources->addSource({calendar::SourceSpec::Kind::file, "", (folder / "local.ics").string(), ""});
     EXPECT_TRUE(endsWith(importNow(), counts(2, 0)));
     EXPECT_EQ(sources->lastError(missing), "HTTP 404");
