@@ -300,6 +300,9 @@ CloudError WebDavCloudBackend::errorOf(const Reply& reply, const char* method) {
     case 507:
         return {kQuotaExceeded, what};
     default:
+        if (reply.status >= 300 && reply.status < 400)
+            if (auto moved = reply.headers.find("location"); moved != reply.headers.end())
+                return {kServerRejectedRequest, what + " (the folder has moved to " + moved->second + ")"};
         return {reply.status >= 500 ? kServiceUnavailable : kServerRejectedRequest, what};
     }
 }
