@@ -74,9 +74,9 @@ const char* DavTestServer::name(Kind kind) {
 }
 
 DavTestServer::DavTestServer(Kind kind, const std::filesystem::path& folder, std::string user,
-                             std::string password)
+                             std::string password, const TestCertificate* certificate)
     : kind_(kind), folder_(folder / name(kind)), root_(folder_ / "root"), user_(std::move(user)),
-      password_(std::move(password)), port_(freeLoopbackPort()) {
+      password_(std::move(password)), port_(freeLoopbackPort()), tls_(certificate && kind == Kind::apache) {
     std::filesystem::create_directories(root_);
     std::filesystem::create_directories(folder_ / "locks");
     if (kind_ == Kind::apache) {
@@ -88,6 +88,9 @@ DavTestServer::DavTestServer(Kind kind, const std::filesystem::path& folder, std
         for (const char* m : {"mpm_event", "authz_core", "authz_user", "authn_core", "authn_file", "auth_basic",
                               "dav", "dav_fs"})
             conf += std::string("LoadModule ") + m + "_module " + kModules + "/mod_" + m + ".so\n";
+        if (tls_)
+            conf += std::string("LoadModule ssl_module ") + kModules + "/mod_ssl.so\nSSLEngine on\nSSLCertificateFile " +
+                    certificate->certificate.string() + "\nSSLCertificateKeyFile " + certificate->key.string() + "\n";
         conf += "StartServers 1\nServerLimit 2\nThreadsPerChild 8\nMaxRequestWorkers 16\n";
         if (geteuid() == 0) {
             // Apache will not serve as root: its workers run as nobody, who must reach the folders.
@@ -114,7 +117,7 @@ DavTestServer::~DavTestServer() {
 }
 
 std::string DavTestServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
 }
 
 std::vector<std::string> DavTestServer::command() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SmtpTestServer.h"
+
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
@@ -15,14 +17,16 @@ class DavTestServer {
 public:
     enum class Kind { apache, sabre, rclone };
 
-    DavTestServer(Kind kind, const std::filesystem::path& folder, std::string user, std::string password);
+    // certificate: Apache only, served over https with it.
+    DavTestServer(Kind kind, const std::filesystem::path& folder, std::string user, std::string password,
+                  const TestCertificate* certificate = nullptr);
     ~DavTestServer();
     DavTestServer(const DavTestServer&) = delete;
     DavTestServer& operator=(const DavTestServer&) = delete;
 
     bool running() const { return pid_ > 0; }
     int port() const { return port_; }
-    // "http://127.0.0.1:<port>" + path
+    // "http://127.0.0.1:<port>" + path (https with a certificate)
     std::string url(const std::string& path) const;
     // The folder served as "/".
     const std::filesystem::path& root() const { return root_; }
@@ -41,6 +45,7 @@ private:
     std::string user_, password_;
     int port_ = 0;
     pid_t pid_ = -1;
+    bool tls_ = false;
 };
 
 // A free TCP port on 127.0.0.1, and whether something accepts connections there.

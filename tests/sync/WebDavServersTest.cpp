@@ -336,4 +336,22 @@ TEST_P(WebDavRestart, AServerRestartedDuringTransfersLosesNothing) {
 INSTANTIATE_TEST_SUITE_P(Servers, WebDavRestart, ::testing::Values(Kind::apache, Kind::sabre, Kind::rclone),
                          kindName);
 
+TEST(WebDavTls, TheServersCertificateIsVerified) {
+    TemporaryFolder folder;
+    const auto certificate = testing_support::TestCertificate::make(folder.path());
+    testing_support::DavTestServer server(Kind::apache, folder.path(), kDavUser, kDavPassword, &certificate);
+    ASSERT_TRUE(server.running());
+    WebDavCloudBackend untrusted(davFolder(server.url("")), kDavUser, kDavPassword);
+    const auto refused = untrusted.query();
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, cloudsync::kNetworkFailure);
+    EXPECT_NE(refused.error->description.find("certificate"), std::string::npos) << refused.error->description;
+    WebDavCloudBackend::Options options;
+    options.caFile = certificate.certificate.string();
+    WebDavCloudBackend trusted(davFolder(server.url("")), kDavUser, kDavPassword, options);
+    const auto answer = trusted.query();
+    ASSERT_TRUE(answer.error);
+    EXPECT_EQ(answer.error->code, cloudsync::kUnknownItem) << answer.error->description; // there, and empty
+}
+
 } // namespace
