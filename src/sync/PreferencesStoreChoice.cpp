@@ -49,8 +49,6 @@ std::optional<PreferencesStoreChoice::WebDav> PreferencesStoreChoice::webDav() c
     if (prefs_.stringValue(kSyncStoreKindKey) != "webdav")
         return std::nullopt;
     WebDav w{prefs_.stringValue(kSyncWebDAVAddressKey), prefs_.stringValue(kSyncWebDAVUserKey), {}, {}};
-    if (w.user.empty())
-        return std::nullopt;
     // An address that cannot be used is still a choice: its store says what is wrong with it.
     auto parsed = parseWebDavAddress(w.address);
     if (auto* a = std::get_if<WebDavAddress>(&parsed)) {
@@ -89,6 +87,10 @@ CloudStore* PreferencesStoreChoice::webDavStore(const WebDav& chosen) {
         return store_.get();
     store_.reset();
     current_.clear();
+    if (chosen.user.empty()) { // a server open to all: no account, no password
+        passwordKey_ = key;
+        password_.clear();
+    }
     if (credentials_ && passwordKey_ != key) {
         if (reading_ != key) {
             reading_ = key;

@@ -17,7 +17,7 @@ namespace cloudsync {
 
 // The store the settings name: the folder store ("syncStoreKind" "folder", the default, with
 // "syncFolder"), or a WebDAV folder ("webdav", with "syncWebDAVAddress" and "syncWebDAVUser", the
-// password in the credential store under webDavPasswordKey). The store is made again when its settings
+// password in the credential store under webDavPasswordKey; no user: a server open to all). The store is made again when its settings
 // change, or after changed().
 class PreferencesStoreChoice : public CloudStoreChoice {
 public:

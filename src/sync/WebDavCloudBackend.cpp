@@ -199,7 +199,7 @@ WebDavCloudBackend::WebDavCloudBackend(std::string address, std::string user, st
         addressProblem_ = *problem;
     } else {
         address_ = std::get<WebDavAddress>(parsed);
-        if (!address_->secure && !address_->loopback)
+        if (!address_->secure && !address_->loopback && !user_.empty())
             addressProblem_ = "the password would cross the network unencrypted: use an https:// address";
         recordUrl_ = address_->canonical + kRecordFileName;
     }
@@ -240,9 +240,11 @@ WebDavCloudBackend::Reply WebDavCloudBackend::request(const char* method, const 
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Dorvane");
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     // Basic only: sent with the first request, so that a pass costs one round trip; never in the URL.
-    curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-    curl_easy_setopt(c, CURLOPT_USERNAME, user_.c_str());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, password_.c_str());
+    if (!user_.empty()) {
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        curl_easy_setopt(c, CURLOPT_USERNAME, user_.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password_.c_str());
+    }
     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method);
     if (std::string_view(method) == "GET")
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);

@@ -65,12 +65,13 @@ TEST_F(StoreChoiceTest, TheIdentityFollowsTheCanonicalAddressAndTheUser) {
     chooseWebDav("https://cloud.example.org/other/", "ana");
     EXPECT_NE(choice.identityToken(), token);
 
-    // No user or no address: no store is chosen.
+    // No user: a server open to all, asked without a password. No address: no store is chosen.
     chooseWebDav("https://cloud.example.org/dav/", "");
-    EXPECT_FALSE(choice.identityToken());
-    EXPECT_EQ(choice.store(), nullptr);
+    EXPECT_NE(choice.identityToken(), token);
+    EXPECT_NE(choice.store(), nullptr);
     chooseWebDav("", "ana");
     EXPECT_FALSE(choice.identityToken());
+    EXPECT_EQ(choice.store(), nullptr);
 
     // Back to the folder store.
     prefs.set(cloudsync::kSyncStoreKindKey, plist::Value(std::string("folder")));
