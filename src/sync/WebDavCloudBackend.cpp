@@ -116,7 +116,7 @@ using dav::textOf;
 
 // Each property set a multistatus answer gives with status 200.
 template <class Visit>
-void forEachProp(const plist::Data& body, Visit visit) {
+void forEachProp(std::span<const std::uint8_t> body, Visit visit) {
     const dav::XmlDoc doc = dav::parseXml(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     for (const xmlNode* resp = isDav(root, "multistatus") ? root->children : nullptr; resp; resp = resp->next) {
@@ -185,6 +185,30 @@ std::variant<WebDavAddress, std::string> parseWebDavAddress(const std::string& a
     if (out.host.front() == '[')
         out.host = bare;
     return out;
+}
+
+std::optional<WebDavProperties> parseRecordProperties(std::span<const std::uint8_t> multistatus) {
+    WebDavProperties p;
+    bool found = false;
+    forEachProp(multistatus, [&](const xmlNode* prop) {
+        if (found)
+            return;
+        if (const xmlNode* tag = davChild(prop, "getetag")) {
+            p.etag = strongTag(textOf(tag));
+            found = !p.etag.empty();
+        }
+        if (const xmlNode* length = davChild(prop, "getcontentlength")) {
+            const std::string n = textOf(length);
+            if (!n.empty() && n.size() < 19 &&
+                std::all_of(n.begin(), n.end(), [](unsigned char ch) { return std::isdigit(ch); }))
+                p.length = std::stoull(n);
+        }
+    });
+    if (!found && p.length && *p.length > 0)
+        return std::nullopt;
+    if (!found)
+        p.length = 0; // nothing yet: what Apache's LOCK leaves where no file was
+    return p;
 }
 
 WebDavCloudBackend::WebDavCloudBackend(std::string address, std::string user, std::string password)
@@ -394,8 +418,10 @@ std::optional<CloudError> WebDavCloudBackend::probe() {
                                              "Content-Type: application/octet-stream"},
                                 &bytes, kMaxPropfindBytes);
     for (const Reply* r : {&again, &bogus})
-        if (r->curlCode || (r->status != 412 && !ok(r->status)))
+        if (r->curlCode || (r->status != 412 && !ok(r->status))) {
+            request("DELETE", url, {}, nullptr, kMaxPropfindBytes);
             return errorOf(*r, "PUT");
+        }
     const bool conditional = again.status == 412 && bogus.status == 412;
     // Locks are wanted everywhere they work: Apache checks a condition and writes without holding
     // anything between, so two saves at the same moment could both pass.
@@ -486,7 +512,7 @@ void WebDavCloudBackend::unlock(const std::string& url, const std::string& token
         leftoverLock_.reset();
 }
 
-std::variant<WebDavCloudBackend::Properties, CloudError> WebDavCloudBackend::properties(const std::string& url) {
+std::variant<WebDavProperties, CloudError> WebDavCloudBackend::properties(const std::string& url) {
     const plist::Data body(kPropfindBody, kPropfindBody + std::char_traits<char>::length(kPropfindBody));
     Reply r = request("PROPFIND", url, {"Depth: 0", "Content-Type: application/xml; charset=utf-8"}, &body,
                       kMaxPropfindBytes);
@@ -496,32 +522,14 @@ std::variant<WebDavCloudBackend::Properties, CloudError> WebDavCloudBackend::pro
             return CloudError{kServerRejectedRequest, "PROPFIND " + address_->host + ": not a WebDAV answer"};
         return errorOf(r, "PROPFIND");
     }
-    Properties p;
-    bool found = false;
-    forEachProp(r.body, [&](const xmlNode* prop) {
-        if (found)
-            return;
-        if (const xmlNode* tag = davChild(prop, "getetag")) {
-            p.etag = strongTag(textOf(tag));
-            found = !p.etag.empty();
-        }
-        if (const xmlNode* length = davChild(prop, "getcontentlength")) {
-            const std::string n = textOf(length);
-            if (!n.empty() && n.size() < 19 &&
-                std::all_of(n.begin(), n.end(), [](unsigned char ch) { return std::isdigit(ch); }))
-                p.length = std::stoull(n);
-        }
-    });
-    if (!found && (!p.length || *p.length == 0)) {
-        p.length = 0; // nothing yet: what Apache's LOCK leaves where no file was
-    } else if (!found) {
+    auto p = parseRecordProperties(r.body);
+    if (!p)
         return CloudError{kServerRejectedRequest, "PROPFIND " + address_->host + ": the record has no ETag"};
-    }
     busyStreak_ = 0;
-    return p;
+    return *p;
 }
 
-WebDavCloudBackend::Snapshot WebDavCloudBackend::read(bool whole, std::optional<Properties> first) {
+WebDavCloudBackend::Snapshot WebDavCloudBackend::read(bool whole, std::optional<WebDavProperties> first) {
     Snapshot s;
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (!first) {
@@ -532,7 +540,7 @@ WebDavCloudBackend::Snapshot WebDavCloudBackend::read(bool whole, std::optional<
                 s.error = *e;
                 return s;
             }
-            first = std::get<Properties>(p);
+            first = std::get<WebDavProperties>(p);
         }
         s.etag = first->etag;
         if (first->length && *first->length == 0) {
@@ -561,8 +569,8 @@ WebDavCloudBackend::Snapshot WebDavCloudBackend::read(bool whole, std::optional<
             s.error = *e;
             return s;
         }
-        if (std::get<Properties>(after).etag != s.etag) {
-            first = std::get<Properties>(after);
+        if (std::get<WebDavProperties>(after).etag != s.etag) {
+            first = std::get<WebDavProperties>(after);
             continue;
         }
         if (got.body.empty()) {
@@ -609,9 +617,9 @@ CloudAnswer WebDavCloudBackend::query() {
         return a;
     }
     // Nothing changed since the last look: one PROPFIND, no read.
-    if (seen_ && seen_->etag == std::get<Properties>(p).etag)
+    if (seen_ && seen_->etag == std::get<WebDavProperties>(p).etag)
         return answerOf(*seen_, false);
-    Snapshot s = read(false, std::get<Properties>(p));
+    Snapshot s = read(false, std::get<WebDavProperties>(p));
     if (!s.error && !s.damage)
         seen_ = s;
     return answerOf(std::move(s), false);

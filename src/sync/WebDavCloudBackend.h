@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,6 +25,15 @@ struct WebDavAddress {
 };
 // The address, or why it cannot be used.
 std::variant<WebDavAddress, std::string> parseWebDavAddress(const std::string& address);
+
+// What a PROPFIND of the record tells: its ETag (W/ dropped: a condition compares strongly) and length.
+struct WebDavProperties {
+    std::string etag;
+    std::optional<std::uint64_t> length;
+};
+// From a multistatus answer: none when it names no ETag for a file with content; an empty etag and length
+// 0 when nothing is there yet (Apache's LOCK of a missing file).
+std::optional<WebDavProperties> parseRecordProperties(std::span<const std::uint8_t> multistatus);
 
 // The record as one file in a folder of a WebDAV server (Nextcloud, ownCloud, Apache, rclone, ...),
 // spoken to with libcurl on the calling thread (the store's worker).
@@ -70,10 +80,6 @@ public:
     };
 
 private:
-    struct Properties {
-        std::string etag; // W/ stripped
-        std::optional<std::uint64_t> length;
-    };
     // A header (or the whole record) and the ETag it was read at.
     struct Snapshot {
         std::optional<CloudError> error;
@@ -89,8 +95,8 @@ private:
     std::optional<CloudError> refusal();
     std::optional<CloudError> probe();
     std::optional<CloudError> makeFolder();
-    std::variant<Properties, CloudError> properties(const std::string& url);
-    Snapshot read(bool whole, std::optional<Properties> first = std::nullopt);
+    std::variant<WebDavProperties, CloudError> properties(const std::string& url);
+    Snapshot read(bool whole, std::optional<WebDavProperties> first = std::nullopt);
     CloudAnswer answerOf(Snapshot snapshot, bool whole);
     CloudError errorOf(const Reply& reply, const char* method);
     // expectedTag: the If-Match condition; empty: If-None-Match: *.
