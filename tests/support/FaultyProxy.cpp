@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+
 namespace testing_support {
 
 namespace {
@@ -162,6 +164,9 @@ void FaultyProxy::serve(int client) {
         const std::string text = "HTTP/1.1 " + std::to_string(fault.status) + " Fault\r\nContent-Length: 0\r\n" +
                                  (fault.header.empty() ? "" : fault.header + "\r\n") + "Connection: close\r\n\r\n";
         sendAll(client, text.data(), text.size());
+    } else if (fault.kind == Fault::Kind::stall) {
+        while (!stopping_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } else if (fault.kind != Fault::Kind::refuse) {
         const int upstream = connectTo(target_);
         if (upstream >= 0) {

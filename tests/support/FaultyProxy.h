@@ -17,7 +17,7 @@ namespace testing_support {
 class FaultyProxy {
 public:
     struct Fault {
-        enum class Kind { none, answer, cutAnswer, refuse };
+        enum class Kind { none, answer, cutAnswer, refuse, stall }; // stall: no answer until the proxy ends
         Kind kind = Kind::none;
         int status = 0;
         std::string header; // one extra header line for an answer, e.g. "Retry-After: 1"

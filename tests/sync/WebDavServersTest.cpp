@@ -2,6 +2,7 @@
 // Nextcloud answers) and rclone (which ignores conditions, so it is written to under a lock).
 #include "WebDavServers.h"
 #include "sync/CloudRecordFile.h"
+#include "sync/WorkerCloudStore.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -179,6 +180,31 @@ TEST_F(WebDavFaults, StatusCodesBecomeTheStoresErrorNumbers) {
     }
     heal();
     EXPECT_EQ(backend.query().error->code, cloudsync::kUnknownItem);
+
+    // Nobody listening: the network is unavailable.
+    WebDavCloudBackend nowhere(davFolder("http://127.0.0.1:" + std::to_string(testing_support::freeLoopbackPort())),
+                               kDavUser, kDavPassword);
+    EXPECT_EQ(nowhere.query().error->code, cloudsync::kNetworkUnavailable);
+}
+
+TEST_F(WebDavFaults, ClosingTheStoreDuringAStalledRequestDoesNotWaitForIt) {
+    proxy.setRule([](const std::string&, const std::string&) {
+        return testing_support::FaultyProxy::Fault{testing_support::FaultyProxy::Fault::Kind::stall, 0, {}};
+    });
+    const auto started = std::chrono::steady_clock::now();
+    {
+        ManualClock clock{plist::Date{700000000}};
+        ManualScheduler scheduler{clock};
+        cloudsync::WorkerCloudStore store(
+            scheduler, std::make_unique<WebDavCloudBackend>(davFolder(proxy.url("")), kDavUser, kDavPassword));
+        store.query([](cloudsync::CloudAnswer) { ADD_FAILURE() << "an answer after the store was closed"; });
+        while (proxy.methods().empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(proxy.methods().empty());
+        // Closed here (settings changed, or quitting), with the request under way.
+    }
+    // Well inside the request's own 30 s time-out: the transfer was abandoned, not waited for.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(25));
 }
 
 TEST_F(WebDavFaults, RateLimitingIsWaitedOutWithoutAsking) {
