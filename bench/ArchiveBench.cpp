@@ -1,28 +1,12 @@
 // Reminder files and cloud assets are read and written whole; these time a queue of n reminders,
 // each with about 1 KB of rich text.
 #include "plist/KeyedArchive.h"
-#include "richtext/AttributedStringArchive.h"
+#include "RichText.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
 
 namespace {
-
-plist::Data richText(int index) {
-    richtext::Font font;
-    font.name = "Helvetica";
-    font.size = 13;
-    richtext::Color red;
-    red.red = 1;
-    std::string number = std::to_string(index);
-    std::u16string words = u"Reminder " + std::u16string(number.begin(), number.end()) + u": ";
-    while (words.size() < 400)
-        words += u"call the dentist about the appointment on Tuesday, ";
-    richtext::AttributedString text(words.substr(0, 20),
-                                    {{richtext::kFontAttribute, font}, {richtext::kColorAttribute, red}});
-    text.append(words.substr(20), {{richtext::kFontAttribute, font}});
-    return richtext::encodeAttributedString(text);
-}
 
 plist::Value dataDictionary(int n) {
     plist::Array ids, created, fired, modified, recent, uuids, queue, types, intervals, texts, rtfs, email,
@@ -39,7 +23,7 @@ plist::Value dataDictionary(int n) {
         types.push_back("regular");
         intervals.push_back(plist::Array{0, i % 2, 0, 0});
         texts.push_back("Reminder number " + std::to_string(i));
-        rtfs.push_back(richText(i));
+        rtfs.push_back(bench::richText(i));
         email.push_back(false);
         sms.push_back(i % 2 == 0);
         tasks.push_back(plist::Dictionary{{"nil", "nil"}});

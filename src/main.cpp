@@ -397,8 +397,8 @@ int main(int argc, char** argv) {
         {scheduler, clock, prefs, log, dialogs, alerts, credentials, network, scripts, identity, smtp},
         mailConfig);
     app::UserNotices notices(dialogs, log);
-    cloudsync::PreferencesStoreChoice syncStores(prefs, scheduler,
-                                                 cloudsync::PreferencesStoreChoice::defaultLockFolder());
+    cloudsync::PreferencesStoreChoice syncStores(
+        prefs, scheduler, cloudsync::PreferencesStoreChoice::defaultLockFolder(), &credentials);
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/tmp";
     const std::filesystem::path keptFolder =

@@ -23,6 +23,8 @@ enum CloudErrorCode : int {
     kServerRecordChanged = 14,
     kZoneBusy = 23,
     kQuotaExceeded = 25,
+    // Ours, beyond the numbered texts: the description is the whole message.
+    kStoreUnsafe = 1000, // the store cannot keep two computers from overwriting each other
 };
 
 struct CloudError {
@@ -68,6 +70,8 @@ public:
     // removed once the save is in place. The answer holds the new header.
     virtual CloudAnswer save(const CloudRecord& record, bool create,
                              const std::vector<std::string>& resolved) = 0;
+    // Called from another thread: the operation under way ends soon, with an error.
+    virtual void cancel() {}
 };
 
 // The same operations for the main thread: they return at once, and done runs later on the main thread.
@@ -90,6 +94,8 @@ public:
     virtual std::optional<std::string> identityToken() const = 0;
     // "the sync folder", or the server's host name, for the status texts.
     virtual std::string storeName() const = 0;
+    // The user changed the store's settings or its password: forget what was made from them.
+    virtual void changed() {}
 };
 
 } // namespace cloudsync

@@ -1,9 +1,11 @@
 #include "sync/PreferencesStoreChoice.h"
 
+#include "platform/services/CredentialStore.h"
 #include "platform/services/PreferencesStore.h"
 #include "sync/FolderCloudStore.h"
 #include "sync/Sha256.h"
 #include "sync/SyncPreferences.h"
+#include "sync/WebDavCloudBackend.h"
 #include "sync/WorkerCloudStore.h"
 
 #include <cstdlib>
@@ -13,15 +15,22 @@ namespace cloudsync {
 
 PreferencesStoreChoice::PreferencesStoreChoice(services::PreferencesStore& prefs,
                                                services::Scheduler& scheduler,
-                                               std::filesystem::path lockFolder)
-    : prefs_(prefs), scheduler_(scheduler), lockFolder_(std::move(lockFolder)) {}
+                                               std::filesystem::path lockFolder,
+                                               services::CredentialStore* credentials)
+    : prefs_(prefs), scheduler_(scheduler), lockFolder_(std::move(lockFolder)), credentials_(credentials) {}
 
-PreferencesStoreChoice::~PreferencesStoreChoice() = default;
+PreferencesStoreChoice::~PreferencesStoreChoice() {
+    *alive_ = false;
+}
 
 std::filesystem::path PreferencesStoreChoice::defaultLockFolder() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
         return runtime;
     return std::filesystem::temp_directory_path();
+}
+
+std::string PreferencesStoreChoice::webDavPasswordKey(const std::string& user, const std::string& address) {
+    return "webdav:" + user + "@" + address;
 }
 
 std::optional<std::filesystem::path> PreferencesStoreChoice::folder() const {
@@ -36,26 +45,94 @@ std::optional<std::filesystem::path> PreferencesStoreChoice::folder() const {
     return ec ? std::filesystem::path(path) : canonical;
 }
 
+std::optional<PreferencesStoreChoice::WebDav> PreferencesStoreChoice::webDav() const {
+    if (prefs_.stringValue(kSyncStoreKindKey) != "webdav")
+        return std::nullopt;
+    WebDav w{prefs_.stringValue(kSyncWebDAVAddressKey), prefs_.stringValue(kSyncWebDAVUserKey), {}, {}};
+    // An address that cannot be used is still a choice: its store says what is wrong with it.
+    auto parsed = parseWebDavAddress(w.address);
+    if (auto* a = std::get_if<WebDavAddress>(&parsed)) {
+        w.canonical = a->canonical;
+        w.host = a->host;
+    } else if (w.address.empty()) {
+        return std::nullopt;
+    } else {
+        w.canonical = w.address;
+        w.host = "the WebDAV server";
+    }
+    return w;
+}
+
 CloudStore* PreferencesStoreChoice::store() {
+    if (auto w = webDav())
+        return webDavStore(*w);
     auto chosen = folder();
     if (!chosen) {
         store_.reset();
+        current_.clear();
         return nullptr;
     }
-    if (!store_ || *chosen != current_) {
+    if (!store_ || "folder:" + chosen->string() != current_) {
         store_.reset();
         store_ = std::make_unique<WorkerCloudStore>(scheduler_,
                                                     std::make_unique<FolderCloudStore>(*chosen, lockFolder_));
-        current_ = *chosen;
+        current_ = "folder:" + chosen->string();
     }
     return store_.get();
 }
 
+CloudStore* PreferencesStoreChoice::webDavStore(const WebDav& chosen) {
+    const std::string key = webDavPasswordKey(chosen.user, chosen.address);
+    if (store_ && current_ == key)
+        return store_.get();
+    store_.reset();
+    current_.clear();
+    if (chosen.user.empty()) { // a server open to all: no account, no password
+        passwordKey_ = key;
+        password_.clear();
+    }
+    if (credentials_ && passwordKey_ != key) {
+        if (reading_ != key) {
+            reading_ = key;
+            std::weak_ptr<bool> alive = alive_;
+            credentials_->readSecret(key, [this, alive, key](std::string secret) {
+                if (auto a = alive.lock(); !a || !*a || reading_ != key)
+                    return;
+                reading_.reset();
+                passwordKey_ = key;
+                password_ = std::move(secret);
+            });
+        }
+        return nullptr;
+    }
+    // No password kept is still worth asking with: the server's refusal says what is missing.
+    store_ = std::make_unique<WorkerCloudStore>(
+        scheduler_, std::make_unique<WebDavCloudBackend>(chosen.address, chosen.user, password_));
+    current_ = key;
+    return store_.get();
+}
+
+void PreferencesStoreChoice::changed() {
+    store_.reset(); // its answers still on their way are dropped: they belong to the old settings
+    current_.clear();
+    passwordKey_.reset();
+    password_.clear();
+    reading_.reset();
+}
+
 std::optional<std::string> PreferencesStoreChoice::identityToken() const {
+    if (auto w = webDav())
+        return sha256Hex("webdav:" + w->canonical + "\n" + w->user);
     auto chosen = folder();
     if (!chosen)
         return std::nullopt;
     return sha256Hex("folder:" + chosen->string());
+}
+
+std::string PreferencesStoreChoice::storeName() const {
+    if (auto w = webDav())
+        return w->host;
+    return "the sync folder";
 }
 
 } // namespace cloudsync

@@ -17,6 +17,7 @@ WorkerCloudStore::~WorkerCloudStore() {
         stopping_ = true;
         jobs_.clear();
     }
+    backend_->cancel(); // so that a slow server never holds the main thread here
     wake_.notify_all();
     worker_.join();
     *alive_ = false; // on the main thread, like the posted answers that read it

@@ -120,7 +120,10 @@ public:
     std::string syncState() const override { return state_; }
     bool usesCloudStore() override { return useiCloud(); }
     void switchedUseiCloud(bool on) override;
-    void storeChanged() override { iCloudAccountAvailabilityChanged(); }
+    void storeChanged() override {
+        s_.stores.changed();
+        iCloudAccountAvailabilityChanged();
+    }
 
     std::uint64_t passCount() const { return passes_; }
 

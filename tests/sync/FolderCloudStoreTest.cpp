@@ -13,25 +13,14 @@ using cloudsync::FolderCloudStore;
 
 namespace {
 
-// Two machines sharing one folder, as a sync tool would keep it in step.
-class FolderSyncTest : public ::testing::Test {
-protected:
-    void run(double seconds) {
-        for (double t = 0; t < seconds; t += 0.5) {
-            scheduler.advance(0.5);
-            scheduler.runPosted();
-        }
-    }
-
+struct SharedFolders {
     TemporaryFolder shared, locks;
-    FolderCloudStore backendA{shared.path(), locks.path()};
-    FolderCloudStore backendB{shared.path(), locks.path()};
-    ManualClock clock{plist::Date{700000000}};
-    ManualScheduler scheduler{clock};
-    ImmediateCloudStore storeA{scheduler, backendA};
-    ImmediateCloudStore storeB{scheduler, backendB};
-    Machine a{clock, scheduler, storeA};
-    Machine b{clock, scheduler, storeB};
+};
+
+// Two machines sharing one folder, as a sync tool would keep it in step.
+class FolderSyncTest : public ::testing::Test, protected SharedFolders, protected TwoMachines<FolderCloudStore> {
+protected:
+    FolderSyncTest() : TwoMachines(shared.path(), locks.path()) {}
 };
 
 TEST_F(FolderSyncTest, TwoMachinesShareOneQueueThroughTheFolder) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeCloudStore.h"
+#include "ImmediateCloudStore.h"
 #include "ManualClock.h"
 #include "ManualScheduler.h"
 #include "MemoryPreferencesStore.h"
@@ -89,6 +90,29 @@ struct Machine : cloudsync::iCloudControllerDelegate {
     std::vector<std::string> states;
     std::vector<std::string> told;
     bool hasWindow = true;
+};
+
+// Two machines, each with its own blocking store of the same kind on one shared place (made from the
+// same arguments), their passes run in virtual time.
+template <class Backend>
+struct TwoMachines {
+    template <class... Args>
+    explicit TwoMachines(const Args&... args) : backendA(args...), backendB(args...) {}
+
+    void run(double seconds) {
+        for (double t = 0; t < seconds; t += 0.5) {
+            scheduler.advance(0.5);
+            scheduler.runPosted();
+        }
+    }
+
+    Backend backendA, backendB;
+    ManualClock clock{plist::Date{700000000}};
+    ManualScheduler scheduler{clock};
+    ImmediateCloudStore storeA{scheduler, backendA};
+    ImmediateCloudStore storeB{scheduler, backendB};
+    Machine a{clock, scheduler, storeA};
+    Machine b{clock, scheduler, storeB};
 };
 
 } // namespace synctest

@@ -1,0 +1,37 @@
+#include "dav/DavXml.h"
+
+#include <libxml/parser.h>
+
+namespace dav {
+
+XmlDoc parseXml(std::string_view body) {
+    return XmlDoc(xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+                  xmlFreeDoc);
+}
+
+bool isElement(const xmlNode* n, const char* ns, const char* name) {
+    return n && n->type == XML_ELEMENT_NODE && n->ns && n->ns->href &&
+           std::string_view(reinterpret_cast<const char*>(n->ns->href)) == ns &&
+           std::string_view(reinterpret_cast<const char*>(n->name)) == name;
+}
+
+const xmlNode* child(const xmlNode* n, const char* ns, const char* name) {
+    for (const xmlNode* c = n ? n->children : nullptr; c; c = c->next)
+        if (isElement(c, ns, name))
+            return c;
+    return nullptr;
+}
+
+std::string textOf(const xmlNode* n) {
+    if (!n)
+        return {};
+    xmlChar* t = xmlNodeGetContent(n);
+    std::string s = t ? reinterpret_cast<const char*>(t) : "";
+    xmlFree(t);
+    const auto b = s.find_first_not_of(" \t\r\n");
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+} // namespace dav

@@ -1,0 +1,192 @@
+#include "DavTestServer.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testing_support {
+
+namespace {
+
+constexpr const char* kModules = "/usr/lib/apache2/modules";
+
+// Apache's "{SHA}" password form: base64 of the SHA-1.
+std::string shaPassword(const std::string& password) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(password.data(), password.size(), digest, &length, EVP_sha1(), nullptr);
+    unsigned char encoded[64] = {};
+    EVP_EncodeBlock(encoded, digest, static_cast<int>(length));
+    return "{SHA}" + std::string(reinterpret_cast<char*>(encoded));
+}
+
+void write(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+} // namespace
+
+int freeLoopbackPort() {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+bool acceptsConnections(int port) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    return ok;
+}
+
+const char* DavTestServer::name(Kind kind) {
+    switch (kind) {
+    case Kind::apache:
+        return "Apache";
+    case Kind::sabre:
+        return "SabreDAV";
+    case Kind::rclone:
+        return "rclone";
+    }
+    return "";
+}
+
+DavTestServer::DavTestServer(Kind kind, const std::filesystem::path& folder, std::string user,
+                             std::string password, const TestCertificate* certificate)
+    : kind_(kind), folder_(folder / name(kind)), root_(folder_ / "root"), user_(std::move(user)),
+      password_(std::move(password)), port_(freeLoopbackPort()), tls_(certificate && kind == Kind::apache) {
+    std::filesystem::create_directories(root_);
+    std::filesystem::create_directories(folder_ / "locks");
+    if (kind_ == Kind::apache) {
+        const std::string f = folder_.string();
+        write(folder_ / "htpasswd", user_ + ":" + shaPassword(password_) + "\n");
+        std::string conf = "ServerRoot \"" + f + "\"\nServerName 127.0.0.1\nListen 127.0.0.1:" +
+                           std::to_string(port_) + "\nPidFile " + f + "/httpd.pid\nErrorLog " + f +
+                           "/error.log\nLogLevel warn\nMutex file:" + f + " default\n";
+        for (const char* m : {"mpm_event", "authz_core", "authz_user", "authn_core", "authn_file", "auth_basic",
+                              "dav", "dav_fs"})
+            conf += std::string("LoadModule ") + m + "_module " + kModules + "/mod_" + m + ".so\n";
+        if (tls_)
+            conf += std::string("LoadModule ssl_module ") + kModules + "/mod_ssl.so\nSSLEngine on\nSSLCertificateFile " +
+                    certificate->certificate.string() + "\nSSLCertificateKeyFile " + certificate->key.string() + "\n";
+        conf += "StartServers 1\nServerLimit 2\nThreadsPerChild 8\nMaxRequestWorkers 16\n";
+        if (geteuid() == 0) {
+            // Apache will not serve as root: its workers run as nobody, who must reach the folders.
+            conf += "User nobody\nGroup nogroup\n";
+            for (auto p = folder_; p != p.parent_path() && p != std::filesystem::temp_directory_path();
+                 p = p.parent_path())
+                std::filesystem::permissions(p, std::filesystem::perms::others_exec,
+                                             std::filesystem::perm_options::add);
+            for (const auto& p : {root_, folder_ / "locks"})
+                if (chown(p.c_str(), 65534, 65534) != 0)
+                    std::filesystem::permissions(p, std::filesystem::perms::all);
+        }
+        conf += "DAVLockDB " + f + "/locks/davlock\nDocumentRoot " + root_.string() + "\n<Directory " +
+                root_.string() +
+                ">\n  Dav On\n  AuthType Basic\n  AuthName \"Dorvane test\"\n  AuthUserFile " + f +
+                "/htpasswd\n  Require valid-user\n</Directory>\n";
+        write(folder_ / "httpd.conf", conf);
+    }
+    start();
+}
+
+DavTestServer::~DavTestServer() {
+    stop();
+}
+
+std::string DavTestServer::url(const std::string& path) const {
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
+}
+
+std::vector<std::string> DavTestServer::command() const {
+    const std::string address = "127.0.0.1:" + std::to_string(port_);
+    switch (kind_) {
+    case Kind::apache:
+        return {"/usr/sbin/apache2", "-f", (folder_ / "httpd.conf").string(), "-DFOREGROUND"};
+    case Kind::sabre:
+        return {"/usr/bin/php", "-S", address, DORVANE_SOURCE_DIR "/tests/sync/sabredav_server.php"};
+    case Kind::rclone:
+        return {"/usr/bin/rclone", "serve", "webdav", root_.string(), "--addr", address, "--user", user_,
+                "--pass", password_, "--config", (folder_ / "rclone.conf").string(), "--cache-dir",
+                (folder_ / "cache").string(), "--dir-cache-time", "0s", "--poll-interval", "0"};
+    }
+    return {};
+}
+
+bool DavTestServer::start() {
+    if (pid_ > 0)
+        return true;
+    std::vector<std::string> argv = command();
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.push_back("DAV_ROOT=" + root_.string());
+    env.push_back("DAV_LOCKS=" + (folder_ / "locks" / "sabre").string());
+    env.push_back("DAV_USER=" + user_);
+    env.push_back("DAV_PASSWORD=" + password_);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    const std::string log = (folder_ / "server.log").string();
+    posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, args[0], &files, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0)
+        return false;
+    pid_ = pid;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        if (acceptsConnections(port_))
+            return true;
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
+
+void DavTestServer::stop() {
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    // Apache's workers may hold the port a moment longer.
+    for (int i = 0; i < 200 && acceptsConnections(port_); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+}
+
+} // namespace testing_support

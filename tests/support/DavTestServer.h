@@ -1,0 +1,55 @@
+#pragma once
+
+#include "SmtpTestServer.h"
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testing_support {
+
+// A WebDAV server of the test's own on 127.0.0.1, serving a folder under the given one with basic auth:
+// Apache's mod_dav_fs (run as the test's own process with its own configuration), SabreDAV under
+// `php -S` (which answers as Nextcloud does), or `rclone serve webdav` (which ignores conditional
+// requests but locks).
+class DavTestServer {
+public:
+    enum class Kind { apache, sabre, rclone };
+
+    // certificate: Apache only, served over https with it.
+    DavTestServer(Kind kind, const std::filesystem::path& folder, std::string user, std::string password,
+                  const TestCertificate* certificate = nullptr);
+    ~DavTestServer();
+    DavTestServer(const DavTestServer&) = delete;
+    DavTestServer& operator=(const DavTestServer&) = delete;
+
+    bool running() const { return pid_ > 0; }
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>" + path (https with a certificate)
+    std::string url(const std::string& path) const;
+    // The folder served as "/".
+    const std::filesystem::path& root() const { return root_; }
+
+    void stop();
+    // Again on the same port; true once it accepts connections.
+    bool start();
+
+    static const char* name(Kind kind);
+
+private:
+    std::vector<std::string> command() const;
+
+    Kind kind_;
+    std::filesystem::path folder_, root_;
+    std::string user_, password_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+    bool tls_ = false;
+};
+
+// A free TCP port on 127.0.0.1, and whether something accepts connections there.
+int freeLoopbackPort();
+bool acceptsConnections(int port);
+
+} // namespace testing_support
