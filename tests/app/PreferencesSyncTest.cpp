@@ -116,10 +116,17 @@ TEST_F(PreferencesSyncTest, CancellingTheSwitchKeepsTheChoice) {
     EXPECT_FALSE(side.useiCloud());
 }
 
-TEST_F(PreferencesSyncTest, AWebDAVChoiceIsStoredAsSuch) {
+// A server is a store as a folder is: chosen, it invites the user in its own name.
+TEST_F(PreferencesSyncTest, AWebDAVChoiceIsStoredAsSuchAndInvitesInTheServersName) {
+    dialogs.answerNext(services::Button::Default); // not now
+    dialogs.answerNext(services::Button::Default); // OK: kept on this computer
     side.chooseStore({Kind::webdav, "", "https://dav.example.org/", "anna"});
     EXPECT_EQ(prefs.stringValue("syncStoreKind"), "webdav");
     EXPECT_EQ(side.storeChoice().kind, Kind::webdav);
+    scheduler.advance(0.2);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.front().title, "Would you like to use dav.example.org to store your reminders?");
+    EXPECT_FALSE(side.useiCloud());
 }
 
 } // namespace
