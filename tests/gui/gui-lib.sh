@@ -60,9 +60,17 @@ start_trayer() {
   wait_until 30 xdotool search --classname trayer || fail "trayer did not start"
 }
 
-# tray_icon PID: the visible tray icon of that Dorvane (Qt marks every window with its process; --all,
-# as a search otherwise takes any window that matches the name alone).
-tray_icon() { xdotool search --all --onlyvisible --pid "$1" --classname '^dorvane$' | head -n 1; }
+# tray_icon PID: the visible tray icon of that Dorvane, the one of its windows no larger than a panel's
+# slot (Qt marks every window with its process; --all, as a search otherwise takes any window that
+# matches the class alone).
+tray_icon() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$1" --classname '^dorvane$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$WIDTH" -le 64 ] && [ "$HEIGHT" -le 64 ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
 
 # visible_window PID NAME: that process's visible window with exactly that title.
 visible_window() { xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" | head -n 1; }
@@ -90,6 +98,11 @@ answer() {
   window_gone() { ! xdotool search --all --onlyvisible --pid "$pid" --name '^Dorvane$' | grep -qx "$q"; }
   wait_until 30 window_gone || fail "$key did not answer the question for $what"
 }
+
+# A user's pause between two gestures, longer than the double-click interval, so that the next click
+# is not taken as part of the last: a span of the user's time, not a wait for Dorvane (a loaded
+# machine only lengthens it).
+user_pause() { sleep 0.5; }
 
 # painted WINDOW: the window is mapped and two captures of it in a row agree and are not blank.
 painted() {
