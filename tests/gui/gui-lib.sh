@@ -44,6 +44,15 @@ home_env() {
     "XDG_CACHE_HOME=$1/home/.cache" "XDG_RUNTIME_DIR=$1/run"
 }
 
+# start_session_bus DIR: a session bus of its own for one user, its address in DIR/bus and in
+# DBUS_SESSION_BUS_ADDRESS (not exported); stopped with the test.
+start_session_bus() {
+  dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$1/bus" 4>"$1/bus.pid"
+  wait_until 30 test -s "$1/bus.pid" || fail "no session bus in $1"
+  pids+=("$(cat "$1/bus.pid")")
+  DBUS_SESSION_BUS_ADDRESS=$(cat "$1/bus")
+}
+
 # Xvfb on a display it picks itself (it writes the number to descriptor 3), exported as DISPLAY.
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
