@@ -50,6 +50,7 @@ start_session_bus() {
   dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$1/bus" 4>"$1/bus.pid"
   wait_until 30 test -s "$1/bus.pid" || fail "no session bus in $1"
   pids+=("$(cat "$1/bus.pid")")
+  # shellcheck disable=SC2034 # read by the callers
   DBUS_SESSION_BUS_ADDRESS=$(cat "$1/bus")
 }
 
