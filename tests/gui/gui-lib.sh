@@ -1,0 +1,125 @@
+# shellcheck shell=bash
+# Sourced by the GUI test scripts: waits on conditions with a deadline, the X server and tray host,
+# and the windows of one Dorvane process. Every wait polls; none counts on the machine being fast.
+# The script sets `test_name` and `scratch` before using fail.
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+
+# fail MESSAGE: says what went wrong, shows the end of every Dorvane log (and what the script's own
+# on_failure adds) and keeps a screenshot.
+fail() {
+  echo "$test_name: $*" >&2
+  if declare -F on_failure >/dev/null; then on_failure >&2 || true; fi
+  local log
+  for log in "$scratch"/dorvane*.log "$scratch"/*/dorvane.log; do
+    [ -f "$log" ] || continue
+    echo "--- $log" >&2
+    tail -n 30 "$log" >&2
+    if [ -n "${artifacts:-}" ]; then cp "$log" "$artifacts/$(basename "$(dirname "$log")")-$(basename "$log")"; fi
+  done
+  if [ -n "${artifacts:-}" ]; then import -window root "$artifacts/failure.png" 2>/dev/null || true; fi
+  exit 1
+}
+
+# wait_until SECONDS COMMAND...: true once the command succeeds, false when the deadline passes.
+wait_until() {
+  local deadline=$((SECONDS + $1)); shift
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# The home, XDG folders and runtime folder of one user under $1.
+make_home() {
+  mkdir -p "$1/home/.config/dorvane" "$1/home/.local/share" "$1/home/.cache" && mkdir -m 700 "$1/run"
+}
+home_env() {
+  echo "HOME=$1/home" "XDG_CONFIG_HOME=$1/home/.config" "XDG_DATA_HOME=$1/home/.local/share" \
+    "XDG_CACHE_HOME=$1/home/.cache" "XDG_RUNTIME_DIR=$1/run"
+}
+
+# start_session_bus DIR: a session bus of its own for one user, its address in DIR/bus and in
+# DBUS_SESSION_BUS_ADDRESS (not exported); stopped with the test.
+start_session_bus() {
+  dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$1/bus" 4>"$1/bus.pid"
+  wait_until 30 test -s "$1/bus.pid" || fail "no session bus in $1"
+  pids+=("$(cat "$1/bus.pid")")
+  # shellcheck disable=SC2034 # read by the callers
+  DBUS_SESSION_BUS_ADDRESS=$(cat "$1/bus")
+}
+
+# Xvfb on a display it picks itself (it writes the number to descriptor 3), exported as DISPLAY.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+  pids+=($!)
+  wait_until 30 grep -q '[0-9]' "$scratch/display" || fail "Xvfb did not start"
+  export DISPLAY=:$(tr -dc '0-9' <"$scratch/display")
+}
+
+# start_trayer EDGE: the XEmbed tray host, a panel on that edge of the screen.
+start_trayer() {
+  trayer --edge "$1" --align right --widthtype request --height 32 --transparent false --tint 0xdddddd \
+    >"$scratch/trayer.log" 2>&1 &
+  pids+=($!)
+  wait_until 30 xdotool search --classname trayer || fail "trayer did not start"
+}
+
+# tray_icon PID: the visible tray icon of that Dorvane, the one of its windows no larger than a panel's
+# slot (Qt marks every window with its process; --all, as a search otherwise takes any window that
+# matches the class alone).
+tray_icon() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$1" --classname '^dorvane$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$WIDTH" -le 64 ] && [ "$HEIGHT" -le 64 ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+
+# visible_window PID NAME: that process's visible window with exactly that title.
+visible_window() { xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" | head -n 1; }
+
+# question PID: the process's question window, titled "Dorvane" (its icon's window is smaller).
+question() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$1" --name '^Dorvane$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$WIDTH" -gt 100 ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+
+# answer PID KEY WHAT SHOT: answers the process's next question with a key once it is up, keeps a
+# screenshot of it as question-SHOT.png, and waits for it to go.
+answer() {
+  local pid=$1 key=$2 what=$3 shot=$4 q
+  wait_until 30 question "$pid" || fail "no question came for $what"
+  q=$(question "$pid")
+  import -window root "$artifacts/question-$shot.png"
+  xdotool windowraise "$q"
+  xdotool windowfocus --sync "$q"
+  xdotool key "$key"
+  window_gone() { ! xdotool search --all --onlyvisible --pid "$pid" --name '^Dorvane$' | grep -qx "$q"; }
+  wait_until 30 window_gone || fail "$key did not answer the question for $what"
+}
+
+# A user's pause between two gestures, longer than the double-click interval, so that the next click
+# is not taken as part of the last: a span of the user's time, not a wait for Dorvane (a loaded
+# machine only lengthens it).
+user_pause() { sleep 0.5; }
+
+# painted WINDOW: the window is mapped and two captures of it in a row agree and are not blank.
+painted() {
+  xwininfo -id "$1" | grep -q 'Map State: IsViewable' || return 1
+  import -window "$1" "$scratch/paint-1.png" && import -window "$1" "$scratch/paint-2.png" || return 1
+  [ "$(convert "$scratch/paint-1.png" -format %k info:)" -gt 2 ] || return 1
+  local d
+  d=$(compare -metric AE "$scratch/paint-1.png" "$scratch/paint-2.png" null: 2>&1 || true)
+  [ "${d%% *}" = 0 ]
+}
