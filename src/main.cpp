@@ -1,5 +1,6 @@
 // Dorvane: wires the Qt services into AppController and runs the event loop.
 
+#include "CommandLine.h"
 #include "alerts/AlertManager.h"
 #include "app/AppController.h"
 #include "app/AppFeatures.h"
@@ -23,9 +24,9 @@
 #include "platform/qt/system/ClipboardQt.h"
 #include "platform/qt/system/ClockQt.h"
 #include "platform/qt/system/CredentialStoreQt.h"
-#include "platform/qt/system/FileWatcherQt.h"
 #include "platform/qt/system/DesktopSession.h"
 #include "platform/qt/system/EntryGuard.h"
+#include "platform/qt/system/FileWatcherQt.h"
 #include "platform/qt/system/HotKeysQt.h"
 #include "platform/qt/system/LoginItemsQt.h"
 #include "platform/qt/system/NetworkQt.h"
@@ -127,188 +128,6 @@ public:
     }
 };
 
-const char* const kDescription = R"(Reminders in the system tray.
-
-Without a command, starts Dorvane, or brings the running Dorvane forward, and opens
-the reminder files given.
-
-Commands for scripts, answered by the running Dorvane over the session bus (bus name
-org.dorvane.Dorvane, interface org.dorvane.Dorvane.Reminders); with no Dorvane
-running, the command starts one:
-  dorvane --new TEXT --at WHEN       a reminder at a time; prints its UUID
-  dorvane --new TEXT --in DURATION   a reminder after a while; prints its UUID
-  dorvane --list [--json]            every reminder: due date, repeat, fired, UUID, text
-  dorvane --show-menu                opens the tray menu at the pointer (for a keyboard shortcut)
-  dorvane --remove UUID              removes a reminder without a question
-
-WHEN, in local time: "2026-12-24 18:00", "18:00" (the next 18:00: today if it is
-still to come, else tomorrow), "today 18:00", "tomorrow 9:00"; or ISO 8601 with an
-offset, "2026-12-24T18:00+01:00".
-DURATION: whole numbers with the units w, d, h, m, s, largest first: "90s", "10m",
-"1h30m", "2d".
-
-Moving from a Mac:
-  dorvane --import-mac FILE          shows what the Mac program's preferences file
-                                     holds and takes it after a confirmation
-
-Exit status: 0 done; 1 refused (by Dorvane, or Dorvane could not be reached);
-2 bad usage.)";
-
-// What the command line asks for.
-struct Options {
-    enum class Mode { run, script, help, version, usage };
-    Mode mode = Mode::run;
-    QStringList files;
-    QString macImport;
-    bool autostart = false; // started by the desktop at login
-    platform::ScriptCommand command;
-    QString problem; // for Mode::usage
-};
-
-void describeOptions(QCommandLineParser& parser) {
-    parser.setApplicationDescription(QString::fromUtf8(kDescription));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({
-        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help.")},
-        {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Shows the version.")},
-        {QStringLiteral("new"), QStringLiteral("Adds a reminder with this text (with --at or --in)."),
-         QStringLiteral("TEXT")},
-        {QStringLiteral("at"), QStringLiteral("When the new reminder is due."), QStringLiteral("WHEN")},
-        {QStringLiteral("in"), QStringLiteral("How long from now the new reminder is due."),
-         QStringLiteral("DURATION")},
-        {QStringLiteral("list"), QStringLiteral("Lists the reminders.")},
-        {QStringLiteral("show-menu"), QStringLiteral("Opens the tray menu at the pointer.")},
-        {QStringLiteral("json"), QStringLiteral("With --list: as a JSON array.")},
-        {QStringLiteral("remove"), QStringLiteral("Removes the reminder with this UUID."),
-         QStringLiteral("UUID")},
-        {QStringLiteral("autostart"), QStringLiteral("Started by the desktop at login.")},
-        {QStringLiteral("import-mac"),
-         QStringLiteral("Imports the Mac program's preferences file (binary or XML), after a confirmation."),
-         QStringLiteral("FILE")},
-    });
-    parser.addPositionalArgument(QStringLiteral("files"),
-                                 QStringLiteral("Reminder files (.dorvane) to open."),
-                                 QStringLiteral("[files...]"));
-}
-
-Options usage(QString problem) {
-    Options o;
-    o.mode = Options::Mode::usage;
-    o.problem = std::move(problem);
-    return o;
-}
-
-Options readOptions(QCommandLineParser& parser, const QStringList& arguments) {
-    if (!parser.parse(arguments))
-        return usage(parser.errorText());
-    Options o;
-    if (parser.isSet(QStringLiteral("help"))) {
-        o.mode = Options::Mode::help;
-        return o;
-    }
-    if (parser.isSet(QStringLiteral("version"))) {
-        o.mode = Options::Mode::version;
-        return o;
-    }
-    const auto once = [&](const char* name) { return parser.values(QLatin1String(name)).size() <= 1; };
-    for (const char* name : {"new", "at", "in", "remove", "import-mac"})
-        if (!once(name))
-            return usage(QStringLiteral("--%1 may be given once").arg(QLatin1String(name)));
-    const bool add = parser.isSet(QStringLiteral("new"));
-    const bool list = parser.isSet(QStringLiteral("list"));
-    const bool remove = parser.isSet(QStringLiteral("remove"));
-    const bool showMenu = parser.isSet(QStringLiteral("show-menu"));
-    const bool at = parser.isSet(QStringLiteral("at"));
-    const bool in = parser.isSet(QStringLiteral("in"));
-    if (int(add) + int(list) + int(remove) + int(showMenu) > 1)
-        return usage(QStringLiteral("choose one of --new, --list, --remove and --show-menu"));
-    if ((at || in) && !add)
-        return usage(QStringLiteral("--at and --in go with --new"));
-    if (parser.isSet(QStringLiteral("json")) && !list)
-        return usage(QStringLiteral("--json goes with --list"));
-    if (!add && !list && !remove && !showMenu) {
-        o.files = parser.positionalArguments();
-        o.autostart = parser.isSet(QStringLiteral("autostart"));
-        o.macImport = parser.value(QStringLiteral("import-mac"));
-        if (parser.isSet(QStringLiteral("import-mac")) && o.macImport.isEmpty())
-            return usage(QStringLiteral("--import-mac needs a file"));
-        return o;
-    }
-    if (!parser.positionalArguments().isEmpty() || parser.isSet(QStringLiteral("import-mac")))
-        return usage(QStringLiteral("a command for scripts takes no files"));
-
-    o.mode = Options::Mode::script;
-    if (showMenu) {
-        o.command.kind = platform::ScriptCommand::Kind::showMenu;
-        return o;
-    }
-    if (list) {
-        o.command.kind = platform::ScriptCommand::Kind::list;
-        o.command.json = parser.isSet(QStringLiteral("json"));
-        return o;
-    }
-    if (remove) {
-        o.command.kind = platform::ScriptCommand::Kind::remove;
-        o.command.uuid = parser.value(QStringLiteral("remove")).trimmed();
-        if (o.command.uuid.isEmpty())
-            return usage(QStringLiteral("--remove needs a UUID (see --list)"));
-        return o;
-    }
-    o.command.kind = platform::ScriptCommand::Kind::add;
-    o.command.text = parser.value(QStringLiteral("new"));
-    if (o.command.text.trimmed().isEmpty())
-        return usage(QStringLiteral("--new needs a text"));
-    if (at == in)
-        return usage(QStringLiteral("--new needs one of --at WHEN and --in DURATION"));
-    const plist::Date now =
-        dates::dateWithTimeIntervalSince1970(double(QDateTime::currentMSecsSinceEpoch()) / 1000);
-    if (at) {
-        const QString when = parser.value(QStringLiteral("at"));
-        const auto date = app::parseWhen(when.toStdString(), now);
-        if (!date)
-            return usage(
-                QStringLiteral("cannot read the time \"%1\"; write it as \"2026-12-24 18:00\", \"18:00\" "
-                               "or \"tomorrow 9:00\"")
-                    .arg(when));
-        o.command.dueSeconds = dates::timeIntervalSince1970(*date);
-    } else {
-        const QString duration = parser.value(QStringLiteral("in"));
-        const auto seconds = app::parseDuration(duration.toStdString());
-        if (!seconds)
-            return usage(
-                QStringLiteral("cannot read the duration \"%1\"; write it as \"90s\", \"10m\", \"1h30m\" "
-                               "or \"2d\"")
-                    .arg(duration));
-        o.command.dueSeconds = dates::timeIntervalSince1970(now) + *seconds;
-    }
-    return o;
-}
-
-// Everything but running Dorvane itself: help, version, bad usage and the commands for scripts.
-int runCommandLine(int argc, char** argv, QCommandLineParser& parser, const Options& options) {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("dorvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(DORVANE_VERSION));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    switch (options.mode) {
-    case Options::Mode::help:
-        out << parser.helpText();
-        return platform::exitDone;
-    case Options::Mode::version:
-        out << "dorvane " << DORVANE_VERSION << '\n';
-        return platform::exitDone;
-    case Options::Mode::usage:
-        err << "dorvane: " << options.problem << "\nTry 'dorvane --help' for more information.\n";
-        return platform::exitUsage;
-    case Options::Mode::script:
-        return platform::runScriptCommand(options.command, out, err, QCoreApplication::applicationFilePath());
-    case Options::Mode::run:
-        break;
-    }
-    return platform::exitUsage;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -317,10 +136,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
-    describeOptions(parser);
-    const Options options = readOptions(parser, arguments);
-    if (options.mode != Options::Mode::run)
-        return runCommandLine(argc, argv, parser, options);
+    commandline::describeOptions(parser);
+    const commandline::Options options = commandline::readOptions(parser, arguments);
+    if (options.mode != commandline::Options::Mode::run)
+        return commandline::runCommandLine(argc, argv, parser, options);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dorvane"));
@@ -422,10 +241,11 @@ int main(int argc, char** argv) {
         });
     calendarSources.setFileWatcher(&calendarFiles);
     {
-        // GNOME's calendars, where the plugin was built and libecal is installed: beside bin/ in lib/dorvane/.
+        // GNOME's calendars, where the plugin was built and libecal is installed: beside bin/ in
+        // lib/dorvane/.
         const std::filesystem::path plugin =
-            std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() / "lib" /
-            "dorvane" / "libdorvane-eds.so";
+            std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() /
+            "lib" / "dorvane" / "libdorvane-eds.so";
         std::string problem;
         if (auto eds = calendar::loadCalendarService(plugin.string(), "dorvane_eds_calendars", problem))
             calendarSources.addService(std::move(eds));
