@@ -13,8 +13,9 @@ namespace testing_support {
 
 // Everything an AlertManager needs but its views, as fakes; for tests that link the alerts library.
 struct AlertManagerFakes {
-    alerts::AlertServices services(alerts::AlertViewFactory& views) {
-        return {scheduler, dialogs, log, workspace, prefs, sound, views, {"America/New_York", "en_US"}};
+    alerts::AlertServices services(alerts::AlertViewFactory& views,
+                                   dates::Locality locality = {"America/New_York", "en_US"}) {
+        return {scheduler, dialogs, log, workspace, prefs, sound, views, std::move(locality)};
     }
 
     ManualClock clock;

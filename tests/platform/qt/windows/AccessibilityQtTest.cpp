@@ -4,6 +4,7 @@
 
 #include "ManualScheduler.h"
 #include "MemoryPreferencesStore.h"
+#include "AlertManagerFakes.h"
 #include "QtTestApplication.h"
 #include "RecordingLog.h"
 #include "RecordingSound.h"
@@ -146,15 +147,10 @@ TEST(Accessibility, ThePreferencesWindowAndItsWelcomeSheetNameTheirControls) {
 
 TEST(Accessibility, AlertsQuestionsAndThePrintWindowNameTheirControls) {
     qtApplication();
-    ManualClock clock;
-    ManualScheduler scheduler{clock};
-    ScriptedDialogs dialogs;
-    RecordingLog log;
-    RecordingWorkspace workspace;
-    MemoryPreferencesStore prefs;
-    RecordingSound sound;
+    testing_support::AlertManagerFakes fakes;
+    RecordingLog& log = fakes.log;
     platform::AlertWindowQtFactory views;
-    alerts::AlertManager manager{{scheduler, dialogs, log, workspace, prefs, sound, views, {"UTC", "en_US"}}};
+    alerts::AlertManager manager{fakes.services(views, {"UTC", "en_US"})};
     manager.openAlert({"Water the plants\nand the herbs", {}, plist::Date{0}, true, true, true, "", "u1"});
     auto& alert = dynamic_cast<QWidget&>(*manager.alertWindows().back()->view());
     expectEveryControlNamed(alert, "alert window");
@@ -190,7 +186,7 @@ TEST(Accessibility, AlertsQuestionsAndThePrintWindowNameTheirControls) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&preview)->text(QAccessible::Name),
               QStringLiteral("Print Preview"));
     EXPECT_EQ(unnamedControls(preview).join(QStringLiteral(", ")).toStdString(), "") << "print preview";
-    scheduler.runPosted();
+    fakes.scheduler.runPosted();
 }
 
 } // namespace
