@@ -53,6 +53,8 @@ StatusItemQt::~StatusItemQt() {
         probe_.onChange(nullptr);
     if (hostTimer_)
         scheduler_.cancel(*hostTimer_);
+    if (hostReturnTimer_)
+        scheduler_.cancel(*hostReturnTimer_);
     if (releaseTimer_)
         scheduler_.cancel(*releaseTimer_);
     delete window_.data();
@@ -63,7 +65,11 @@ NoTrayWindow* StatusItemQt::window() const {
 }
 
 void StatusItemQt::lookForHost() {
-    if (path_ == TrayPath::statusNotifier || path_ == TrayPath::xembed)
+    if (path_ == TrayPath::statusNotifier) {
+        watchHost();
+        return;
+    }
+    if (path_ == TrayPath::xembed)
         return;
     TrayState state;
     state.sniHostRegistered = probe_.sniHostRegistered && probe_.sniHostRegistered();
@@ -79,21 +85,77 @@ void StatusItemQt::lookForHost() {
     // look, once it closed.
     if (path_ == TrayPath::window && isMenuOpen())
         return;
-    settle(chosen, state);
+    if (chosen == TrayPath::window)
+        showWindow(state.waitedLongEnough ? "no StatusNotifierItem host and no XEmbed tray on " +
+                                                QGuiApplication::platformName().toStdString() + " after 30 s"
+                                          : std::string("no StatusNotifierWatcher on the session bus"));
+    settle(chosen);
 }
 
-void StatusItemQt::settle(TrayPath path, const TrayState& state) {
-    const bool fromWindow = path_ == TrayPath::window;
-    path_ = path;
-    if (path == TrayPath::window) {
-        showWindow(state);
+// The item stays registered on its own with any watcher that comes (StatusNotifierItem does that); here
+// only the time the desktop may take to bring one back is measured.
+void StatusItemQt::watchHost() {
+    if (!sni_)
+        return;
+    if (probe_.sniHostRegistered && probe_.sniHostRegistered()) {
+        if (hostReturnTimer_) {
+            scheduler_.cancel(*hostReturnTimer_);
+            hostReturnTimer_.reset();
+            log_.line("StatusItem: a StatusNotifierItem host is back, the icon stays in the tray");
+        }
         return;
     }
+    if (hostReturnTimer_)
+        return;
+    log_.line("StatusItem: the StatusNotifierItem host went away, waiting for it to come back");
+    if (!qtMenuShown())
+        menuClosed(); // a host that went drew its menu with it
+    hostReturnTimer_ = scheduler_.scheduleOnce(kHostReturnSeconds, [this] {
+        hostReturnTimer_.reset();
+        hostGone();
+    });
+}
+
+// No host came back: the window, or an XEmbed tray, takes the icon's place until one does.
+void StatusItemQt::hostGone() {
+    if (!sni_ || (probe_.sniHostRegistered && probe_.sniHostRegistered()))
+        return;
+    // The menu popped up by the host's Activate has no icon left beside it; the window's button
+    // offers it again.
+    if (QMenu* menu = menu_.menu(); menu->isVisible())
+        menu->hide();
+    menuOpen_ = false;
+    sni_->withdraw();
+    // A command chosen on the host may be what runs now, a window's loop above the item's own frame.
+    scheduler_.deleteLater([gone = std::shared_ptr<StatusNotifierItem>(std::move(sni_))]() mutable { gone.reset(); });
+    outdated_ = true; // the rows were the exported ones
+    TrayState state;
+    state.xembedAvailable = probe_.xembedAvailable && probe_.xembedAvailable();
+    state.waitedLongEnough = true;
+    const TrayPath chosen = chooseTrayPath(state);
+    if (chosen == TrayPath::window) {
+        showWindow("the StatusNotifierItem host went away and none came back within " +
+                   std::to_string(static_cast<int>(kHostReturnSeconds)) + " s");
+        if (!hostTimer_)
+            hostTimer_ = scheduler_.scheduleRepeating(1.0, [this] { lookForHost(); });
+    } else {
+        log_.line("StatusItem: the StatusNotifierItem host went away, the icon moves to the XEmbed tray");
+    }
+    settle(chosen);
+}
+
+// The window, when that is the path, is already up.
+void StatusItemQt::settle(TrayPath path) {
+    const bool fromWindow = path_ == TrayPath::window;
+    path_ = path;
+    if (path == TrayPath::window)
+        return;
     if (hostTimer_) {
         scheduler_.cancel(*hostTimer_);
         hostTimer_.reset();
     }
-    if (probe_.onChange)
+    // The StatusNotifierItem host is followed on: it may go again.
+    if (probe_.onChange && path != TrayPath::statusNotifier)
         probe_.onChange(nullptr);
     if (fromWindow)
         leaveWindow();
@@ -167,12 +229,8 @@ void StatusItemQt::prepareMenuWindow() {
     });
 }
 
-void StatusItemQt::showWindow(const TrayState& state) {
-    log_.line(std::string("StatusItem: no system tray (") +
-              (state.waitedLongEnough ? "no StatusNotifierItem host and no XEmbed tray on " +
-                                            QGuiApplication::platformName().toStdString() + " after 30 s"
-                                      : std::string("no StatusNotifierWatcher on the session bus")) +
-              "), showing the Dorvane window until one appears");
+void StatusItemQt::showWindow(const std::string& why) {
+    log_.line("StatusItem: no system tray (" + why + "), showing the Dorvane window until one appears");
     menu_.setPlainTitles(false);
     window_ = new NoTrayWindow(menu_.menu());
     window_->setTrayIcon(icon_);

@@ -39,6 +39,9 @@ public:
     // With no watcher on the bus a tray is not on its way, but an XEmbed tray starting with the session
     // may still be: the window waits this long for one.
     static constexpr double kNoWatcherWaitSeconds = 1;
+    // A panel that restarts brings its watcher back within a second or two: only a host gone longer
+    // than this moves the icon out of the tray.
+    static constexpr double kHostReturnSeconds = 5;
     // Some desktops never report that the menu closed: after this long without a sign of it, it is
     // taken for closed.
     static constexpr double kMenuOpenExpirySeconds = 60;
@@ -95,10 +98,12 @@ public:
 
 private:
     void lookForHost();
-    void settle(TrayPath path, const TrayState& state);
+    void settle(TrayPath path);
     void showTrayIcon(TrayPath path);
     bool showStatusNotifier();
-    void showWindow(const TrayState& state);
+    void watchHost();
+    void hostGone();
+    void showWindow(const std::string& why);
     void leaveWindow();
     void showNextReminders(const menu::Item& root);
     void prepareMenuWindow();
@@ -128,6 +133,8 @@ private:
     TrayMenu menu_;
     plist::Date startedAt_;
     std::optional<services::Scheduler::TimerId> hostTimer_;
+    // Runs while the StatusNotifierItem host is gone, until it comes back.
+    std::optional<services::Scheduler::TimerId> hostReturnTimer_;
     TrayPath path_ = TrayPath::wait;
 
     std::string iconName_ = "clock";

@@ -28,6 +28,9 @@ public:
     // Exports both objects, takes the name and registers with the watcher; false (and nothing left
     // behind) when the bus refused any of it.
     bool start();
+    // Off the bus and no longer registering with watchers that come; the object itself may still be
+    // on the stack, so it is destroyed later.
+    void withdraw() { stop(); }
     const QString& serviceName() const { return serviceName_; }
     DBusMenuExporter& menu() { return menu_; }
 

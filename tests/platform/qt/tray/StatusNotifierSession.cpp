@@ -5,10 +5,12 @@
 #include "PrivateBus.h"
 #include "RecordingLog.h"
 #include "ShownRows.h"
+#include "platform/qt/tray/NoTrayWindow.h"
 #include "platform/qt/tray/StatusItemQt.h"
 #include "platform/qt/tray/StatusNotifierItem.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -45,7 +47,8 @@ protected:
     void SetUp() override {
         testing_support::qtApplication();
         ASSERT_TRUE(host.isConnected()) << "no session bus; run under dbus-run-session";
-        platform::TrayProbe probe{[] { return true; }, [] { return false; }};
+        platform::TrayProbe probe{[this] { return hostThere; }, [this] { return xembedThere; }, {},
+                                  [this](std::function<void()> onChange) { desktopChanged = std::move(onChange); }};
         item = std::make_unique<StatusItemQt>(clock, scheduler, log, probe, [this] { return steady; });
         ASSERT_NE(item->statusNotifier(), nullptr) << "the item was not exported on the session bus";
         service = item->statusNotifier()->serviceName();
@@ -53,6 +56,8 @@ protected:
         item->setChoiceHandler([this](const services::StatusItem::Choice& c) {
             chosen.push_back(c);
             countdown = "sorted"; // what the command changes shows in the rows at once
+            if (duringChoice)
+                duringChoice();
         });
     }
     void TearDown() override {
@@ -85,6 +90,18 @@ protected:
         return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
     }
 
+    // The desktop's StatusNotifierItem host comes or goes, as the bus would say.
+    void hostIs(bool there) {
+        hostThere = there;
+        if (desktopChanged)
+            desktopChanged();
+    }
+    bool itemOnBus() { return host.interface()->isServiceRegistered(service); }
+
+    bool hostThere = true;
+    bool xembedThere = false;
+    std::function<void()> desktopChanged;
+    std::function<void()> duringChoice;
     testing_support::ManualClock clock{plist::Date{1000}};
     testing_support::ManualScheduler scheduler{clock};
     testing_support::RecordingLog log;
@@ -231,6 +248,94 @@ TEST_F(StatusNotifierSession, AClickShowsTheCommandsEffectInTheExportedRowsAtOnc
     EXPECT_EQ(exportedLabel(countdownRow), "sorted");
     // The tick that carries out the command reaches the host too.
     EXPECT_EQ(item->menuDemand(), Demand::full);
+}
+
+// A panel restarting brings its host back within the wait: the icon never leaves the tray (the item
+// registers again by itself when the new watcher comes).
+TEST_F(StatusNotifierSession, AHostBackWithinTheWaitKeepsTheIconInTheTray) {
+    hostIs(false);
+    scheduler.advance(StatusItemQt::kHostReturnSeconds - 1);
+    EXPECT_EQ(item->path(), platform::TrayPath::statusNotifier);
+    EXPECT_TRUE(itemOnBus());
+    hostIs(true);
+    scheduler.advance(StatusItemQt::kHostReturnSeconds * 2);
+    EXPECT_EQ(item->path(), platform::TrayPath::statusNotifier);
+    EXPECT_EQ(item->window(), nullptr);
+    ASSERT_NE(item->statusNotifier(), nullptr);
+    EXPECT_EQ(item->statusNotifier()->serviceName(), service);
+    EXPECT_TRUE(log.anyContains("host is back"));
+}
+
+TEST_F(StatusNotifierSession, AHostGoneForGoodGivesWayToTheWindowUntilOneComesBack) {
+    callMenu(QStringLiteral("AboutToShow"), {0}); // the host had its menu open as it went
+    hostIs(false);
+    scheduler.advance(StatusItemQt::kHostReturnSeconds);
+    EXPECT_EQ(item->path(), platform::TrayPath::window);
+    ASSERT_NE(item->window(), nullptr);
+    EXPECT_TRUE(item->window()->isVisible());
+    EXPECT_EQ(item->statusNotifier(), nullptr);
+    EXPECT_FALSE(itemOnBus()) << "a watcher coming now would show a second icon beside the window";
+    EXPECT_FALSE(item->isMenuOpen());
+    EXPECT_EQ(item->menuDemand(), Demand::full) << "the window's list of reminders is on screen";
+    EXPECT_EQ(testing_support::shownRows(item->trayMenu()), (QStringList{"Sort Queue", "10 seconds"}));
+    EXPECT_TRUE(log.anyContains("showing the Dorvane window"));
+    scheduler.runPosted();
+
+    hostIs(true);
+    EXPECT_EQ(item->path(), platform::TrayPath::statusNotifier);
+    EXPECT_EQ(item->window(), nullptr);
+    ASSERT_NE(item->statusNotifier(), nullptr);
+    EXPECT_TRUE(itemOnBus());
+    item->setMenu(queueMenu("9 seconds"));
+    const platform::DBusMenuModel& model = item->statusNotifier()->menu().model();
+    EXPECT_EQ(exportedLabel(model.children(0).at(1)), "9 seconds");
+
+    // And it may go again.
+    hostIs(false);
+    scheduler.advance(StatusItemQt::kHostReturnSeconds);
+    EXPECT_EQ(item->path(), platform::TrayPath::window);
+}
+
+TEST_F(StatusNotifierSession, AnXEmbedTrayTakesTheIconWhenTheHostWentForGood) {
+    xembedThere = true;
+    hostIs(false);
+    scheduler.advance(StatusItemQt::kHostReturnSeconds);
+    EXPECT_EQ(item->path(), platform::TrayPath::xembed);
+    EXPECT_EQ(item->window(), nullptr);
+    EXPECT_FALSE(itemOnBus());
+}
+
+TEST_F(StatusNotifierSession, TheMenuPoppedUpForTheHostClosesWhenTheHostWentForGood) {
+    QMenu* menu = item->trayMenu().menu();
+    callItem(QStringLiteral("Activate"), {0, 0});
+    ASSERT_TRUE(testing_support::runUntil([&] { return menu->isVisible(); }));
+    hostIs(false);
+    scheduler.advance(StatusItemQt::kHostReturnSeconds);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(item->path(), platform::TrayPath::window);
+    EXPECT_FALSE(item->isMenuOpen());
+}
+
+// A command chosen on the host may open a window whose loop runs while the host goes: the item the
+// command came through outlives that loop.
+TEST_F(StatusNotifierSession, AHostGoneWhileItsCommandRunsLeavesTheItemUntilTheCommandReturns) {
+    callMenu(QStringLiteral("AboutToShow"), {0});
+    const platform::DBusMenuModel& model = item->statusNotifier()->menu().model();
+    const int sort = model.children(0).at(0);
+    const int byName = model.children(sort).at(0);
+    bool withdrawnInsideTheLoop = false;
+    duringChoice = [&] {
+        hostIs(false);
+        scheduler.advance(StatusItemQt::kHostReturnSeconds);
+        scheduler.runPostedInNestedLoop();
+        withdrawnInsideTheLoop = item->statusNotifier() == nullptr && !itemOnBus();
+    };
+    callMenu(QStringLiteral("Event"),
+             {byName, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    ASSERT_TRUE(testing_support::runUntil([&] { return !chosen.empty(); }));
+    EXPECT_TRUE(withdrawnInsideTheLoop);
+    EXPECT_EQ(item->path(), platform::TrayPath::window);
+    scheduler.runPosted();
 }
 
 } // namespace

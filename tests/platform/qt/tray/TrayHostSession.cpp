@@ -93,4 +93,18 @@ TEST(TrayHostProbe, AHostAnnouncedByTheWatcherCountsAtOnce) {
     ASSERT_TRUE(runUntil([&] { return p.probe.sniHostRegistered(); }));
 }
 
+// The panel crashed or its extension was switched off: the host is gone with its watcher.
+TEST(TrayHostProbe, AWatcherThatGoesTakesItsHostAlong) {
+    auto watcher = std::make_unique<HeldWatcher>();
+    Probe p;
+    ASSERT_TRUE(runUntil([&] { return !watcher->held.empty(); }));
+    watcher->answerHost(true);
+    ASSERT_TRUE(runUntil([&] { return p.probe.sniHostRegistered(); }));
+    const int before = p.changes;
+    watcher.reset();
+    ASSERT_TRUE(runUntil([&] { return p.probe.noWatcher(); }));
+    EXPECT_FALSE(p.probe.sniHostRegistered());
+    EXPECT_GT(p.changes, before);
+}
+
 } // namespace
