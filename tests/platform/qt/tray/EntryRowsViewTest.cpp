@@ -299,8 +299,8 @@ TEST_F(EntryRowsAccessibilityTest, TheMenuLeadsToTheListAndEachRowIsAMenuItem) {
         {1, QAccessible::MenuItem, "59 minutes, 43 seconds", "", true, false},
         {2, QAccessible::MenuItem, "Call Ann", "Fri 1/1/2027 03:25 AM; 59 minutes, 43 seconds", false, true},
         {3, QAccessible::Separator, "", "", true, false},
-        {6, QAccessible::MenuItem, "Tea & cake", "Sat 1/2/2027 09:22 PM; 1 days, 18 hours, 0 minutes, 2 seconds",
-         false, true},
+        {6, QAccessible::MenuItem, "Tea & cake",
+         "Sat 1/2/2027 09:22 PM; 1 days, 18 hours, 0 minutes, 2 seconds", false, true},
     };
     for (const Expected& e : rows) {
         QAccessibleInterface* row = listed->child(e.index);
