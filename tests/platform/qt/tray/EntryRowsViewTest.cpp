@@ -354,7 +354,7 @@ TEST_F(EntryRowsAccessibilityTest, TheFocusFollowsTheKeysRowByRow) {
     root().hide();
 }
 
-TEST_F(EntryRowsAccessibilityTest, AnEntrysActionShowsItsMenuAndTheRowsBesideItHaveNone) {
+TEST_F(EntryRowsAccessibilityTest, AnEntrysActionShowsItsMenuOrChoosesItAndTheRowsBesideItHaveNone) {
     menu.apply(tree(kTwo));
     root().popup(QPoint(0, 0));
     ASSERT_TRUE(root().isVisible());
@@ -375,6 +375,20 @@ TEST_F(EntryRowsAccessibilityTest, AnEntrysActionShowsItsMenuAndTheRowsBesideItH
     EXPECT_FALSE(list().openSubmenu());
     EXPECT_TRUE(chosen.empty());
     root().hide();
+
+    // An entry without commands of its own is pressed: the menu closes and the entry is chosen.
+    Item plain = tree(kTwo);
+    plain.submenu[6].submenu.clear(); // the first entry's title
+    menu.apply(plain);
+    root().popup(QPoint(0, 0));
+    QAccessibleActionInterface* pressed = readList()->child(2)->actionInterface();
+    ASSERT_EQ(pressed->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    EXPECT_FALSE(readList()->child(2)->state().hasPopup);
+    pressed->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(root().isVisible());
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].action, Action::showReminder);
+    EXPECT_EQ(chosen[0].reminderUUID, "A");
 }
 
 TEST_F(EntryRowsAccessibilityTest, InALongListARowOutOfSightSaysSo) {
