@@ -86,6 +86,16 @@ protected:
     }
     // The commands of tree(): Quit Dorvane, a separator, New Reminder..., the heading.
     QAction* command(int index) { return root().actions()[index]; }
+    // That many entries, in a menu too short for them, opened.
+    void openLong(int count) {
+        std::vector<Entry> many;
+        for (int i = 0; i < count; ++i)
+            many.push_back({"K" + std::to_string(i), "Fri 1/1/2027 03:25 AM", "1 minutes",
+                            "Entry " + std::to_string(i)});
+        menu.apply(tree(many));
+        menu.fitInto(400);
+        root().popup(QPoint(0, 0));
+    }
 
     struct Application {
         Application() { testing_support::qtApplication(); }
@@ -250,13 +260,7 @@ TEST_F(EntryRowsViewTest, ThePointerHighlightsARowShowsItsToolTipAndOpensItsSubm
 }
 
 TEST_F(EntryRowsViewTest, AListTallerThanItsRoomScrollsToTheRowTheKeysReach) {
-    std::vector<Entry> many;
-    for (int i = 0; i < 2000; ++i)
-        many.push_back(
-            {"K" + std::to_string(i), "Fri 1/1/2027 03:25 AM", "1 minutes", "Entry " + std::to_string(i)});
-    menu.apply(tree(many));
-    menu.fitInto(400);
-    root().popup(QPoint(0, 0));
+    openLong(2000);
     EXPECT_LE(root().height(), 400);
     EXPECT_LT(list().height(), 400);
     const std::size_t lastRow = list().rowCount() - 1;
@@ -392,13 +396,7 @@ TEST_F(EntryRowsAccessibilityTest, AnEntrysActionShowsItsMenuOrChoosesItAndTheRo
 }
 
 TEST_F(EntryRowsAccessibilityTest, InALongListARowOutOfSightSaysSo) {
-    std::vector<Entry> many;
-    for (int i = 0; i < 10000; ++i)
-        many.push_back(
-            {"K" + std::to_string(i), "Fri 1/1/2027 03:25 AM", "1 minutes", "Entry " + std::to_string(i)});
-    menu.apply(tree(many));
-    menu.fitInto(400);
-    root().popup(QPoint(0, 0));
+    openLong(10000);
     const int last = readList()->childCount() - 1;
     ASSERT_EQ(last + 1, static_cast<int>(list().rowCount()));
     QAccessibleInterface* row = readList()->child(last);
