@@ -5,7 +5,9 @@ of the menu passes without it or nothing answers in time. Debian's own Python, w
 bindings.
 
     atspi_menu.py PID NAME
-    atspi_menu.py PID --registered     exits 0 once that process is on the accessibility bus
+    atspi_menu.py PID NAME --described  and then: its description is the due date and countdown of the
+                                        two rows above it, and a tick tells of its new countdown
+    atspi_menu.py PID --registered      exits 0 once that process is on the accessibility bus
 """
 import subprocess
 import sys
@@ -56,14 +58,19 @@ def open_menu_of(pid):
             context.iteration(False)
             time.sleep(0.02)
     listener.deregister("object:state-changed:focused")
-    return rows[0].get_parent() if rows else None
+    if not rows:
+        return None
+    parent = rows[0].get_parent()
+    # A row of the entries' list: the menu is the list's parent.
+    return parent.get_parent() if parent is not None and parent.get_role_name() == "list" else parent
 
 
 def focused_row(menu):
+    """The focused row of the menu, looking into the entries' list when it holds the focus."""
     for i in range(menu.get_child_count()):
         row = menu.get_child_at_index(i)
         if row is not None and row.get_state_set().contains(Atspi.StateType.FOCUSED):
-            return row.get_name()
+            return focused_row(row) if row.get_role_name() == "list" else row
     return None
 
 
@@ -71,14 +78,56 @@ def wait_for_focus(menu, unlike):
     """The name of the focused row once it is another than `unlike`; None when none comes in time."""
     deadline = time.monotonic() + DEADLINE_SECONDS
     while time.monotonic() < deadline:
-        name = focused_row(menu)
+        row = focused_row(menu)
+        name = row.get_name() if row is not None else None
         if name is not None and name != unlike:
             return name
         time.sleep(0.05)
     return None
 
 
-def select(pid, wanted):
+def described(row):
+    """The row's description, once it reads as the two rows above it (a tick may fall between reads)."""
+    parent = row.get_parent()
+    at = row.get_index_in_parent()
+    if parent is None or parent.get_role_name() != "list" or at < 2:
+        print(f"atspi_menu: {row.get_name()!r} is not an entry of the list", file=sys.stderr)
+        return None
+    deadline = time.monotonic() + DEADLINE_SECONDS
+    while time.monotonic() < deadline:
+        date, countdown = parent.get_child_at_index(at - 2).get_name(), parent.get_child_at_index(at - 1).get_name()
+        description = row.get_description()
+        if description == f"{date}; {countdown}":
+            return description
+        time.sleep(0.05)
+    print(f"atspi_menu: {row.get_name()!r} is described as {row.get_description()!r}", file=sys.stderr)
+    return None
+
+
+def description_changes(row, changes, was):
+    """Whether a change of the row's description is told (not only found by asking) before the deadline."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + DEADLINE_SECONDS
+    while time.monotonic() < deadline:
+        if any(source.get_name() == row.get_name() and text != was for source, text in changes):
+            return True
+        context.iteration(False)
+        time.sleep(0.02)
+    print(f"atspi_menu: no change of {row.get_name()!r}'s description was told", file=sys.stderr)
+    return False
+
+
+def select(pid, wanted, describe=False):
+    # Registered early: Qt tells of changes only once it has heard of a listener.
+    changes = []
+
+    def changed(event):
+        if event.source.get_process_id() == pid:
+            changes.append((event.source, event.source.get_description()))
+
+    listener = Atspi.EventListener.new(changed)
+    if describe:
+        listener.register("object:property-change:accessible-description")
     menu = open_menu_of(pid)
     if menu is None:
         print(f"atspi_menu: no row of an open menu took the focus in {DEADLINE_SECONDS} s", file=sys.stderr)
@@ -86,7 +135,11 @@ def select(pid, wanted):
     first = name = wait_for_focus(menu, None)
     while name is not None:
         if name == wanted:
-            return True
+            if not describe:
+                return True
+            row = focused_row(menu)
+            was = described(row)
+            return was is not None and description_changes(row, changes, was)
         down()
         name = wait_for_focus(menu, name)
         if name == first:
@@ -100,7 +153,7 @@ def main():
     pid = int(sys.argv[1])
     if sys.argv[2] == "--registered":
         return 0 if registered(pid) else 1
-    return 0 if select(pid, sys.argv[2]) else 1
+    return 0 if select(pid, sys.argv[2], "--described" in sys.argv[3:]) else 1
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 #include "platform/qt/tray/EntryRowsView.h"
 
+#include "platform/qt/tray/EntryRowsAccessible.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QCursor>
@@ -30,7 +32,9 @@ constexpr std::size_t kMeasuredRows = 64;
 
 EntryRowsView::EntryRowsView(QMenu& menu, Handlers handlers)
     : menu_(menu), action_(new QWidgetAction(&menu)), handlers_(std::move(handlers)),
-      scrollBar_(new QScrollBar(Qt::Vertical, this)) {
+      scrollBar_(new QScrollBar(Qt::Vertical, this)),
+      accessibility_(std::make_unique<EntryRowsAccessibility>(*this)) {
+    EntryRowsAccessibility::install(); // before anything asks the menu for its rows
     action_->setDefaultWidget(this);
     // Until the menu is fitted to the room beside the icon: half a screen leaves the other rows room.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -80,6 +84,7 @@ EntryRowsView::~EntryRowsView() {
 
 void EntryRowsView::setRows(std::vector<ListedRow> rows) {
     closeSubmenu();
+    accessibility_->rowsReplaced();
     rows_ = std::move(rows);
     current_ = kNone;
     measure();
@@ -89,14 +94,15 @@ void EntryRowsView::setRows(std::vector<ListedRow> rows) {
 
 void EntryRowsView::setRow(std::size_t index, ListedRow row) {
     const bool reachable = row.enabled && !row.separator;
+    const bool renamed = row.text != rows_[index].text;
+    const bool redescribed = row.description != rows_[index].description;
     rows_[index] = std::move(row);
-    if (static_cast<int>(index) == current_) {
-        if (!reachable)
-            setCurrent(kNone, false);
-        else
-            announce(false);
-    }
+    if (static_cast<int>(index) == current_ && !reachable)
+        setCurrent(kNone, false);
     updateRow(static_cast<int>(index));
+    // Heard only for the rows a reader can be looking at: a tick changes every countdown.
+    if (QAccessible::isActive() && isVisible() && rowRect(index).intersects(rect()))
+        accessibility_->changed(index, renamed, redescribed);
 }
 
 void EntryRowsView::setHeightLimit(int pixels) {
@@ -194,6 +200,15 @@ int EntryRowsView::rowsWidth() const {
 QRect EntryRowsView::rowRect(std::size_t index) const {
     const int top = tops_[index] - scrollBar_->value();
     return QRect(0, top, rowsWidth(), tops_[index + 1] - tops_[index]);
+}
+
+std::optional<std::size_t> EntryRowsView::rowAt(const QPoint& pos) const {
+    if (!rect().contains(pos))
+        return std::nullopt;
+    const int index = rowAt(pos.y());
+    if (index == kNone)
+        return std::nullopt;
+    return static_cast<std::size_t>(index);
 }
 
 int EntryRowsView::rowAt(int y) const {
@@ -304,27 +319,11 @@ void EntryRowsView::setCurrent(int index, bool byPointer) {
     }
     if (!rows_[static_cast<std::size_t>(current_)].toolTip.isEmpty())
         toolTipTimer_.start();
-    announce(true);
+    // After the menu's own focus moved to the list: the reader goes on to the row.
+    if (QAccessible::isActive())
+        accessibility_->focused(static_cast<std::size_t>(current_));
     if (handlers_.activity)
         handlers_.activity();
-}
-
-// Assistive technology reads the list as the row it is on, with that row's description; a tick that
-// changes the row's countdown changes the description without moving the focus again.
-void EntryRowsView::announce(bool moved) {
-    if (current_ == kNone)
-        return;
-    const ListedRow& row = rows_[static_cast<std::size_t>(current_)];
-    QString name = row.text.trimmed();
-    name.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    if (accessibleName() != name)
-        setAccessibleName(name);
-    if (accessibleDescription() != row.description)
-        setAccessibleDescription(row.description);
-    if (moved && QAccessible::isActive()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-    }
 }
 
 void EntryRowsView::hoverAt(const QPoint& pos) {

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,8 @@ class QStyleOptionMenuItem;
 class QWidgetAction;
 
 namespace platform {
+
+class EntryRowsAccessibility;
 
 // How one row of the list looks: what a menu's action would carry.
 struct ListedRow {
@@ -51,6 +54,9 @@ public:
 
     // The action that holds the list in its menu; it owns this widget.
     QWidgetAction* action() const { return action_; }
+    QMenu& menu() const { return menu_; }
+    // The rows as assistive technology reads them.
+    EntryRowsAccessibility& accessibility() const { return *accessibility_; }
 
     void setRows(std::vector<ListedRow> rows);
     std::size_t rowCount() const { return rows_.size(); }
@@ -64,6 +70,8 @@ public:
     void setCurrentRow(std::optional<std::size_t> index);
     // In this widget's coordinates; outside its rectangle when scrolled out of sight.
     QRect rowRect(std::size_t index) const;
+    // The row at a point of this widget, if any.
+    std::optional<std::size_t> rowAt(const QPoint& pos) const;
     void scrollTo(std::size_t index);
     // The submenu open from a row of the list, if any.
     QMenu* openSubmenu() const { return submenu_.data(); }
@@ -105,7 +113,6 @@ private:
     void openSubmenuOf(std::size_t index, bool byKeys);
     void closeSubmenu();
     void showToolTip();
-    void announce(bool moved);
 
     QMenu& menu_;
     QWidgetAction* action_;
@@ -127,6 +134,7 @@ private:
     int lastMenuKey_ = 0;
     QTimer submenuTimer_;
     QTimer toolTipTimer_;
+    std::unique_ptr<EntryRowsAccessibility> accessibility_;
 };
 
 } // namespace platform

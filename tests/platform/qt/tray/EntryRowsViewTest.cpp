@@ -3,6 +3,7 @@
 #include "QtTestApplication.h"
 #include "platform/qt/tray/TrayMenu.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -85,6 +86,16 @@ protected:
     }
     // The commands of tree(): Quit Dorvane, a separator, New Reminder..., the heading.
     QAction* command(int index) { return root().actions()[index]; }
+    // That many entries, in a menu too short for them, opened.
+    void openLong(int count) {
+        std::vector<Entry> many;
+        for (int i = 0; i < count; ++i)
+            many.push_back({"K" + std::to_string(i), "Fri 1/1/2027 03:25 AM", "1 minutes",
+                            "Entry " + std::to_string(i)});
+        menu.apply(tree(many));
+        menu.fitInto(400);
+        root().popup(QPoint(0, 0));
+    }
 
     struct Application {
         Application() { testing_support::qtApplication(); }
@@ -131,8 +142,10 @@ TEST_F(EntryRowsViewTest, ATickChangesTheCountdownAndTheDescriptionInPlace) {
     menu.apply(tree(kTwo));
     EntryRowsView* shown = menu.entryList();
     list().setCurrentRow(2);
-    EXPECT_EQ(list().accessibleName(), "Call Ann");
-    EXPECT_EQ(list().accessibleDescription(), "Fri 1/1/2027 03:25 AM; 59 minutes, 43 seconds");
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list().action())->child(2);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), "Call Ann");
+    EXPECT_EQ(read->text(QAccessible::Description), "Fri 1/1/2027 03:25 AM; 59 minutes, 43 seconds");
 
     std::vector<Entry> later = kTwo;
     later[0].countdown = "59 minutes, 42 seconds";
@@ -142,7 +155,8 @@ TEST_F(EntryRowsViewTest, ATickChangesTheCountdownAndTheDescriptionInPlace) {
     EXPECT_EQ(list().row(1).text, "59 minutes, 42 seconds");
     EXPECT_EQ(list().row(2).description, "Fri 1/1/2027 03:25 AM; 59 minutes, 42 seconds");
     EXPECT_EQ(list().currentRow(), 2u);
-    EXPECT_EQ(list().accessibleDescription(), "Fri 1/1/2027 03:25 AM; 59 minutes, 42 seconds");
+    EXPECT_EQ(read->text(QAccessible::Description), "Fri 1/1/2027 03:25 AM; 59 minutes, 42 seconds");
+    EXPECT_EQ(read->parent()->child(1)->text(QAccessible::Name), "59 minutes, 42 seconds");
 
     // An entry more cannot come in under the pointer: it waits for the next opening.
     later.push_back({"C", "Sun 1/3/2027 12:27 AM", "2 days", "Water the plants"});
@@ -246,19 +260,153 @@ TEST_F(EntryRowsViewTest, ThePointerHighlightsARowShowsItsToolTipAndOpensItsSubm
 }
 
 TEST_F(EntryRowsViewTest, AListTallerThanItsRoomScrollsToTheRowTheKeysReach) {
-    std::vector<Entry> many;
-    for (int i = 0; i < 2000; ++i)
-        many.push_back(
-            {"K" + std::to_string(i), "Fri 1/1/2027 03:25 AM", "1 minutes", "Entry " + std::to_string(i)});
-    menu.apply(tree(many));
-    menu.fitInto(400);
-    root().popup(QPoint(0, 0));
+    openLong(2000);
     EXPECT_LE(root().height(), 400);
     EXPECT_LT(list().height(), 400);
     const std::size_t lastRow = list().rowCount() - 1;
     list().setCurrentRow(lastRow);
     EXPECT_TRUE(list().rect().contains(list().rowRect(lastRow)));
     EXPECT_FALSE(list().rect().intersects(list().rowRect(2)));
+    root().hide();
+}
+
+class EntryRowsAccessibilityTest : public EntryRowsViewTest {
+protected:
+    QAccessibleInterface* readList() { return QAccessible::queryAccessibleInterface(list().action()); }
+    QString focusedName() {
+        QAccessibleInterface* focused = readList()->focusChild();
+        return focused ? focused->text(QAccessible::Name) : QString();
+    }
+};
+
+TEST_F(EntryRowsAccessibilityTest, TheMenuLeadsToTheListAndEachRowIsAMenuItem) {
+    menu.apply(tree(kTwo));
+    QAccessibleInterface* rootMenu = QAccessible::queryAccessibleInterface(&root());
+    ASSERT_TRUE(rootMenu);
+    ASSERT_EQ(rootMenu->childCount(), 5);
+    QAccessibleInterface* listed = rootMenu->child(4);
+    ASSERT_EQ(listed, readList());
+    EXPECT_EQ(listed->role(), QAccessible::List);
+    EXPECT_EQ(listed->parent(), rootMenu);
+    ASSERT_EQ(listed->childCount(), 7);
+
+    struct Expected {
+        int index;
+        QAccessible::Role role;
+        QString name;
+        QString description;
+        bool disabled;
+        bool hasPopup;
+    };
+    const std::vector<Expected> rows = {
+        {0, QAccessible::MenuItem, "Fri 1/1/2027 03:25 AM", "", true, false},
+        {1, QAccessible::MenuItem, "59 minutes, 43 seconds", "", true, false},
+        {2, QAccessible::MenuItem, "Call Ann", "Fri 1/1/2027 03:25 AM; 59 minutes, 43 seconds", false, true},
+        {3, QAccessible::Separator, "", "", true, false},
+        {6, QAccessible::MenuItem, "Tea & cake",
+         "Sat 1/2/2027 09:22 PM; 1 days, 18 hours, 0 minutes, 2 seconds", false, true},
+    };
+    for (const Expected& e : rows) {
+        QAccessibleInterface* row = listed->child(e.index);
+        ASSERT_TRUE(row) << e.index;
+        EXPECT_EQ(row->role(), e.role) << e.index;
+        EXPECT_EQ(row->text(QAccessible::Name), e.name) << e.index;
+        EXPECT_EQ(row->text(QAccessible::Description), e.description) << e.index;
+        EXPECT_EQ(row->state().disabled, e.disabled) << e.index;
+        EXPECT_EQ(row->state().hasPopup, e.hasPopup) << e.index;
+        EXPECT_EQ(row->parent(), listed) << e.index;
+        EXPECT_EQ(listed->indexOfChild(row), e.index);
+        EXPECT_EQ(listed->child(e.index), row) << "the same row each time it is asked for";
+    }
+    EXPECT_EQ(listed->child(2)->text(QAccessible::Help), "Created: Mon 3/3/2025 09:05 PM");
+    EXPECT_FALSE(listed->child(7));
+    EXPECT_FALSE(listed->child(-1));
+
+    // Rows replaced: the old rows are gone, the new ones read the new entries.
+    std::vector<Entry> other = {kTwo[1]};
+    menu.apply(tree(other));
+    ASSERT_EQ(readList()->childCount(), 3);
+    EXPECT_EQ(readList()->child(2)->text(QAccessible::Name), "Tea & cake");
+}
+
+// The events themselves reach a reader only through a live bridge: tests/gui follows them over AT-SPI.
+TEST_F(EntryRowsAccessibilityTest, TheFocusFollowsTheKeysRowByRow) {
+    menu.apply(tree(kTwo));
+    root().popup(QPoint(0, 0));
+    ASSERT_TRUE(root().isVisible());
+    root().setActiveAction(command(2));
+    EXPECT_FALSE(readList()->state().focused);
+
+    const std::vector<std::pair<int, QString>> walk = {
+        {Qt::Key_Down, "Call Ann"}, {Qt::Key_Down, "Tea & cake"}, {Qt::Key_Up, "Call Ann"}};
+    for (const auto& [pressed, name] : walk) {
+        key(root(), pressed);
+        EXPECT_EQ(focusedName(), name);
+    }
+    QAccessibleInterface* focused = readList()->focusChild();
+    EXPECT_EQ(readList()->indexOfChild(focused), 2);
+    EXPECT_TRUE(focused->state().focused);
+    EXPECT_TRUE(focused->state().selected);
+    EXPECT_TRUE(readList()->state().focused);
+    EXPECT_FALSE(readList()->child(6)->state().focused);
+
+    // Out of the list onto the menu's own row: no row of the list keeps the focus.
+    key(root(), Qt::Key_Up);
+    EXPECT_FALSE(readList()->focusChild());
+    EXPECT_FALSE(readList()->child(2)->state().focused);
+    EXPECT_FALSE(readList()->state().focused);
+    root().hide();
+}
+
+TEST_F(EntryRowsAccessibilityTest, AnEntrysActionShowsItsMenuOrChoosesItAndTheRowsBesideItHaveNone) {
+    menu.apply(tree(kTwo));
+    root().popup(QPoint(0, 0));
+    ASSERT_TRUE(root().isVisible());
+    QAccessibleActionInterface* date = readList()->child(0)->actionInterface();
+    ASSERT_TRUE(date);
+    EXPECT_TRUE(date->actionNames().isEmpty());
+
+    QAccessibleActionInterface* entry = readList()->child(6)->actionInterface();
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->actionNames(), QStringList{QAccessibleActionInterface::showMenuAction()});
+    entry->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_EQ(list().currentRow(), 6u);
+    ASSERT_EQ(list().openSubmenuRow(), 6u);
+    EXPECT_TRUE(list().openSubmenu()->isVisible());
+    entry->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_FALSE(list().openSubmenu());
+    entry->doAction(QAccessibleActionInterface::pressAction()); // not this row's: nothing happens
+    EXPECT_FALSE(list().openSubmenu());
+    EXPECT_TRUE(chosen.empty());
+    root().hide();
+
+    // An entry without commands of its own is pressed: the menu closes and the entry is chosen.
+    Item plain = tree(kTwo);
+    plain.submenu[6].submenu.clear(); // the first entry's title
+    menu.apply(plain);
+    root().popup(QPoint(0, 0));
+    QAccessibleActionInterface* pressed = readList()->child(2)->actionInterface();
+    ASSERT_EQ(pressed->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    EXPECT_FALSE(readList()->child(2)->state().hasPopup);
+    pressed->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(root().isVisible());
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].action, Action::showReminder);
+    EXPECT_EQ(chosen[0].reminderUUID, "A");
+}
+
+TEST_F(EntryRowsAccessibilityTest, InALongListARowOutOfSightSaysSo) {
+    openLong(10000);
+    const int last = readList()->childCount() - 1;
+    ASSERT_EQ(last + 1, static_cast<int>(list().rowCount()));
+    QAccessibleInterface* row = readList()->child(last);
+    EXPECT_EQ(row->text(QAccessible::Name), "Entry 9999");
+    // Scrolled out of sight the row says so; once the keys reach it, it is in sight and focused.
+    EXPECT_TRUE(row->state().offscreen);
+    list().setCurrentRow(static_cast<std::size_t>(last));
+    EXPECT_FALSE(row->state().offscreen);
+    EXPECT_TRUE(row->state().focused);
+    EXPECT_TRUE(readList()->child(2)->state().offscreen);
     root().hide();
 }
 
