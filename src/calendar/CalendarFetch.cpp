@@ -1,14 +1,13 @@
 #include "calendar/CalendarFetch.h"
 
 #include "calendar/IcalEvents.h"
+#include "dav/DavXml.h"
 #include "dates/PlainDate.h"
 
 #include <algorithm>
 #include <cmath>
 #include <curl/curl.h>
 #include <fstream>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -18,7 +17,7 @@ namespace calendar {
 namespace {
 
 constexpr long kTimeoutSeconds = 30;
-constexpr const char* kDav = "DAV:";
+constexpr const char* kDav = dav::kDavNamespace;
 constexpr const char* kCalDav = "urn:ietf:params:xml:ns:caldav";
 constexpr const char* kCalendarServer = "http://calendarserver.org/ns/";
 
@@ -132,62 +131,9 @@ std::string resolve(const std::string& base, const std::string& href) {
     return {};
 }
 
-using Doc = std::unique_ptr<xmlDoc, void (*)(xmlDoc*)>;
-
-Doc parseXml(const std::string& body) {
-    // No network, no entity expansion, no DTD: the answer is data, never instructions.
-    return Doc(xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
-                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-               xmlFreeDoc);
-}
-
-bool is(const xmlNode* n, const char* ns, const char* name) {
-    return n && n->type == XML_ELEMENT_NODE && n->ns && n->ns->href &&
-           std::string_view(reinterpret_cast<const char*>(n->ns->href)) == ns &&
-           std::string_view(reinterpret_cast<const char*>(n->name)) == name;
-}
-
-const xmlNode* child(const xmlNode* n, const char* ns, const char* name) {
-    for (const xmlNode* c = n ? n->children : nullptr; c; c = c->next)
-        if (is(c, ns, name))
-            return c;
-    return nullptr;
-}
-
-std::string textOf(const xmlNode* n) {
-    if (!n)
-        return {};
-    xmlChar* t = xmlNodeGetContent(n);
-    std::string s = t ? reinterpret_cast<const char*>(t) : "";
-    xmlFree(t);
-    const auto b = s.find_first_not_of(" \t\r\n");
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-// Each response of a multistatus with its href and the properties that came with status 200.
-struct DavResponse {
-    std::string href;
-    const xmlNode* prop = nullptr;
-};
-
-std::vector<DavResponse> responses(const xmlDoc* doc) {
-    std::vector<DavResponse> out;
-    const xmlNode* root = xmlDocGetRootElement(const_cast<xmlDoc*>(doc));
-    if (!is(root, kDav, "multistatus"))
-        return out;
-    for (const xmlNode* r = root->children; r; r = r->next) {
-        if (!is(r, kDav, "response"))
-            continue;
-        DavResponse d{textOf(child(r, kDav, "href")), nullptr};
-        for (const xmlNode* ps = r->children; ps; ps = ps->next)
-            if (is(ps, kDav, "propstat") &&
-                textOf(child(ps, kDav, "status")).find(" 200") != std::string::npos)
-                d.prop = child(ps, kDav, "prop");
-        out.push_back(d);
-    }
-    return out;
-}
+using dav::child;
+using dav::parseXml;
+using dav::textOf;
 
 struct Dav {
     const SourceSpec& source;
@@ -203,14 +149,14 @@ struct Dav {
             error = r.error;
             return {};
         }
-        Doc doc = parseXml(r.body);
+        dav::XmlDoc doc = parseXml(r.body);
         if (!doc) {
             error = "not a WebDAV answer";
             return {};
         }
         if (where)
             *where = r.effectiveUrl;
-        for (const auto& d : responses(doc.get()))
+        for (const auto& d : dav::responses(doc.get()))
             if (const xmlNode* p = child(d.prop, ns, property))
                 return resolve(r.effectiveUrl, textOf(child(p, kDav, "href")));
         error = std::string("no ") + property + " in the answer";
@@ -270,7 +216,7 @@ Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Dat
         f.error = list.error;
         return f;
     }
-    Doc doc = parseXml(list.body);
+    dav::XmlDoc doc = parseXml(list.body);
     if (!doc) {
         f.error = "not a WebDAV answer";
         return f;
@@ -281,7 +227,7 @@ Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Dat
         "<c:comp-filter name=\"VEVENT\"><c:time-range start=\"" +
         timeRange(from) + "\" end=\"" + timeRange(to) + "\"/></c:comp-filter></c:comp-filter></c:filter>" +
         "</c:calendar-query>";
-    for (const auto& d : responses(doc.get())) {
+    for (const auto& d : dav::responses(doc.get())) {
         if (!child(child(d.prop, kDav, "resourcetype"), kCalDav, "calendar"))
             continue;
         const std::string url = resolve(list.effectiveUrl, d.href);
@@ -302,13 +248,13 @@ Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Dat
             continue;
         }
         Response events = request(url, "REPORT", query, "1", s.user, password, abort);
-        Doc eventsDoc = events.error.empty() ? parseXml(events.body) : Doc(nullptr, xmlFreeDoc);
+        dav::XmlDoc eventsDoc = events.error.empty() ? parseXml(events.body) : dav::XmlDoc(nullptr, xmlFreeDoc);
         if (!eventsDoc) {
             f.error = events.error.empty() ? "not a CalDAV answer" : events.error;
             f.calendars.clear();
             return f;
         }
-        for (const auto& e : responses(eventsDoc.get()))
+        for (const auto& e : dav::responses(eventsDoc.get()))
             if (const xmlNode* data = child(e.prop, kCalDav, "calendar-data"))
                 cal.texts.push_back(textOf(data));
         f.calendars.push_back(std::move(cal));

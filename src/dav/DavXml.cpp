@@ -34,4 +34,22 @@ std::string textOf(const xmlNode* n) {
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
+std::vector<Response> responses(const xmlDoc* doc) {
+    std::vector<Response> out;
+    const xmlNode* root = doc ? xmlDocGetRootElement(const_cast<xmlDoc*>(doc)) : nullptr;
+    if (!isElement(root, kDavNamespace, "multistatus"))
+        return out;
+    for (const xmlNode* r = root->children; r; r = r->next) {
+        if (!isElement(r, kDavNamespace, "response"))
+            continue;
+        Response response{textOf(child(r, kDavNamespace, "href")), nullptr};
+        for (const xmlNode* ps = r->children; ps && !response.prop; ps = ps->next)
+            if (isElement(ps, kDavNamespace, "propstat") &&
+                textOf(child(ps, kDavNamespace, "status")).find(" 200") != std::string::npos)
+                response.prop = child(ps, kDavNamespace, "prop");
+        out.push_back(std::move(response));
+    }
+    return out;
+}
+
 } // namespace dav

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The pieces of a WebDAV server's XML answer that its readers need.
 namespace dav {
@@ -21,5 +22,14 @@ bool isElement(const xmlNode* node, const char* ns, const char* name);
 const xmlNode* child(const xmlNode* node, const char* ns, const char* name);
 // Its text, white space trimmed at both ends ("" for null).
 std::string textOf(const xmlNode* node);
+
+// One response of a multistatus answer: its href, and the properties that came with status 200 (null
+// when none did).
+struct Response {
+    std::string href;
+    const xmlNode* prop = nullptr;
+};
+// The responses of a multistatus answer, in order; none when the document is not one.
+std::vector<Response> responses(const xmlDoc* doc);
 
 } // namespace dav

@@ -118,14 +118,9 @@ using dav::textOf;
 template <class Visit>
 void forEachProp(std::span<const std::uint8_t> body, Visit visit) {
     const dav::XmlDoc doc = dav::parseXml(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
-    const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    for (const xmlNode* resp = isDav(root, "multistatus") ? root->children : nullptr; resp; resp = resp->next) {
-        if (!isDav(resp, "response"))
-            continue;
-        for (const xmlNode* ps = resp->children; ps; ps = ps->next)
-            if (isDav(ps, "propstat") && textOf(davChild(ps, "status")).find(" 200") != std::string::npos)
-                visit(davChild(ps, "prop"));
-    }
+    for (const auto& response : dav::responses(doc.get()))
+        if (response.prop)
+            visit(response.prop);
 }
 
 std::string parentOf(const std::string& folderUrl, std::size_t originLength) {

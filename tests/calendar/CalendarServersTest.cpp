@@ -1,18 +1,16 @@
 // The calendar sources against real servers on 127.0.0.1: Radicale for CalDAV, a plain HTTP server for
 // subscriptions, and files.
 #include "CalendarRig.h"
+#include "DavTestServer.h"
 #include "FakeFileWatcher.h"
 #include "TemporaryFolder.h"
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
 #include <ctime>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <mutex>
 #include <thread>
@@ -23,29 +21,6 @@ extern char** environ;
 using namespace testing_support;
 
 namespace {
-
-int freePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-bool accepts(int port) {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(s);
-    return ok;
-}
 
 // A server process for the length of a test.
 class Server {
@@ -63,7 +38,7 @@ public:
         if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
-        for (int i = 0; i < 200 && pid_ && !accepts(port); ++i)
+        for (int i = 0; i < 200 && pid_ && !acceptsConnections(port); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ~Server() {
@@ -139,14 +114,14 @@ void writeCalendar(const std::filesystem::path& folder, const std::string& title
 }
 
 TEST_F(CalendarServersTest, CalDavEventForTomorrowBecomesAReminderAndFollowsItsChanges) {
-    const int port = freePort();
+    const int port = freeLoopbackPort();
     const auto storage = folder / "radicale";
     writeCalendar(storage / "collection-root" / "ana" / "work", "Work");
     const std::time_t tomorrow = std::time(nullptr) + 86400;
     const auto eventFile = storage / "collection-root" / "ana" / "work" / "dentist.ics";
     write(eventFile, eventText("dentist-1", tomorrow, "Dentist"));
     const auto radicale = radicaleFor(storage, folder / "users", port);
-    ASSERT_TRUE(radicale->running() && accepts(port)) << "radicale did not start";
+    ASSERT_TRUE(radicale->running() && acceptsConnections(port)) << "radicale did not start";
 
     makeStore("secret");
     const std::string id = sources->addSource(
@@ -167,9 +142,9 @@ TEST_F(CalendarServersTest, CalDavEventForTomorrowBecomesAReminderAndFollowsItsC
 }
 
 TEST_F(CalendarServersTest, CalDavWithAWrongPasswordGivesOneLogLineAndNothing) {
-    const int port = freePort();
+    const int port = freeLoopbackPort();
     const auto radicale = radicaleFor(folder / "radicale", folder / "users", port);
-    ASSERT_TRUE(accepts(port));
+    ASSERT_TRUE(acceptsConnections(port));
     makeStore("wrong");
     const std::string id = sources->addSource(
         {calendar::SourceSpec::Kind::caldav, "", "http://127.0.0.1:" + std::to_string(port) + "/", "ana"});
@@ -179,7 +154,7 @@ TEST_F(CalendarServersTest, CalDavWithAWrongPasswordGivesOneLogLineAndNothing) {
 }
 
 TEST_F(CalendarServersTest, SubscriptionsAndFilesBrokenOnesLeftOutOthersGoOn) {
-    const int port = freePort();
+    const int port = freeLoopbackPort();
     const std::time_t soon = std::time(nullptr) + 7200;
     write(folder / "web" / "team.ics", eventText("team-1", soon, "Team lunch"));
     write(folder / "web" / "broken.ics", "<html>this is not a calendar</html>");
@@ -187,7 +162,7 @@ TEST_F(CalendarServersTest, SubscriptionsAndFilesBrokenOnesLeftOutOthersGoOn) {
     Server http({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
                  (folder / "web").string(), std::to_string(port)},
                 port);
-    ASSERT_TRUE(accepts(port));
+    ASSERT_TRUE(acceptsConnections(port));
     makeStore("");
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     sources->addSource({calendar::SourceSpec::Kind::subscription, "", base + "/team.ics", ""});
@@ -195,7 +170,7 @@ TEST_F(CalendarServersTest, SubscriptionsAndFilesBrokenOnesLeftOutOthersGoOn) {
         sources->addSource({calendar::SourceSpec::Kind::subscription, "", base + "/none.ics", ""});
     sources->addSource({calendar::SourceSpec::Kind::subscription, "", base + "/broken.ics", ""});
     const auto unreachable = sources->addSource({calendar::SourceSpec::Kind::subscription, "",
-                                                 "http://127.0.0.1:" + std::to_string(freePort()) + "/", ""});
+                                                 "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/", ""});
     sources->addSource({calendar::SourceSpec::Kind::file, "", (folder / "local.ics").string(), ""});
     EXPECT_TRUE(endsWith(importNow(), counts(2, 0)));
     EXPECT_EQ(sources->lastError(missing), "HTTP 404");
@@ -219,7 +194,7 @@ int reportsFor(const std::filesystem::path& log, const std::string& calendarPath
 }
 
 TEST_F(CalendarServersTest, CalDavAsksAgainOnlyForTheCalendarsWhoseTagChanged) {
-    const int port = freePort();
+    const int port = freeLoopbackPort();
     const auto storage = folder / "radicale";
     const auto root = storage / "collection-root" / "ana";
     writeCalendar(root / "work", "Work");
@@ -229,7 +204,7 @@ TEST_F(CalendarServersTest, CalDavAsksAgainOnlyForTheCalendarsWhoseTagChanged) {
     write(root / "home" / "plumber.ics", eventText("plumber-1", tomorrow + 7200, "Plumber"));
     const auto log = folder / "radicale.log";
     const auto radicale = radicaleFor(storage, folder / "users", port, log.string());
-    ASSERT_TRUE(radicale->running() && accepts(port)) << "radicale did not start";
+    ASSERT_TRUE(radicale->running() && acceptsConnections(port)) << "radicale did not start";
 
     makeStore("secret");
     const std::string id = sources->addSource(

@@ -3,6 +3,7 @@
 # and the windows of one Dorvane process. Every wait polls; none counts on the machine being fast.
 # The script sets `test_name` and `scratch` before using fail.
 
+gui_lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -122,4 +123,39 @@ painted() {
   local d
   d=$(compare -metric AE "$scratch/paint-1.png" "$scratch/paint-2.png" null: 2>&1 || true)
   [ "${d%% *}" = 0 ]
+}
+
+# start_keyring DIR: a gnome-keyring of that user's own, unlocked, answering as the secret service on
+# the session bus in DIR/bus; stopped with the test.
+start_keyring() {
+  # shellcheck disable=SC2046 # home_env gives one word per variable
+  printf '%s' "throw-away keyring password" |
+    env $(home_env "$1") DBUS_SESSION_BUS_ADDRESS="$(cat "$1/bus")" \
+      gnome-keyring-daemon --foreground --unlock --components=secrets >"$1/keyring.log" 2>&1 &
+  pids+=($!)
+  secret_service_up() {
+    DBUS_SESSION_BUS_ADDRESS=$(cat "$1/bus") dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+      /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q 'boolean true'
+  }
+  wait_until 30 secret_service_up "$1" || fail "no secret service came up in $1: $(cat "$1/keyring.log")"
+}
+
+# start_sabredav DIR USER PASSWORD: the sync tests' SabreDAV server (`php -S`, basic auth, locks) on a
+# free port of 127.0.0.1, serving DIR/root; its port in dav_port, its log in DIR/server.log.
+start_sabredav() {
+  local dir=$1 attempt pid
+  mkdir -p "$dir/root" "$dir/locks"
+  for attempt in 1 2 3 4 5; do
+    # A port free a moment ago may be taken by the time PHP binds it: then another one.
+    dav_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    DAV_ROOT=$dir/root DAV_LOCKS=$dir/locks/sabre DAV_USER=$2 DAV_PASSWORD=$3 \
+      php -S "127.0.0.1:$dav_port" "$gui_lib_dir/../sync/sabredav_server.php" >>"$dir/server.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    server_up() { kill -0 "$pid" 2>/dev/null && (exec 3<>"/dev/tcp/127.0.0.1/$dav_port") 2>/dev/null; }
+    wait_until 30 server_up && return 0
+    kill "$pid" 2>/dev/null || true
+    echo "SabreDAV did not start on port $dav_port (attempt $attempt)" >>"$dir/server.log"
+  done
+  fail "SabreDAV did not start: $(tail -n 5 "$dir/server.log")"
 }
