@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <libecal/libecal.h>
+#include <optional>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -187,6 +188,16 @@ std::string event(const std::string& uid, const std::string& body) {
 class EdsCalendarsTest : public ::testing::Test, public CalendarRig {
 protected:
     EdsCalendarsTest() { makeHome(folder / "home"); }
+    // The sources keep a connection to the bus while they watch: they leave before it.
+    ~EdsCalendarsTest() override {
+        import.reset();
+        sources.reset();
+    }
+
+    void startBus(bool withServices) {
+        bus.emplace(folder.path(), withServices);
+        ASSERT_TRUE(bus->running()) << "dbus-daemon did not start";
+    }
 
     void makeStore() {
         CalendarRig::makeStore(nullptr, kZone);
@@ -205,11 +216,11 @@ protected:
     }
 
     TemporaryFolder folder;
+    std::optional<PrivateBus> bus;
 };
 
 TEST_F(EdsCalendarsTest, TheLocalCalendarsEventsBecomeReminders) {
-    PrivateBus bus(folder.path(), true);
-    ASSERT_TRUE(bus.running()) << "dbus-daemon did not start";
+    ASSERT_NO_FATAL_FAILURE(startBus(true));
     LocalCalendar local;
     ASSERT_EQ(local.problem, "") << "evolution-data-server did not come up on the private bus";
 
@@ -258,8 +269,7 @@ TEST_F(EdsCalendarsTest, TheLocalCalendarsEventsBecomeReminders) {
 }
 
 TEST_F(EdsCalendarsTest, WithoutTheServiceOnTheBusOneLogLineAndTheOtherSourcesGoOn) {
-    PrivateBus bus(folder.path(), false);
-    ASSERT_TRUE(bus.running()) << "dbus-daemon did not start";
+    ASSERT_NO_FATAL_FAILURE(startBus(false));
     const std::time_t soon = std::time(nullptr) + 7200;
     char start[32];
     std::tm tm{};
