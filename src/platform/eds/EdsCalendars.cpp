@@ -327,7 +327,8 @@ void Watch::run() {
 }
 
 // A view on each enabled calendar that tells of changes only, not of what is there already; renewed,
-// all of them follow the window from now.
+// all of them follow the window from now. A calendar newly followed is read again, for what changed
+// before its view started.
 void Watch::follow(bool renew) {
     if (renew) {
         views.clear();
@@ -335,6 +336,7 @@ void Watch::follow(bool renew) {
     }
     const std::string query = timeRange(viewsFrom - kViewBefore, viewsFrom + kViewAfter);
     std::set<std::string> enabled;
+    bool added = false;
     GList* sources = e_source_registry_list_enabled(registry.get(), E_SOURCE_EXTENSION_CALENDAR);
     for (GList* s = sources; s && !g_cancellable_is_cancelled(cancel); s = s->next) {
         auto* source = static_cast<ESource*>(s->data);
@@ -362,9 +364,12 @@ void Watch::follow(bool renew) {
             continue;
         }
         views.emplace(uid, std::move(v));
+        added = true;
     }
     g_list_free_full(sources, g_object_unref);
     std::erase_if(views, [&](const auto& v) { return !enabled.contains(v.first); });
+    if (added)
+        settle(false);
 }
 
 void Watch::settle(bool sources) {
