@@ -219,14 +219,16 @@ void CalendarSources::load(State& state) {
         const plist::Date from{now - kAccountWindowBefore};
         const plist::Date to{now + kAccountWindowAfter};
         const plist::Date neededUntil{now + kAccountWindowNeeded};
-        enqueue([this, worker = worker_, alive, described, password = std::move(password), from, to, neededUntil,
-                 previous = std::move(previous), service, &scheduler = scheduler_] {
-            Fetched result = service ? service->fetch(from, to, worker->abort)
-                                     : fetchSource(described, password, from, to, worker->abort, previous, neededUntil);
-            postBack(*worker, scheduler, [this, alive, id = described.identifier, result = std::move(result)]() mutable {
-                if (!alive.expired())
-                    loaded(id, std::move(result));
-            });
+        enqueue([this, worker = worker_, alive, described, password = std::move(password), from, to,
+                 neededUntil, previous = std::move(previous), service, &scheduler = scheduler_] {
+            Fetched result =
+                service ? service->fetch(from, to, worker->abort)
+                        : fetchSource(described, password, from, to, worker->abort, previous, neededUntil);
+            postBack(*worker, scheduler,
+                     [this, alive, id = described.identifier, result = std::move(result)]() mutable {
+                         if (!alive.expired())
+                             loaded(id, std::move(result));
+                     });
         });
     };
     if (described.kind == SourceSpec::Kind::caldav && passwords_)
@@ -300,29 +302,29 @@ void CalendarSources::fetchEvents(plist::Date start, plist::Date end, bool reloa
         std::vector<FetchedCalendar> calendars;
         for (const auto& [id, state] : states_)
             calendars.insert(calendars.end(), state.calendars.begin(), state.calendars.end());
-        enqueue(
-            [this, worker = worker_, alive, start, end, done = std::move(done), calendars = std::move(calendars),
-             zone = localZone_, &scheduler = scheduler_]() mutable {
-                std::vector<services::CalendarEvent> events;
-                std::vector<std::string> errors;
-                for (const auto& c : calendars)
-                    for (const auto& text : c.texts) {
-                        IcalEvents r = icalEventsBetween(text, start, end, c.identifier, zone);
-                        if (!r.error.empty())
-                            errors.push_back(c.title + ": " + r.error);
-                        std::move(r.events.begin(), r.events.end(), std::back_inserter(events));
-                    }
-                std::stable_sort(events.begin(), events.end(),
-                                 [](const auto& a, const auto& b) { return a.startDate < b.startDate; });
-                postBack(*worker, scheduler, [this, alive, done = std::move(done), events = std::move(events),
-                                              errors = std::move(errors)]() mutable {
-                    if (alive.expired())
-                        return;
-                    for (const auto& e : errors)
-                        log_.line("Calendar could not be read: " + e);
-                    done(std::move(events));
-                });
-            });
+        enqueue([this, worker = worker_, alive, start, end, done = std::move(done),
+                 calendars = std::move(calendars), zone = localZone_, &scheduler = scheduler_]() mutable {
+            std::vector<services::CalendarEvent> events;
+            std::vector<std::string> errors;
+            for (const auto& c : calendars)
+                for (const auto& text : c.texts) {
+                    IcalEvents r = icalEventsBetween(text, start, end, c.identifier, zone);
+                    if (!r.error.empty())
+                        errors.push_back(c.title + ": " + r.error);
+                    std::move(r.events.begin(), r.events.end(), std::back_inserter(events));
+                }
+            std::stable_sort(events.begin(), events.end(),
+                             [](const auto& a, const auto& b) { return a.startDate < b.startDate; });
+            postBack(*worker, scheduler,
+                     [this, alive, done = std::move(done), events = std::move(events),
+                      errors = std::move(errors)]() mutable {
+                         if (alive.expired())
+                             return;
+                         for (const auto& e : errors)
+                             log_.line("Calendar could not be read: " + e);
+                         done(std::move(events));
+                     });
+        });
     });
 }
 

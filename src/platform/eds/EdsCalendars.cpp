@@ -131,9 +131,9 @@ std::string serviceProblem(GCancellable* cancel) {
     if (!bus)
         return "no session bus: " + takeError(error);
     GVariant* reply = g_dbus_connection_call_sync(
-        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "StartServiceByName",
-        g_variant_new("(su)", kRegistryName, 0u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-        kBusTimeoutMs, cancel, &error);
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "StartServiceByName", g_variant_new("(su)", kRegistryName, 0u), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, cancel, &error);
     if (!reply)
         return "not on the session bus: " + takeError(error);
     g_variant_unref(reply);
@@ -141,10 +141,12 @@ std::string serviceProblem(GCancellable* cancel) {
 }
 
 std::string timeRange(double from, double to) {
-    return "(occur-in-time-range? (make-time \"" + utcStamp(from) + "\") (make-time \"" + utcStamp(to) + "\"))";
+    return "(occur-in-time-range? (make-time \"" + utcStamp(from) + "\") (make-time \"" + utcStamp(to) +
+           "\"))";
 }
 
-calendar::Fetched readAll(plist::Date from, plist::Date to, const std::atomic<bool>& abort, GCancellable* cancel) {
+calendar::Fetched readAll(plist::Date from, plist::Date to, const std::atomic<bool>& abort,
+                          GCancellable* cancel) {
     calendar::Fetched f;
     if (std::string problem = serviceProblem(cancel); !problem.empty()) {
         f.error = std::move(problem);
@@ -157,8 +159,7 @@ calendar::Fetched readAll(plist::Date from, plist::Date to, const std::atomic<bo
         return f;
     }
     // Every event with an occurrence in the window, its exceptions with it: the expansion is ours.
-    const std::string query =
-        timeRange(dates::timeIntervalSince1970(from), dates::timeIntervalSince1970(to));
+    const std::string query = timeRange(dates::timeIntervalSince1970(from), dates::timeIntervalSince1970(to));
     GList* sources = e_source_registry_list_enabled(registry.get(), E_SOURCE_EXTENSION_CALENDAR);
     for (GList* s = sources; s && !abort; s = s->next) {
         auto* source = static_cast<ESource*>(s->data);
@@ -347,10 +348,11 @@ void Watch::follow(bool renew) {
         GError* error = nullptr;
         View v;
         v.watch = this;
-        v.client.reset(e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, kNoWait, cancel, &error));
+        v.client.reset(
+            e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, kNoWait, cancel, &error));
         ECalClientView* view = nullptr;
-        if (!v.client || !e_cal_client_get_view_sync(E_CAL_CLIENT(v.client.get()), query.c_str(), &view, cancel,
-                                                      &error)) {
+        if (!v.client ||
+            !e_cal_client_get_view_sync(E_CAL_CLIENT(v.client.get()), query.c_str(), &view, cancel, &error)) {
             g_clear_error(&error); // read by the next fetch, which says why
             continue;
         }

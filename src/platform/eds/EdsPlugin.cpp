@@ -5,7 +5,7 @@ extern "C" __attribute__((visibility("default"))) calendar::CalendarService* dor
     return new eds::EdsCalendars;
 }
 
-extern "C" __attribute__((visibility("default"))) void dorvane_eds_stall_for_tests(int mode,
-                                                                                    std::atomic<bool>* inFlight) {
+extern "C" __attribute__((visibility("default"))) void
+dorvane_eds_stall_for_tests(int mode, std::atomic<bool>* inFlight) {
     eds::stallFetchesForTests(mode, inFlight);
 }
