@@ -3,6 +3,7 @@
 #include "calendar/CalendarFetch.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 namespace calendar {
@@ -16,6 +17,11 @@ public:
     virtual std::string name() const = 0;
     // Every calendar with its events overlapping [from, to), or the error that kept it from reading.
     virtual Fetched fetch(plist::Date from, plist::Date to, const std::atomic<bool>& abort) = 0;
+    // A service that hears of its own changes calls changed, from any thread and already settled, when
+    // its calendars may read differently; never again once stop() has returned.
+    virtual void watch(std::function<void()> changed) { (void)changed; }
+    // Gives up whatever is in flight, so that a fetch under way returns soon; called before quitting.
+    virtual void stop() {}
 };
 
 } // namespace calendar

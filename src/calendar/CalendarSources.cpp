@@ -21,6 +21,8 @@ constexpr double kAccountWindowBefore = 86400.0;
 constexpr double kAccountWindowAfter = 15 * 86400.0;
 // An unchanged calendar is asked again once what it gave no longer reaches past the coming week.
 constexpr double kAccountWindowNeeded = 8 * 86400.0;
+// How long quitting waits for a reading that was told to stop.
+constexpr auto kStopWait = std::chrono::seconds(2);
 
 const char* kindName(SourceSpec::Kind k) {
     switch (k) {
@@ -53,7 +55,7 @@ CalendarSources::CalendarSources(services::Scheduler& scheduler, services::Log& 
                                  std::string localZone)
     : scheduler_(scheduler), log_(log), prefs_(prefs), passwords_(std::move(passwords)),
       localZone_(std::move(localZone)) {
-    worker_ = std::thread([this] { work(); });
+    thread_ = std::thread([worker = worker_] { work(worker); });
     for (const auto& described : sources())
         states_[described.identifier].described = described;
     for (auto& [id, state] : states_)
@@ -75,13 +77,25 @@ CalendarSources::~CalendarSources() {
     setFileWatcher(nullptr);
     for (auto id : timers_)
         scheduler_.cancel(id);
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        abort_ = true;
+    for (auto& service : services_)
+        service->stop();
+    std::unique_lock lock(worker_->mutex);
+    worker_->stopping = true;
+    worker_->abort = true;
+    worker_->wake.notify_all();
+    if (worker_->finished.wait_for(lock, kStopWait, [this] { return worker_->done; })) {
+        lock.unlock();
+        thread_.join();
+        return;
     }
-    wake_.notify_all();
-    worker_.join();
+    // A call that does not hear its cancellation keeps the worker: it is left to the end of the process,
+    // with the service it is inside.
+    worker_->abandoned = true;
+    lock.unlock();
+    log_.line("Calendar reading did not stop in time; Dorvane quits without it.");
+    thread_.detach();
+    for (auto& service : services_)
+        (void)service.release();
 }
 
 std::vector<SourceSpec> CalendarSources::sources() const {
@@ -141,6 +155,13 @@ void CalendarSources::addService(std::unique_ptr<CalendarService> service) {
     State& state = states_["service " + service->name()];
     state.described = {SourceSpec::Kind::file, "service " + service->name(), service->name(), {}};
     state.service = service.get();
+    std::weak_ptr<bool> alive = alive_;
+    service->watch([this, alive, id = state.described.identifier] {
+        scheduler_.post([this, alive, id] {
+            if (!alive.expired())
+                reload(id);
+        });
+    });
     services_.push_back(std::move(service));
     load(state);
 }
@@ -198,14 +219,16 @@ void CalendarSources::load(State& state) {
         const plist::Date from{now - kAccountWindowBefore};
         const plist::Date to{now + kAccountWindowAfter};
         const plist::Date neededUntil{now + kAccountWindowNeeded};
-        enqueue([this, alive, described, password = std::move(password), from, to, neededUntil,
-                 previous = std::move(previous), service] {
-            Fetched result = service ? service->fetch(from, to, abort_)
-                                     : fetchSource(described, password, from, to, abort_, previous, neededUntil);
-            scheduler_.post([this, alive, id = described.identifier, result = std::move(result)]() mutable {
-                if (!alive.expired())
-                    loaded(id, std::move(result));
-            });
+        enqueue([this, worker = worker_, alive, described, password = std::move(password), from, to,
+                 neededUntil, previous = std::move(previous), service, &scheduler = scheduler_] {
+            Fetched result =
+                service ? service->fetch(from, to, worker->abort)
+                        : fetchSource(described, password, from, to, worker->abort, previous, neededUntil);
+            postBack(*worker, scheduler,
+                     [this, alive, id = described.identifier, result = std::move(result)]() mutable {
+                         if (!alive.expired())
+                             loaded(id, std::move(result));
+                     });
         });
     };
     if (described.kind == SourceSpec::Kind::caldav && passwords_)
@@ -279,49 +302,60 @@ void CalendarSources::fetchEvents(plist::Date start, plist::Date end, bool reloa
         std::vector<FetchedCalendar> calendars;
         for (const auto& [id, state] : states_)
             calendars.insert(calendars.end(), state.calendars.begin(), state.calendars.end());
-        enqueue(
-            [this, alive, start, end, done = std::move(done), calendars = std::move(calendars)]() mutable {
-                std::vector<services::CalendarEvent> events;
-                std::vector<std::string> errors;
-                for (const auto& c : calendars)
-                    for (const auto& text : c.texts) {
-                        IcalEvents r = icalEventsBetween(text, start, end, c.identifier, localZone_);
-                        if (!r.error.empty())
-                            errors.push_back(c.title + ": " + r.error);
-                        std::move(r.events.begin(), r.events.end(), std::back_inserter(events));
-                    }
-                std::stable_sort(events.begin(), events.end(),
-                                 [](const auto& a, const auto& b) { return a.startDate < b.startDate; });
-                scheduler_.post([this, alive, done = std::move(done), events = std::move(events),
-                                 errors = std::move(errors)]() mutable {
-                    if (alive.expired())
-                        return;
-                    for (const auto& e : errors)
-                        log_.line("Calendar could not be read: " + e);
-                    done(std::move(events));
-                });
-            });
+        enqueue([this, worker = worker_, alive, start, end, done = std::move(done),
+                 calendars = std::move(calendars), zone = localZone_, &scheduler = scheduler_]() mutable {
+            std::vector<services::CalendarEvent> events;
+            std::vector<std::string> errors;
+            for (const auto& c : calendars)
+                for (const auto& text : c.texts) {
+                    IcalEvents r = icalEventsBetween(text, start, end, c.identifier, zone);
+                    if (!r.error.empty())
+                        errors.push_back(c.title + ": " + r.error);
+                    std::move(r.events.begin(), r.events.end(), std::back_inserter(events));
+                }
+            std::stable_sort(events.begin(), events.end(),
+                             [](const auto& a, const auto& b) { return a.startDate < b.startDate; });
+            postBack(*worker, scheduler,
+                     [this, alive, done = std::move(done), events = std::move(events),
+                      errors = std::move(errors)]() mutable {
+                         if (alive.expired())
+                             return;
+                         for (const auto& e : errors)
+                             log_.line("Calendar could not be read: " + e);
+                         done(std::move(events));
+                     });
+        });
     });
 }
 
 void CalendarSources::enqueue(std::function<void()> job) {
     {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
+        std::lock_guard lock(worker_->mutex);
+        worker_->jobs.push_back(std::move(job));
     }
-    wake_.notify_one();
+    worker_->wake.notify_one();
 }
 
-void CalendarSources::work() {
+void CalendarSources::postBack(Worker& worker, services::Scheduler& scheduler, std::function<void()> work) {
+    std::lock_guard lock(worker.mutex);
+    if (!worker.abandoned)
+        scheduler.post(std::move(work));
+}
+
+void CalendarSources::work(const std::shared_ptr<Worker>& worker) {
     for (;;) {
         std::function<void()> job;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_)
+            std::unique_lock lock(worker->mutex);
+            worker->wake.wait(lock, [&] { return worker->stopping || !worker->jobs.empty(); });
+            if (worker->stopping) {
+                worker->jobs.clear();
+                worker->done = true;
+                worker->finished.notify_all();
                 return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            }
+            job = std::move(worker->jobs.front());
+            worker->jobs.pop_front();
         }
         job();
     }

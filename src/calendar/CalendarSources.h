@@ -25,7 +25,8 @@ namespace calendar {
 
 // The calendar store on Linux: the files, subscribed addresses and CalDAV accounts the user added,
 // read on one worker thread and merged. Files and subscriptions are read again every hour, accounts
-// every 15 minutes; a source whose calendars changed sends the change notice. A source that fails
+// every 15 minutes; a source whose calendars changed sends the change notice. Quitting waits at most two
+// seconds for a reading under way. A source that fails
 // gives one log line and no events until it reads again; the others go on.
 class CalendarSources : public services::CalendarStore {
 public:
@@ -56,7 +57,8 @@ public:
 
     // Calendar files are read again when the watcher sees them change.
     void setFileWatcher(services::FileWatcher* watcher);
-    // A service's calendars are read with the accounts'; it lives as long as the sources.
+    // A service's calendars are read with the accounts', and again soon after it tells of a change; it
+    // lives as long as the sources.
     void addService(std::unique_ptr<CalendarService> service);
 
 private:
@@ -74,8 +76,21 @@ private:
     void whenIdle(std::function<void()> then);
     void store();
     void watchFiles();
+    // The worker's own state, shared with it: at quit it may be left behind inside a hung call.
+    struct Worker {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::condition_variable finished;
+        std::deque<std::function<void()>> jobs;
+        bool stopping = false;
+        bool done = false;
+        bool abandoned = false; // nothing it finishes reaches the scheduler any more
+        std::atomic<bool> abort{false};
+    };
     void enqueue(std::function<void()> job);
-    void work();
+    // Hands the worker's result to the main thread, unless the sources are gone.
+    static void postBack(Worker& worker, services::Scheduler& scheduler, std::function<void()> work);
+    static void work(const std::shared_ptr<Worker>& worker);
 
     services::Scheduler& scheduler_;
     services::Log& log_;
@@ -90,12 +105,8 @@ private:
     services::FileWatcher* watcher_ = nullptr;
     std::vector<std::unique_ptr<CalendarService>> services_;
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    bool stopping_ = false;
-    std::atomic<bool> abort_{false};
-    std::thread worker_;
+    std::shared_ptr<Worker> worker_ = std::make_shared<Worker>();
+    std::thread thread_;
 };
 
 } // namespace calendar

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -302,4 +303,76 @@ TEST_F(CalendarServersTest, AServicesCalendarsAreListedAndImportedButNeverStored
     EXPECT_EQ(sources->calendars().size(), 1u);
     std::lock_guard lock(service.mutex);
     EXPECT_GE(service.reads, 2);
+}
+
+// A service that hears of its own changes, and whose reading may hang on its peer.
+class WatchedService : public ScriptedService {
+public:
+    enum class Hang { no, untilStopped, deaf };
+    calendar::Fetched fetch(plist::Date from, plist::Date to, const std::atomic<bool>& abort) override {
+        std::unique_lock lock(hangMutex);
+        if (hang != Hang::no) {
+            hanging = true;
+            hung.notify_all();
+            hung.wait(lock, [&] { return hang == Hang::untilStopped && stopped; });
+        }
+        lock.unlock();
+        return ScriptedService::fetch(from, to, abort);
+    }
+    void watch(std::function<void()> handler) override { changed = std::move(handler); }
+    void stop() override {
+        std::lock_guard lock(hangMutex);
+        stopped = true;
+        hung.notify_all();
+    }
+    std::function<void()> changed;
+    std::mutex hangMutex;
+    std::condition_variable hung;
+    Hang hang = Hang::no;
+    bool hanging = false;
+    bool stopped = false;
+};
+
+TEST_F(CalendarServersTest, AServiceThatTellsOfAChangeIsReadAgainAtOnce) {
+    auto owned = std::make_unique<WatchedService>();
+    WatchedService& service = *owned;
+    const std::time_t soon = std::time(nullptr) + 7200;
+    service.answer.calendars.push_back({"desk work", "Work", {eventText("desk-1", soon, "Planning")}, "Google"});
+    makeStore("");
+    sources->addService(std::move(owned));
+    import->start();
+    EXPECT_TRUE(endsWith(importNow(), counts(1, 0)));
+    ASSERT_TRUE(service.changed);
+    {
+        std::lock_guard lock(service.mutex);
+        service.answer.calendars[0].texts = {eventText("desk-1", soon, "Planning, room 4")};
+    }
+    // Told from the service's own thread, far ahead of the 15-minute poll.
+    std::thread([&] { service.changed(); }).join();
+    EXPECT_TRUE(loop.runUntil(
+        [&] { return std::as_const(queue.reminderDescriptions)[0].asString() == "Calendar: Planning, room 4"; }, 60));
+    EXPECT_EQ(queue.size(), 1u);
+}
+
+// Quitting while a service's reading hangs: one that hears stop() returns at once, one deaf to it is
+// left behind after a short wait; quitting goes on either way.
+TEST_F(CalendarServersTest, QuittingDoesNotWaitOnAHungServiceReading) {
+    for (const auto hang : {WatchedService::Hang::untilStopped, WatchedService::Hang::deaf}) {
+        SCOPED_TRACE(static_cast<int>(hang));
+        auto owned = std::make_unique<WatchedService>();
+        WatchedService& service = *owned;
+        service.hang = hang;
+        log.lines.clear();
+        makeStore("");
+        sources->addService(std::move(owned));
+        {
+            std::unique_lock lock(service.hangMutex);
+            ASSERT_TRUE(service.hung.wait_for(lock, std::chrono::seconds(60), [&] { return service.hanging; }));
+        }
+        const auto before = std::chrono::steady_clock::now();
+        import.reset();
+        sources.reset(); // the deaf one stays hung, and kept, to the end of the process
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+        EXPECT_EQ(log.anyContains("did not stop in time"), hang == WatchedService::Hang::deaf);
+    }
 }

@@ -2,11 +2,17 @@
 
 #include "dates/PlainDate.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
 #include <libecal/libecal.h>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <utility>
 
 namespace eds {
 
@@ -18,6 +24,19 @@ constexpr guint32 kNoWait = static_cast<guint32>(-1);
 // The name the registry of evolution-data-server 3.x takes on the bus.
 constexpr const char* kRegistryName = "org.gnome.evolution.dataserver.Sources5";
 constexpr int kBusTimeoutMs = 30000;
+// Changes come in bursts (an account's sync, an import): told once they settle, and within a few seconds
+// however long the burst.
+constexpr guint kSettleMs = 1000;
+constexpr gint64 kSettleLongestUs = 5 * G_USEC_PER_SEC;
+// The views watch a little more than the import's window, which moves on; they are made again daily.
+constexpr double kViewBefore = 86400.0;
+constexpr double kViewAfter = 15 * 86400.0;
+constexpr double kViewRenewed = 86400.0;
+// How long dropping the service waits for its thread, once told to stop.
+constexpr auto kStopWait = std::chrono::seconds(2);
+
+std::atomic<int> stallMode{0};
+std::atomic<std::atomic<bool>*> stallInFlight{nullptr};
 
 template <typename T> struct Unref {
     void operator()(T* p) const {
@@ -33,8 +52,8 @@ std::string takeError(GError*& error) {
     return text;
 }
 
-std::string utcStamp(plist::Date d) {
-    const auto t = static_cast<time_t>(std::floor(dates::timeIntervalSince1970(d)));
+std::string utcStamp(double since1970) {
+    const auto t = static_cast<time_t>(std::floor(since1970));
     std::tm tm{};
     gmtime_r(&t, &tm);
     char text[32];
@@ -43,7 +62,8 @@ std::string utcStamp(plist::Date d) {
 }
 
 // The zones the event names, from the calendar's own definitions.
-void addZones(ECalClient* client, ICalComponent* event, ICalComponent* into, std::set<std::string>& added) {
+void addZones(ECalClient* client, ICalComponent* event, ICalComponent* into, std::set<std::string>& added,
+              GCancellable* cancel) {
     for (Ref<ICalProperty> p(i_cal_component_get_first_property(event, I_CAL_ANY_PROPERTY)); p;
          p.reset(i_cal_component_get_next_property(event, I_CAL_ANY_PROPERTY))) {
         Ref<ICalParameter> tzid(i_cal_property_get_first_parameter(p.get(), I_CAL_TZID_PARAMETER));
@@ -52,7 +72,7 @@ void addZones(ECalClient* client, ICalComponent* event, ICalComponent* into, std
             continue;
         ICalTimezone* zone = nullptr; // owned by the client
         GError* error = nullptr;
-        if (!e_cal_client_get_timezone_sync(client, name, &zone, nullptr, &error) || !zone) {
+        if (!e_cal_client_get_timezone_sync(client, name, &zone, cancel, &error) || !zone) {
             g_clear_error(&error);
             continue; // the system's zone database may know it by name
         }
@@ -62,17 +82,18 @@ void addZones(ECalClient* client, ICalComponent* event, ICalComponent* into, std
 }
 
 // One calendar's events in the window as one iCalendar text, or the reason it could not be read.
-bool readCalendar(ESource* source, const std::string& query, std::string& text, std::string& problem) {
+bool readCalendar(ESource* source, const std::string& query, std::string& text, std::string& problem,
+                  GCancellable* cancel) {
     GError* error = nullptr;
     Ref<EClient> client(
-        e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, kNoWait, nullptr, &error));
+        e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, kNoWait, cancel, &error));
     if (!client) {
         problem = takeError(error);
         return false;
     }
     auto* cal = E_CAL_CLIENT(client.get());
     GSList* events = nullptr;
-    if (!e_cal_client_get_object_list_sync(cal, query.c_str(), &events, nullptr, &error)) {
+    if (!e_cal_client_get_object_list_sync(cal, query.c_str(), &events, cancel, &error)) {
         problem = takeError(error);
         return false;
     }
@@ -80,7 +101,7 @@ bool readCalendar(ESource* source, const std::string& query, std::string& text, 
     std::set<std::string> zones;
     for (GSList* e = events; e; e = e->next) {
         auto* event = static_cast<ICalComponent*>(e->data);
-        addZones(cal, event, calendar.get(), zones);
+        addZones(cal, event, calendar.get(), zones, cancel);
         i_cal_component_take_component(calendar.get(), i_cal_component_clone(event));
     }
     e_util_free_nullable_object_slist(events);
@@ -104,36 +125,41 @@ std::string parentName(ESourceRegistry* registry, ESource* source) {
 
 // The registry of calendars answers even when nobody serves it, as an empty one: whether the service is
 // there is asked of the bus itself, which starts it when it is installed but not yet running.
-std::string serviceProblem() {
+std::string serviceProblem(GCancellable* cancel) {
     GError* error = nullptr;
-    Ref<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    Ref<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, cancel, &error));
     if (!bus)
         return "no session bus: " + takeError(error);
     GVariant* reply = g_dbus_connection_call_sync(
-        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "StartServiceByName",
-        g_variant_new("(su)", kRegistryName, 0u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-        kBusTimeoutMs, nullptr, &error);
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "StartServiceByName", g_variant_new("(su)", kRegistryName, 0u), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, cancel, &error);
     if (!reply)
         return "not on the session bus: " + takeError(error);
     g_variant_unref(reply);
     return {};
 }
 
-calendar::Fetched readAll(plist::Date from, plist::Date to, const std::atomic<bool>& abort) {
+std::string timeRange(double from, double to) {
+    return "(occur-in-time-range? (make-time \"" + utcStamp(from) + "\") (make-time \"" + utcStamp(to) +
+           "\"))";
+}
+
+calendar::Fetched readAll(plist::Date from, plist::Date to, const std::atomic<bool>& abort,
+                          GCancellable* cancel) {
     calendar::Fetched f;
-    if (std::string problem = serviceProblem(); !problem.empty()) {
+    if (std::string problem = serviceProblem(cancel); !problem.empty()) {
         f.error = std::move(problem);
         return f;
     }
     GError* error = nullptr;
-    Ref<ESourceRegistry> registry(e_source_registry_new_sync(nullptr, &error));
+    Ref<ESourceRegistry> registry(e_source_registry_new_sync(cancel, &error));
     if (!registry) {
         f.error = "not on the session bus: " + takeError(error);
         return f;
     }
     // Every event with an occurrence in the window, its exceptions with it: the expansion is ours.
-    const std::string query = "(occur-in-time-range? (make-time \"" + utcStamp(from) + "\") (make-time \"" +
-                              utcStamp(to) + "\"))";
+    const std::string query = timeRange(dates::timeIntervalSince1970(from), dates::timeIntervalSince1970(to));
     GList* sources = e_source_registry_list_enabled(registry.get(), E_SOURCE_EXTENSION_CALENDAR);
     for (GList* s = sources; s && !abort; s = s->next) {
         auto* source = static_cast<ESource*>(s->data);
@@ -142,7 +168,7 @@ calendar::Fetched readAll(plist::Date from, plist::Date to, const std::atomic<bo
         cal.sourceName = parentName(registry.get(), source);
         std::string text;
         std::string problem;
-        if (!readCalendar(source, query, text, problem)) {
+        if (!readCalendar(source, query, text, problem, cancel)) {
             f.warnings.push_back(cal.title + " (" + cal.sourceName + "): " + problem);
             continue;
         }
@@ -155,19 +181,278 @@ calendar::Fetched readAll(plist::Date from, plist::Date to, const std::atomic<bo
     return f;
 }
 
+// A fetch stalled for tests, as a call hung on a backend that does not answer.
+void stallForTests(GCancellable* cancel) {
+    const int mode = stallMode;
+    if (mode == 0)
+        return;
+    if (auto* inFlight = stallInFlight.load())
+        *inFlight = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until && !(mode == 1 && g_cancellable_is_cancelled(cancel)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 } // namespace
+
+// What the GLib thread watches, shared with it: dropping the service may leave it behind in a call.
+struct Watch {
+    Watch() = default;
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+    ~Watch() {
+        g_main_loop_unref(loop);
+        g_main_context_unref(context);
+        g_object_unref(cancel);
+    }
+
+    // One calendar followed through a view of the window.
+    struct View {
+        Ref<EClient> client;
+        Ref<ECalClientView> view;
+        Watch* watch = nullptr;
+        View() = default;
+        View(View&&) = default;
+        View& operator=(View&&) = default;
+        ~View() {
+            if (view)
+                g_signal_handlers_disconnect_by_data(view.get(), watch);
+        }
+    };
+
+    // Every call, the fetches' and the thread's, is given up through it at stop().
+    GCancellable* cancel = g_cancellable_new();
+    GMainContext* context = g_main_context_new();
+    GMainLoop* loop = g_main_loop_new(context, FALSE);
+    std::thread thread;
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::function<void()> changed; // cleared at stop()
+    bool stopped = false;
+    bool done = false;
+
+    // The thread's own.
+    Ref<ESourceRegistry> registry;
+    std::map<std::string, View> views;
+    double viewsFrom = 0;
+    GSource* settling = nullptr;
+    gint64 settlingSince = 0;
+    bool sourcesChanged = false;
+
+    void run();
+    void follow(bool renew);
+    void settle(bool sources);
+    void settled();
+};
+
+namespace {
+
+void onObjects(ECalClientView*, gpointer, gpointer data) {
+    static_cast<Watch*>(data)->settle(false);
+}
+
+void onSource(ESourceRegistry*, ESource*, gpointer data) {
+    static_cast<Watch*>(data)->settle(true);
+}
+
+void onSourceChanged(ESourceRegistry*, ESource* source, gpointer data) {
+    // Address books and mail accounts share the registry.
+    if (e_source_has_extension(source, E_SOURCE_EXTENSION_CALENDAR) ||
+        e_source_has_extension(source, E_SOURCE_EXTENSION_COLLECTION))
+        static_cast<Watch*>(data)->settle(true);
+}
+
+gboolean onSettled(gpointer data) {
+    static_cast<Watch*>(data)->settled();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean onRenew(gpointer data) {
+    auto* watch = static_cast<Watch*>(data);
+    if (static_cast<double>(std::time(nullptr)) - watch->viewsFrom > kViewRenewed)
+        watch->follow(true);
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean onQuit(gpointer data) {
+    g_main_loop_quit(static_cast<GMainLoop*>(data));
+    return G_SOURCE_REMOVE;
+}
+
+void attach(GSource* source, GMainContext* context, GSourceFunc call, gpointer data) {
+    g_source_set_callback(source, call, data, nullptr);
+    g_source_attach(source, context);
+}
+
+double unixNow() {
+    return static_cast<double>(std::time(nullptr));
+}
+
+} // namespace
+
+// GLib's signals need a running main context. Qt's loop runs GLib's default context only under its GLib
+// dispatcher, which QT_NO_GLIB turns off, so the service runs a context of its own on this thread.
+void Watch::run() {
+    g_main_context_push_thread_default(context);
+    GError* error = nullptr;
+    if (serviceProblem(cancel).empty())
+        registry.reset(e_source_registry_new_sync(cancel, &error));
+    g_clear_error(&error);
+    if (registry && !g_cancellable_is_cancelled(cancel)) {
+        g_signal_connect(registry.get(), "source-added", G_CALLBACK(onSource), this);
+        g_signal_connect(registry.get(), "source-removed", G_CALLBACK(onSource), this);
+        g_signal_connect(registry.get(), "source-enabled", G_CALLBACK(onSource), this);
+        g_signal_connect(registry.get(), "source-disabled", G_CALLBACK(onSource), this);
+        g_signal_connect(registry.get(), "source-changed", G_CALLBACK(onSourceChanged), this);
+        follow(true);
+        GSource* renew = g_timeout_source_new_seconds(3600);
+        attach(renew, context, onRenew, this);
+        g_source_unref(renew);
+        g_main_loop_run(loop);
+        g_signal_handlers_disconnect_by_data(registry.get(), this);
+    }
+    if (settling) {
+        g_source_destroy(settling);
+        g_source_unref(settling);
+        settling = nullptr;
+    }
+    views.clear();
+    registry.reset();
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+    g_main_context_pop_thread_default(context);
+    std::lock_guard lock(mutex);
+    done = true;
+    finished.notify_all();
+}
+
+// A view on each enabled calendar that tells of changes only, not of what is there already; renewed,
+// all of them follow the window from now. A calendar newly followed is read again, for what changed
+// before its view started.
+void Watch::follow(bool renew) {
+    if (renew) {
+        views.clear();
+        viewsFrom = unixNow();
+    }
+    const std::string query = timeRange(viewsFrom - kViewBefore, viewsFrom + kViewAfter);
+    std::set<std::string> enabled;
+    bool added = false;
+    GList* sources = e_source_registry_list_enabled(registry.get(), E_SOURCE_EXTENSION_CALENDAR);
+    for (GList* s = sources; s && !g_cancellable_is_cancelled(cancel); s = s->next) {
+        auto* source = static_cast<ESource*>(s->data);
+        const std::string uid = e_source_get_uid(source);
+        enabled.insert(uid);
+        if (views.contains(uid))
+            continue;
+        GError* error = nullptr;
+        View v;
+        v.watch = this;
+        v.client.reset(
+            e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, kNoWait, cancel, &error));
+        ECalClientView* view = nullptr;
+        if (!v.client ||
+            !e_cal_client_get_view_sync(E_CAL_CLIENT(v.client.get()), query.c_str(), &view, cancel, &error)) {
+            g_clear_error(&error); // read by the next fetch, which says why
+            continue;
+        }
+        v.view.reset(view);
+        e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
+        for (const char* signal : {"objects-added", "objects-modified", "objects-removed"})
+            g_signal_connect(view, signal, G_CALLBACK(onObjects), this);
+        e_cal_client_view_start(view, &error);
+        if (error) {
+            g_clear_error(&error);
+            continue;
+        }
+        views.emplace(uid, std::move(v));
+        added = true;
+    }
+    g_list_free_full(sources, g_object_unref);
+    std::erase_if(views, [&](const auto& v) { return !enabled.contains(v.first); });
+    if (added)
+        settle(false);
+}
+
+void Watch::settle(bool sources) {
+    sourcesChanged = sourcesChanged || sources;
+    const gint64 now = g_get_monotonic_time();
+    if (settling) {
+        if (now - settlingSince >= kSettleLongestUs)
+            return; // told soon anyway
+        g_source_destroy(settling);
+        g_source_unref(settling);
+    } else {
+        settlingSince = now;
+    }
+    settling = g_timeout_source_new(kSettleMs);
+    attach(settling, context, onSettled, this);
+}
+
+void Watch::settled() {
+    g_source_unref(std::exchange(settling, nullptr));
+    if (std::exchange(sourcesChanged, false))
+        follow(false);
+    std::lock_guard lock(mutex);
+    if (changed)
+        changed();
+}
+
+EdsCalendars::EdsCalendars() : watch_(std::make_shared<Watch>()) {}
+
+EdsCalendars::~EdsCalendars() {
+    stop();
+    if (!watch_->thread.joinable())
+        return;
+    std::unique_lock lock(watch_->mutex);
+    if (watch_->finished.wait_for(lock, kStopWait, [this] { return watch_->done; })) {
+        lock.unlock();
+        watch_->thread.join();
+    } else {
+        watch_->thread.detach(); // inside a call deaf to its cancellation; it keeps what it shares
+    }
+}
+
+void EdsCalendars::watch(std::function<void()> changed) {
+    std::lock_guard lock(watch_->mutex);
+    if (watch_->stopped || watch_->thread.joinable())
+        return;
+    watch_->changed = std::move(changed);
+    watch_->thread = std::thread([watch = watch_] { watch->run(); });
+}
+
+void EdsCalendars::stop() {
+    {
+        std::lock_guard lock(watch_->mutex);
+        watch_->changed = nullptr;
+        watch_->stopped = true;
+    }
+    g_cancellable_cancel(watch_->cancel);
+    // Heard once the loop runs, even if it has not started yet.
+    GSource* quit = g_idle_source_new();
+    attach(quit, watch_->context, onQuit, watch_->loop);
+    g_source_unref(quit);
+}
 
 calendar::Fetched EdsCalendars::fetch(plist::Date from, plist::Date to, const std::atomic<bool>& abort) {
     // Everything the clients attach to the thread's main context is released with it after reading,
     // since nothing on this worker runs that context.
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
-    calendar::Fetched f = readAll(from, to, abort);
+    stallForTests(watch_->cancel);
+    calendar::Fetched f = readAll(from, to, abort, watch_->cancel);
+    if (g_cancellable_is_cancelled(watch_->cancel))
+        f.error = "stopped";
     while (g_main_context_iteration(context, FALSE)) {
     }
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
     return f;
+}
+
+void stallFetchesForTests(int mode, std::atomic<bool>* inFlight) {
+    stallInFlight = inFlight;
+    stallMode = mode;
 }
 
 } // namespace eds

@@ -5,11 +5,15 @@
 #include "TemporaryFolder.h"
 #include "calendar/CalendarPlugin.h"
 
+#include <algorithm>
 #include <csignal>
+#include <dlfcn.h>
+#include <set>
 #include <ctime>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <libecal/libecal.h>
+#include <optional>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -126,15 +130,59 @@ public:
         if (!e_cal_client_add_timezone_sync(client(), zone, nullptr, &error))
             ADD_FAILURE() << failure(error);
     }
-    void create(const std::string& text) {
+    void create(const std::string& text, ECalClient* into = nullptr) {
         Ref<ICalComponent> event(i_cal_component_new_from_string(text.c_str()));
         ASSERT_TRUE(event) << text;
         GError* error = nullptr;
         gchar* uid = nullptr;
-        if (!e_cal_client_create_object_sync(client(), event.get(), E_CAL_OPERATION_FLAG_NONE, &uid, nullptr,
-                                             &error))
+        if (!e_cal_client_create_object_sync(into ? into : client(), event.get(), E_CAL_OPERATION_FLAG_NONE, &uid,
+                                             nullptr, &error))
             ADD_FAILURE() << failure(error);
         g_free(uid);
+    }
+    void modify(const std::string& text) {
+        Ref<ICalComponent> event(i_cal_component_new_from_string(text.c_str()));
+        ASSERT_TRUE(event) << text;
+        GError* error = nullptr;
+        if (!e_cal_client_modify_object_sync(client(), event.get(), E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
+                                             nullptr, &error))
+            ADD_FAILURE() << failure(error);
+    }
+    // Another calendar on this computer, as the calendar application makes one; its client.
+    ECalClient* addCalendar(const std::string& title) {
+        GError* error = nullptr;
+        Ref<ESource> source(e_source_new(nullptr, nullptr, &error));
+        if (!source) {
+            ADD_FAILURE() << failure(error);
+            return nullptr;
+        }
+        e_source_set_display_name(source.get(), title.c_str());
+        e_source_set_parent(source.get(), "local-stub");
+        e_source_backend_set_backend_name(
+            E_SOURCE_BACKEND(e_source_get_extension(source.get(), E_SOURCE_EXTENSION_CALENDAR)), "local");
+        if (!e_source_registry_commit_source_sync(registry_.get(), source.get(), nullptr, &error)) {
+            ADD_FAILURE() << failure(error);
+            return nullptr;
+        }
+        others_.emplace_back(e_source_registry_ref_source(registry_.get(), e_source_get_uid(source.get())));
+        if (!others_.back()) {
+            ADD_FAILURE() << "the registry does not list " << title;
+            return nullptr;
+        }
+        otherClients_.emplace_back(e_cal_client_connect_sync(others_.back().get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
+                                                             static_cast<guint32>(-1), nullptr, &error));
+        if (!otherClients_.back())
+            ADD_FAILURE() << failure(error);
+        return otherClients_.back() ? E_CAL_CLIENT(otherClients_.back().get()) : nullptr;
+    }
+    // Switched off in the registry, as the calendar application's check box does.
+    void disableAddedCalendars() {
+        for (auto& source : others_) {
+            e_source_set_enabled(source.get(), FALSE);
+            GError* error = nullptr;
+            if (!e_source_write_sync(source.get(), nullptr, &error))
+                ADD_FAILURE() << failure(error);
+        }
     }
     // Events as an imported file brings them: a recurring event with its exceptions together.
     void receive(const std::string& events) {
@@ -151,6 +199,8 @@ public:
 private:
     Ref<ESourceRegistry> registry_;
     Ref<EClient> client_;
+    std::vector<Ref<ESource>> others_;
+    std::vector<Ref<EClient>> otherClients_;
 };
 
 // The instant of the day's wall-clock time in the zone, and the day as iCalendar writes it.
@@ -187,6 +237,16 @@ std::string event(const std::string& uid, const std::string& body) {
 class EdsCalendarsTest : public ::testing::Test, public CalendarRig {
 protected:
     EdsCalendarsTest() { makeHome(folder / "home"); }
+    // The sources keep a connection to the bus while they watch: they leave before it.
+    ~EdsCalendarsTest() override {
+        import.reset();
+        sources.reset();
+    }
+
+    void startBus(bool withServices) {
+        bus.emplace(folder.path(), withServices);
+        ASSERT_TRUE(bus->running()) << "dbus-daemon did not start";
+    }
 
     void makeStore() {
         CalendarRig::makeStore(nullptr, kZone);
@@ -205,11 +265,11 @@ protected:
     }
 
     TemporaryFolder folder;
+    std::optional<PrivateBus> bus;
 };
 
 TEST_F(EdsCalendarsTest, TheLocalCalendarsEventsBecomeReminders) {
-    PrivateBus bus(folder.path(), true);
-    ASSERT_TRUE(bus.running()) << "dbus-daemon did not start";
+    ASSERT_NO_FATAL_FAILURE(startBus(true));
     LocalCalendar local;
     ASSERT_EQ(local.problem, "") << "evolution-data-server did not come up on the private bus";
 
@@ -258,8 +318,7 @@ TEST_F(EdsCalendarsTest, TheLocalCalendarsEventsBecomeReminders) {
 }
 
 TEST_F(EdsCalendarsTest, WithoutTheServiceOnTheBusOneLogLineAndTheOtherSourcesGoOn) {
-    PrivateBus bus(folder.path(), false);
-    ASSERT_TRUE(bus.running()) << "dbus-daemon did not start";
+    ASSERT_NO_FATAL_FAILURE(startBus(false));
     const std::time_t soon = std::time(nullptr) + 7200;
     char start[32];
     std::tm tm{};
@@ -280,6 +339,115 @@ TEST_F(EdsCalendarsTest, WithoutTheServiceOnTheBusOneLogLineAndTheOtherSourcesGo
     for (const auto& line : log.lines)
         lines += line.find("evolution-data-server could not be read") != std::string::npos ? 1 : 0;
     EXPECT_EQ(lines, 1);
+}
+
+// An event for the coming day at the given UTC hour, as the calendar application writes one.
+std::string eventTomorrow(const std::string& uid, const std::string& title, int seconds = 86400) {
+    const std::time_t at = std::time(nullptr) + seconds;
+    std::tm tm{};
+    gmtime_r(&at, &tm);
+    char start[32];
+    std::strftime(start, sizeof start, "%Y%m%dT%H%M%SZ", &tm);
+    return event(uid, std::string("DTSTART:") + start + "\r\nSUMMARY:" + title + "\r\n");
+}
+
+// The import as it runs in the program: started, listening to the sources' change notice, and the
+// 15-minute poll far beyond these tests.
+class EdsChangesTest : public EdsCalendarsTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(startBus(true));
+        local.emplace();
+        ASSERT_EQ(local->problem, "") << "evolution-data-server did not come up on the private bus";
+        prefs.set("calendarAccessGranted", true);
+    }
+    void startImport() {
+        makeStore();
+        import->start();
+        importNow(120);
+    }
+    bool queued(const std::string& text) const {
+        for (std::size_t i = 0; i < queue.size(); ++i)
+            if (this->text(i) == text)
+                return true;
+        return false;
+    }
+    bool listed(const std::string& title) const {
+        const auto& events = import->eventList();
+        return std::any_of(events.begin(), events.end(), [&](const auto& e) { return e.title == title; });
+    }
+
+    std::optional<LocalCalendar> local;
+};
+
+TEST_F(EdsChangesTest, AnEventAddedOrChangedBecomesAReminderWithoutWaitingForThePoll) {
+    startImport();
+    ASSERT_EQ(queue.size(), 0u);
+
+    local->create(eventTomorrow("dentist-1", "Dentist"));
+    ASSERT_TRUE(loop.runUntil([&] { return queued("Calendar: Dentist"); }, 60));
+
+    // Renamed in the calendar: the waiting entry follows it.
+    local->modify(eventTomorrow("dentist-1", "Dentist, bring the X-rays"));
+    ASSERT_TRUE(loop.runUntil([&] { return queued("Calendar: Dentist, bring the X-rays"); }, 60));
+    EXPECT_EQ(queue.size(), 1u);
+}
+
+TEST_F(EdsChangesTest, ACalendarSwitchedOffLeavesTheImport) {
+    ECalClient* work = local->addCalendar("Work");
+    ASSERT_TRUE(work);
+    local->create(eventTomorrow("review-1", "Design review"), work);
+    local->create(eventTomorrow("dinner-1", "Dinner", 90000));
+    startImport();
+    ASSERT_TRUE(listed("Design review"));
+    ASSERT_TRUE(listed("Dinner"));
+    const auto titles = [&] {
+        std::set<std::string> out;
+        for (const auto& c : sources->calendars())
+            out.insert(c.title);
+        return out;
+    };
+    ASSERT_TRUE(titles().contains("Work"));
+
+    local->disableAddedCalendars();
+    ASSERT_TRUE(loop.runUntil([&] { return !listed("Design review"); }, 60));
+    EXPECT_TRUE(listed("Dinner"));
+    EXPECT_FALSE(titles().contains("Work"));
+}
+
+// Quitting while evolution-data-server does not answer: a call that hears its cancellation returns at
+// once, one deaf to it is left behind after the short wait; either way quitting does not hang on it.
+TEST_F(EdsCalendarsTest, QuittingDuringAHungCallReturnsPromptly) {
+    ASSERT_NO_FATAL_FAILURE(startBus(false));
+    void* plugin = dlopen(DORVANE_EDS_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(plugin) << dlerror();
+    using Stall = void (*)(int, std::atomic<bool>*);
+    auto stall = reinterpret_cast<Stall>(dlsym(plugin, "dorvane_eds_stall_for_tests"));
+    ASSERT_TRUE(stall);
+    struct Case {
+        int mode;
+        bool leftBehind;
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.mode);
+        std::atomic<bool> inFlight{false};
+        stall(c.mode, &inFlight);
+        log.lines.clear();
+        makeStore();
+        // Set on the worker, which the loop does not hear of.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!inFlight && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(inFlight);
+        const auto before = std::chrono::steady_clock::now();
+        import.reset();
+        sources.reset();
+        // The stalled call would hold on for a minute.
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+        EXPECT_EQ(log.anyContains("did not stop in time"), c.leftBehind);
+        stall(0, nullptr);
+    }
+    dlclose(plugin);
 }
 
 TEST(CalendarPlugin, AMissingOrWrongPluginIsRefusedWithItsReason) {
