@@ -93,7 +93,7 @@ public:
     }
     void terminate() override {
         if (!mayTerminate || mayTerminate())
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
     }
 };
 
@@ -373,7 +373,8 @@ int main(int argc, char** argv) {
     // settings being written still reach the disk.
     platform::TerminationSignals termination([&log](int signal) {
         log.line(std::string("Quitting on signal ") + ::strsignal(signal));
-        QCoreApplication::quit();
+        // Not quit(): that first asks every window to close, and the preferences window may refuse.
+        QCoreApplication::exit(0);
     });
     return application.exec();
 }
