@@ -6,6 +6,7 @@
 #include "store/DataDictionary.h"
 #include "store/ReminderQueue.h"
 #include "sync/QueueMerge.h"
+#include "sync/Sha256.h"
 #include "sync/iCloudController.h"
 
 #include <cmath>
@@ -21,6 +22,8 @@ namespace {
 // the identities the queue held then (to tell a reminder made here from one deleted elsewhere).
 constexpr const char* kSyncedChange = "dataModificationDateLastSynced";
 constexpr const char* kSyncedUUIDs = "syncedReminderUUIDs";
+// The store's version of a record found damaged here: the next pass saves this machine's queue over it.
+constexpr const char* kDamagedVersion = "damagedRecordVersion";
 
 std::string dateText(plist::Date date) {
     const std::time_t t = static_cast<std::time_t>(std::floor(date.secondsSince2001)) + 978307200;
@@ -122,6 +125,22 @@ void iCloudController::doSync() {
 }
 
 void iCloudController::queryAnswered(CloudAnswer answer) {
+    if (!answer.error) {
+        auto damaged = accountObjectForKey(kDamagedVersion);
+        if (damaged && damaged->isString()) {
+            if (damaged->asString() == answer.record.version) {
+                mergeConflictCopies(answer.conflicts);
+                putData(std::move(answer.record));
+                return;
+            }
+            setAccountObject(std::nullopt, kDamagedVersion); // written over meanwhile: read as any other
+            synchronizeAccount();
+        }
+        if (answer.damage && !answer.newerFormat) {
+            setData(std::move(answer.record)); // kept aside, said so, then written over
+            return;
+        }
+    }
     if (answer.error || answer.damage) {
         if (answer.error && answer.error->code == kUnknownItem)
             setAccountObject(plist::Value(false),
@@ -133,15 +152,63 @@ void iCloudController::queryAnswered(CloudAnswer answer) {
     }
     mergeConflictCopies(answer.conflicts);
     const CloudRecord& record = answer.record;
+    auto synced = accountObjectForKey("ourModificationDateLastSynced");
+    const plist::Date S = synced && synced->isDate() ? synced->asDate() : store::kDistantPast;
+    // Our own save whose answer never arrived (the connection broke after the server took it, or while
+    // it was taking it): it counts only once the whole record is read back and found to be ours.
+    const plist::Date R = record.ourModificationDate;
+    if (R != S && lastUpload_ && record.deviceId == deviceId_ && R == lastUpload_->change) {
+        CloudStore* store = s_.stores.store();
+        if (!store) {
+            changeStateTo("red");
+            setSyncing(false);
+            return;
+        }
+        std::weak_ptr<bool> alive = alive_;
+        store->fetch([this, alive, header = record](CloudAnswer whole) {
+            if (!alive.expired())
+                ownSaveChecked(header, std::move(whole));
+        });
+        return;
+    }
+    compare(record);
+}
+
+void iCloudController::ownSaveChecked(const CloudRecord& header, CloudAnswer whole) {
+    if (whole.error) {
+        changeStateTo("red");
+        setSyncing(false);
+        setStatusText("Query Failed: " + errorString(*whole.error));
+        return;
+    }
+    const bool ours = !whole.damage && lastUpload_ && whole.record.deviceId == deviceId_ &&
+                      whole.record.ourModificationDate == header.ourModificationDate &&
+                      sha256(whole.record.asset) == lastUpload_->digest;
+    if (ours) {
+        setAccountObject(plist::Value(lastUpload_->uuids), kSyncedUUIDs);
+        markSynced(whole.record, whole.record.ourModificationDate, nullptr);
+        compare(whole.record);
+        return;
+    }
+    lastUpload_.reset();
+    if (!whole.damage) { // another machine's record after all
+        compare(whole.record);
+        return;
+    }
+    // What the server kept of our save is not whole: a failed save, made again at the next pass over
+    // what is there. The reminders it held are all still here.
+    s_.log.line("putData : Save failed : the record on the server is not whole (" + *whole.damage + ")");
+    setAccountObject(plist::Value(whole.record.version), kDamagedVersion);
+    synchronizeAccount();
+    changeStateTo("red_upload");
+    setStatusText("Upload Failed: " + *whole.damage);
+    setSyncing(false);
+}
+
+void iCloudController::compare(const CloudRecord& record) {
     const plist::Date R = record.ourModificationDate;
     auto synced = accountObjectForKey("ourModificationDateLastSynced");
-    plist::Date S = synced && synced->isDate() ? synced->asDate() : store::kDistantPast;
-    // Our own save whose answer never arrived (the connection broke after the server took it).
-    if (R != S && lastUpload_ && record.deviceId == deviceId_ && R == lastUpload_->change) {
-        setAccountObject(plist::Value(lastUpload_->uuids), kSyncedUUIDs);
-        markSynced(record, R, nullptr);
-        S = R;
-    }
+    const plist::Date S = synced && synced->isDate() ? synced->asDate() : store::kDistantPast;
     const bool cloudChanged = R != S;
     const bool localChanged = changedSinceSync() || !resolvedConflicts_.empty();
     if (cloudChanged && localChanged) {
@@ -273,7 +340,7 @@ void iCloudController::putData(CloudRecord record) {
     record.ourModificationDate = change;
     record.deviceId = deviceId_;
     auto asset = std::make_shared<plist::Data>(record.asset);
-    lastUpload_ = LastUpload{change, {}};
+    lastUpload_ = LastUpload{change, {}, sha256(*asset)};
     for (const std::string& u : reminderUUIDs(plist::keyedUnarchive(*asset)))
         lastUpload_->uuids.push_back(u);
     std::vector<std::string> resolved = resolvedConflicts_;
@@ -292,6 +359,10 @@ void iCloudController::putData(CloudRecord record) {
                             return std::find(resolved.begin(), resolved.end(), name) != resolved.end();
                         });
                         markSynced(saved.record, change, asset.get());
+                        if (accountObjectForKey(kDamagedVersion)) {
+                            setAccountObject(std::nullopt, kDamagedVersion);
+                            synchronizeAccount();
+                        }
                         changeStateTo("green");
                         setStatusText("Upload Successful");
                     }
@@ -335,13 +406,27 @@ void iCloudController::delayedSetData(CloudAnswer answer) {
         const plist::Data& bytes = answer.damage ? answer.damagedBytes : answer.record.asset;
         auto kept = keep(bytes, "Unreadable download", answer.damage ? "dorvanesync" : "dorvane");
         s_.log.line("The downloaded record cannot be read: " + problem);
+        // A damaged record (not a newer Dorvane's) would hold both machines apart: this queue is saved over
+        // it at the next pass, unless a good record is written first. What the damaged one held is not
+        // known, so every reminder here counts as new to the cloud: a merge then loses none of them.
+        const bool writeOver = !answer.newerFormat;
         if (delegate_)
             delegate_->tellUser("The reminders downloaded from " + s_.stores.storeName() + " cannot be read.",
                                 "Your reminders on this computer were left as they were (" + problem + ")." +
-                                    (kept ? " The download was kept as " + kept->string() + "." : ""));
-        if (answer.record.generation != 0) // its header is known: not downloaded again until it changes
+                                    (kept ? " The download was kept as " + kept->string() + "." : "") +
+                                    (writeOver ? " They will be saved to " + s_.stores.storeName() +
+                                                     " in its place."
+                                               : ""));
+        // Not downloaded again until it changes. A record written over it may carry the same date (our
+        // own save made again): that one is still new here, so the date of a damaged one is not taken.
+        if (answer.record.generation != 0 && !writeOver)
             setAccountObject(plist::Value(answer.record.ourModificationDate),
                              "ourModificationDateLastSynced");
+        if (writeOver) {
+            setAccountObject(plist::Value(answer.record.version), kDamagedVersion);
+            setAccountObject(plist::Value(plist::Array()), kSyncedUUIDs);
+            setDataModificationDate();
+        }
         synchronizeAccount();
         changeStateTo("red_download");
         setStatusText("Download Failed: " + problem);

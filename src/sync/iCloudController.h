@@ -133,6 +133,9 @@ private:
     bool changedSinceSync();
     void markSynced(const CloudRecord& record, plist::Date uploadedChange, const plist::Data* asset);
     void queryAnswered(CloudAnswer answer);
+    void ownSaveChecked(const CloudRecord& header, CloudAnswer whole);
+    void compare(const CloudRecord& record);
+    void writeOver(const CloudRecord& damaged);
     void mergeConflictCopies(const std::vector<ConflictCopy>& copies);
     void delayedSetData(CloudAnswer answer);
     std::optional<std::filesystem::path> keep(const plist::Data& bytes, const std::string& what,
@@ -163,6 +166,7 @@ private:
     struct LastUpload {
         plist::Date change;
         plist::Array uuids;
+        std::vector<std::uint8_t> digest; // of the asset sent
     };
     std::optional<LastUpload> lastUpload_; // to know our own save when its answer was lost
     std::string deviceId_;
