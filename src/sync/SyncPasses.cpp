@@ -129,6 +129,11 @@ void iCloudController::queryAnswered(CloudAnswer answer) {
         auto damaged = accountObjectForKey(kDamagedVersion);
         if (damaged && damaged->isString()) {
             if (damaged->asString() == answer.record.version) {
+                if (damagedWaits_ > 0) {
+                    --damagedWaits_;
+                    setSyncing(false);
+                    return;
+                }
                 mergeConflictCopies(answer.conflicts);
                 putData(std::move(answer.record));
                 return;
@@ -187,10 +192,10 @@ void iCloudController::ownSaveChecked(const CloudRecord& header, CloudAnswer who
     if (ours) {
         setAccountObject(plist::Value(lastUpload_->uuids), kSyncedUUIDs);
         markSynced(whole.record, whole.record.ourModificationDate, nullptr);
+        lastUpload_.reset();
         compare(whole.record);
         return;
     }
-    lastUpload_.reset();
     if (!whole.damage) { // another machine's record after all
         compare(whole.record);
         return;
@@ -198,6 +203,9 @@ void iCloudController::ownSaveChecked(const CloudRecord& header, CloudAnswer who
     // What the server kept of our save is not whole: a failed save, made again at the next pass over
     // what is there. The reminders it held are all still here.
     s_.log.line("putData : Save failed : the record on the server is not whole (" + *whole.damage + ")");
+    if (lastUpload_)
+        lastUpload_->leftCut = true;
+    damagedWaits_ = 0;
     setAccountObject(plist::Value(whole.record.version), kDamagedVersion);
     synchronizeAccount();
     changeStateTo("red_upload");
@@ -340,7 +348,7 @@ void iCloudController::putData(CloudRecord record) {
     record.ourModificationDate = change;
     record.deviceId = deviceId_;
     auto asset = std::make_shared<plist::Data>(record.asset);
-    lastUpload_ = LastUpload{change, {}, sha256(*asset)};
+    lastUpload_ = LastUpload{change, {}, sha256(*asset), lastUpload_ && lastUpload_->leftCut};
     for (const std::string& u : reminderUUIDs(plist::keyedUnarchive(*asset)))
         lastUpload_->uuids.push_back(u);
     std::vector<std::string> resolved = resolvedConflicts_;
@@ -359,6 +367,7 @@ void iCloudController::putData(CloudRecord record) {
                             return std::find(resolved.begin(), resolved.end(), name) != resolved.end();
                         });
                         markSynced(saved.record, change, asset.get());
+                        lastUpload_.reset();
                         if (accountObjectForKey(kDamagedVersion)) {
                             setAccountObject(std::nullopt, kDamagedVersion);
                             synchronizeAccount();
@@ -425,6 +434,9 @@ void iCloudController::delayedSetData(CloudAnswer answer) {
         if (writeOver) {
             setAccountObject(plist::Value(answer.record.version), kDamagedVersion);
             setAccountObject(plist::Value(plist::Array()), kSyncedUUIDs);
+            // Cut while another machine saved it: that one still holds what the record lost, and finds
+            // out at its next passes. It is given the time to mend it first, and this queue is merged.
+            damagedWaits_ = !answer.record.deviceId.empty() && answer.record.deviceId != deviceId_ ? 3 : 0;
             setDataModificationDate();
         }
         synchronizeAccount();
@@ -441,7 +453,8 @@ void iCloudController::delayedSetData(CloudAnswer answer) {
     if (localChanged && delegate_) {
         if (auto local = delegate_->getDataDictionary()) {
             std::vector<std::string> base;
-            if (auto previously = accountObjectForKey(kSyncedUUIDs); previously && previously->isArray())
+            if (auto previously = accountObjectForKey(kSyncedUUIDs);
+                previously && previously->isArray() && !(lastUpload_ && lastUpload_->leftCut))
                 for (const plist::Value& u : previously->asArray())
                     if (u.isString())
                         base.push_back(u.asString());
@@ -464,6 +477,7 @@ void iCloudController::delayedSetData(CloudAnswer answer) {
     }
     saveDataToiCloudUserAccount();
     markSynced(answer.record, dataModificationDate(), &answer.record.asset);
+    lastUpload_.reset(); // whatever our last save carried is in this set now
     if (combinedDiffers)
         setDataModificationDate(); // the next pass uploads the combined set
     changeStateTo("green");

@@ -167,8 +167,12 @@ private:
         plist::Date change;
         plist::Array uuids;
         std::vector<std::uint8_t> digest; // of the asset sent
+        // A save of ours (this one or an earlier) was found cut on the server: a record written over it
+        // need not hold what that save or our last sync held, so nothing counts as deleted elsewhere.
+        bool leftCut = false;
     };
     std::optional<LastUpload> lastUpload_; // to know our own save when its answer was lost
+    int damagedWaits_ = 0; // passes left for a damaged record's writer to mend it before we do
     std::string deviceId_;
     std::optional<services::Scheduler::TimerId> syncTimer_;
     std::vector<services::Scheduler::TimerId> delayed_;

@@ -167,8 +167,12 @@ TEST_F(SyncTest, AnUnreadableDownloadReplacesNothingAndIsKeptAside) {
     ASSERT_EQ(b.told.size(), 1u);
     EXPECT_NE(b.told[0].find("cannot be read"), std::string::npos);
     EXPECT_NE(std::find(b.states.begin(), b.states.end(), "red_download"), b.states.end());
-    run(9); // not downloaded again until it changes
-    EXPECT_EQ(b.told.size(), 1u);
+    run(9); // not downloaded again: a mended it, and b merged what a wrote
+    EXPECT_EQ(std::count_if(b.told.begin(), b.told.end(),
+                            [](const std::string& t) { return t.find("cannot be read") != std::string::npos; }),
+              1);
+    EXPECT_EQ(a.uuids(), b.uuids());
+    EXPECT_EQ(a.uuids().size(), 2u);
 }
 
 // A save whose answer was lost only counts when the record on the server is whole and ours.
@@ -192,6 +196,39 @@ TEST_F(SyncTest, AnUnansweredSaveThatLandedCutIsSavedAgain) {
     EXPECT_EQ(a.uuids(), b.uuids());
     EXPECT_EQ(a.controller.syncState(), "green");
     EXPECT_EQ(b.controller.syncState(), "green");
+}
+
+// The laptop fell behind the desktop's last whole save, then found the desktop's next save cut: the
+// desktop mends it first, and what the laptop never saw is not taken for deleted.
+TEST_F(SyncTest, AMachineBehindWhenARecordIsCutLosesNothingOfTheOther) {
+    a.startUsingCloud();
+    b.startUsingCloud();
+    run(10);
+    const auto passes = [&](double seconds, bool laptopToo) {
+        for (double t = 0; t < seconds; t += 0.5) {
+            scheduler.advance(0.5);
+            if (laptopToo) // first: it would win any race
+                storeB.deliver();
+            storeA.deliver();
+            scheduler.runPosted();
+        }
+    };
+    const std::string whole = a.add("Saved whole, never seen by the laptop");
+    passes(4, false);
+    bool cut = true;
+    server.fault = [&](FakeCloudServer::Op op) -> std::optional<cloudsync::CloudError> {
+        if (op == FakeCloudServer::Op::save && std::exchange(cut, false))
+            server.cutNextSave = server.loseNextAnswer = true;
+        return std::nullopt;
+    };
+    const std::string cutShort = a.add("Cut on the way");
+    passes(3.5, false);
+    ASSERT_FALSE(cut);
+    passes(30, true);
+    const std::set<std::string> both{whole, cutShort};
+    EXPECT_EQ(a.uuids(), both);
+    EXPECT_EQ(b.uuids(), both);
+    EXPECT_EQ(server.damage, FakeCloudServer::Damage::none);
 }
 
 // A record found damaged is kept aside, said so, and replaced by this machine's queue at the next pass.
