@@ -163,12 +163,9 @@ void iCloudController::queryAnswered(CloudAnswer answer) {
     // it was taking it): it counts only once the whole record is read back and found to be ours.
     const plist::Date R = record.ourModificationDate;
     if (R != S && lastUpload_ && record.deviceId == deviceId_ && R == lastUpload_->change) {
-        CloudStore* store = s_.stores.store();
-        if (!store) {
-            changeStateTo("red");
-            setSyncing(false);
+        CloudStore* store = storeOrStop();
+        if (!store)
             return;
-        }
         std::weak_ptr<bool> alive = alive_;
         store->fetch([this, alive, header = record](CloudAnswer whole) {
             if (!alive.expired())
@@ -260,14 +257,20 @@ void iCloudController::mergeConflictCopies(const std::vector<ConflictCopy>& copi
     }
 }
 
-void iCloudController::putInitialData() {
-    s_.log.line("iCloudController: putInitialData");
+CloudStore* iCloudController::storeOrStop() {
     CloudStore* store = s_.stores.store();
-    if (!store) {
+    if (!store) { // chosen away during the pass
         changeStateTo("red");
         setSyncing(false);
-        return;
     }
+    return store;
+}
+
+void iCloudController::putInitialData() {
+    s_.log.line("iCloudController: putInitialData");
+    CloudStore* store = storeOrStop();
+    if (!store)
+        return;
     std::weak_ptr<bool> alive = alive_;
     store->query([this, alive, store](CloudAnswer found) {
         if (alive.expired())
@@ -329,12 +332,9 @@ void iCloudController::putData(CloudRecord record) {
     s_.log.line("iCloudController: putData");
     changeStateTo(mergeTimer_ ? "yellow_merge" : "yellow_upload");
     setStatusText(mergeTimer_ ? "Merging" : "Uploading");
-    CloudStore* store = s_.stores.store();
-    if (!store) {
-        changeStateTo("red");
-        setSyncing(false);
+    CloudStore* store = storeOrStop();
+    if (!store)
         return;
-    }
     auto data = dataDictionaryDataFromData();
     if (!data) {
         changeStateTo("red");
@@ -383,12 +383,9 @@ void iCloudController::setData(CloudRecord record) {
     s_.log.line("iCloudController: setData");
     changeStateTo("yellow_download");
     setStatusText("Downloading");
-    CloudStore* store = s_.stores.store();
-    if (!store) {
-        changeStateTo("red");
-        setSyncing(false);
+    CloudStore* store = storeOrStop();
+    if (!store)
         return;
-    }
     (void)record;
     std::weak_ptr<bool> alive = alive_;
     store->fetch([this, alive](CloudAnswer answer) {

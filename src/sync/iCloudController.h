@@ -135,7 +135,8 @@ private:
     void queryAnswered(CloudAnswer answer);
     void ownSaveChecked(const CloudRecord& header, CloudAnswer whole);
     void compare(const CloudRecord& record);
-    void writeOver(const CloudRecord& damaged);
+    // The chosen store, or none after ending the pass.
+    CloudStore* storeOrStop();
     void mergeConflictCopies(const std::vector<ConflictCopy>& copies);
     void delayedSetData(CloudAnswer answer);
     std::optional<std::filesystem::path> keep(const plist::Data& bytes, const std::string& what,

@@ -23,6 +23,17 @@ protected:
         }
     }
 
+    // The next save lands cut short and its answer is lost.
+    void cutAndLoseTheNextSave() {
+        cutPending = true;
+        server.fault = [this](FakeCloudServer::Op op) -> std::optional<cloudsync::CloudError> {
+            if (op == FakeCloudServer::Op::save && std::exchange(cutPending, false))
+                server.cutNextSave = server.loseNextAnswer = true;
+            return std::nullopt;
+        };
+    }
+
+    bool cutPending = false;
     ManualClock clock{plist::Date{700000000}};
     ManualScheduler scheduler{clock};
     FakeCloudServer server;
@@ -180,15 +191,10 @@ TEST_F(SyncTest, AnUnansweredSaveThatLandedCutIsSavedAgain) {
     a.startUsingCloud();
     b.startUsingCloud();
     run(10);
-    bool cut = true;
-    server.fault = [&](FakeCloudServer::Op op) -> std::optional<cloudsync::CloudError> {
-        if (op == FakeCloudServer::Op::save && std::exchange(cut, false))
-            server.cutNextSave = server.loseNextAnswer = true;
-        return std::nullopt;
-    };
+    cutAndLoseTheNextSave();
     const std::string made = a.add("Cut on the way");
     run(4.5);
-    EXPECT_FALSE(cut);
+    EXPECT_FALSE(cutPending);
     const std::string onB = b.add("Meanwhile on the laptop");
     run(20);
     EXPECT_EQ(server.damage, FakeCloudServer::Damage::none);
@@ -215,15 +221,10 @@ TEST_F(SyncTest, AMachineBehindWhenARecordIsCutLosesNothingOfTheOther) {
     };
     const std::string whole = a.add("Saved whole, never seen by the laptop");
     passes(4, false);
-    bool cut = true;
-    server.fault = [&](FakeCloudServer::Op op) -> std::optional<cloudsync::CloudError> {
-        if (op == FakeCloudServer::Op::save && std::exchange(cut, false))
-            server.cutNextSave = server.loseNextAnswer = true;
-        return std::nullopt;
-    };
+    cutAndLoseTheNextSave();
     const std::string cutShort = a.add("Cut on the way");
     passes(3.5, false);
-    ASSERT_FALSE(cut);
+    ASSERT_FALSE(cutPending);
     passes(30, true);
     const std::set<std::string> both{whole, cutShort};
     EXPECT_EQ(a.uuids(), both);
