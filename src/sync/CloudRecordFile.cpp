@@ -62,7 +62,8 @@ std::variant<Parsed, RecordProblem> parseHeader(std::span<const std::uint8_t> by
         return RecordProblem{"the record's header is cut short"};
     if (version != kRecordFormatVersion)
         return RecordProblem{"the record was written in format " + std::to_string(version) +
-                             ", which this version of Dorvane cannot read"};
+                                 ", which this version of Dorvane cannot read",
+                             version > kRecordFormatVersion};
     std::span<const std::uint8_t> id, digest;
     if (!r.big(8, generation) || !r.big(8, dateBits) || !r.big(2, idLength) || idLength > kMaxDeviceId ||
         !r.take(idLength, id) || !r.take(32, digest) || !r.big(8, assetLength))

@@ -25,6 +25,7 @@ plist::Data encodeRecordFile(const CloudRecord& record);
 
 struct RecordProblem {
     std::string reason;
+    bool newerFormat = false; // written by a later Dorvane: whole, for all we know, and never written over
 };
 
 // The header alone (asset left empty), from the first bytes of the file; the asset is not checked.

@@ -54,6 +54,7 @@ struct CloudAnswer {
     // A record that was fetched but cannot be read (damaged, a newer format, a wrong checksum): the
     // reason, and the bytes as they were, to be kept aside.
     std::optional<std::string> damage;
+    bool newerFormat = false; // the damage is a format this version cannot read: never written over
     plist::Data damagedBytes;
 };
 

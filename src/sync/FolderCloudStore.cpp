@@ -163,6 +163,7 @@ CloudAnswer FolderCloudStore::query() {
     auto decoded = decodeRecordHeader(head);
     if (auto* problem = std::get_if<RecordProblem>(&decoded)) {
         answer.damage = problem->reason;
+        answer.newerFormat = problem->newerFormat;
         return answer;
     }
     answer.record = std::get<CloudRecord>(decoded);
@@ -185,6 +186,7 @@ CloudAnswer FolderCloudStore::fetch() {
     auto decoded = decodeRecordFile(file.bytes);
     if (auto* problem = std::get_if<RecordProblem>(&decoded)) {
         answer.damage = problem->reason;
+        answer.newerFormat = problem->newerFormat;
         if (auto header = decodeRecordHeader(file.bytes); std::holds_alternative<CloudRecord>(header))
             answer.record = std::get<CloudRecord>(header);
         answer.damagedBytes = std::move(file.bytes);
@@ -209,6 +211,10 @@ CloudAnswer FolderCloudStore::save(const CloudRecord& record, bool create,
         auto decoded = decodeRecordHeader(head.bytes);
         if (std::holds_alternative<CloudRecord>(decoded))
             current = std::get<CloudRecord>(decoded);
+        else if (const auto& problem = std::get<RecordProblem>(decoded); problem.newerFormat) {
+            answer.error = CloudError{kServerRejectedRequest, problem.reason}; // a later Dorvane's: kept
+            return answer;
+        }
     } else if (head.status == store::FileContents::Status::Failed) {
         answer.error = CloudError{kNetworkFailure, head.error};
         return answer;

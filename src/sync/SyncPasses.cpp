@@ -6,6 +6,7 @@
 #include "store/DataDictionary.h"
 #include "store/ReminderQueue.h"
 #include "sync/QueueMerge.h"
+#include "sync/Sha256.h"
 #include "sync/iCloudController.h"
 
 #include <cmath>
@@ -21,6 +22,8 @@ namespace {
 // the identities the queue held then (to tell a reminder made here from one deleted elsewhere).
 constexpr const char* kSyncedChange = "dataModificationDateLastSynced";
 constexpr const char* kSyncedUUIDs = "syncedReminderUUIDs";
+// The store's version of a record found damaged here: the next pass saves this machine's queue over it.
+constexpr const char* kDamagedVersion = "damagedRecordVersion";
 
 std::string dateText(plist::Date date) {
     const std::time_t t = static_cast<std::time_t>(std::floor(date.secondsSince2001)) + 978307200;
@@ -122,6 +125,27 @@ void iCloudController::doSync() {
 }
 
 void iCloudController::queryAnswered(CloudAnswer answer) {
+    if (!answer.error) {
+        auto damaged = accountObjectForKey(kDamagedVersion);
+        if (damaged && damaged->isString()) {
+            if (damaged->asString() == answer.record.version) {
+                if (damagedWaits_ > 0) {
+                    --damagedWaits_;
+                    setSyncing(false);
+                    return;
+                }
+                mergeConflictCopies(answer.conflicts);
+                putData(std::move(answer.record));
+                return;
+            }
+            setAccountObject(std::nullopt, kDamagedVersion); // written over meanwhile: read as any other
+            synchronizeAccount();
+        }
+        if (answer.damage && !answer.newerFormat) {
+            setData(std::move(answer.record)); // kept aside, said so, then written over
+            return;
+        }
+    }
     if (answer.error || answer.damage) {
         if (answer.error && answer.error->code == kUnknownItem)
             setAccountObject(plist::Value(false),
@@ -133,15 +157,63 @@ void iCloudController::queryAnswered(CloudAnswer answer) {
     }
     mergeConflictCopies(answer.conflicts);
     const CloudRecord& record = answer.record;
+    auto synced = accountObjectForKey("ourModificationDateLastSynced");
+    const plist::Date S = synced && synced->isDate() ? synced->asDate() : store::kDistantPast;
+    // Our own save whose answer never arrived (the connection broke after the server took it, or while
+    // it was taking it): it counts only once the whole record is read back and found to be ours.
+    const plist::Date R = record.ourModificationDate;
+    if (R != S && lastUpload_ && record.deviceId == deviceId_ && R == lastUpload_->change) {
+        CloudStore* store = storeOrStop();
+        if (!store)
+            return;
+        std::weak_ptr<bool> alive = alive_;
+        store->fetch([this, alive, header = record](CloudAnswer whole) {
+            if (!alive.expired())
+                ownSaveChecked(header, std::move(whole));
+        });
+        return;
+    }
+    compare(record);
+}
+
+void iCloudController::ownSaveChecked(const CloudRecord& header, CloudAnswer whole) {
+    if (whole.error) {
+        changeStateTo("red");
+        setSyncing(false);
+        setStatusText("Query Failed: " + errorString(*whole.error));
+        return;
+    }
+    const bool ours = !whole.damage && lastUpload_ && whole.record.deviceId == deviceId_ &&
+                      whole.record.ourModificationDate == header.ourModificationDate &&
+                      sha256(whole.record.asset) == lastUpload_->digest;
+    if (ours) {
+        setAccountObject(plist::Value(lastUpload_->uuids), kSyncedUUIDs);
+        markSynced(whole.record, whole.record.ourModificationDate, nullptr);
+        lastUpload_.reset();
+        compare(whole.record);
+        return;
+    }
+    if (!whole.damage) { // another machine's record after all
+        compare(whole.record);
+        return;
+    }
+    // What the server kept of our save is not whole: a failed save, made again at the next pass over
+    // what is there. The reminders it held are all still here.
+    s_.log.line("putData : Save failed : the record on the server is not whole (" + *whole.damage + ")");
+    if (lastUpload_)
+        lastUpload_->leftCut = true;
+    damagedWaits_ = 0;
+    setAccountObject(plist::Value(whole.record.version), kDamagedVersion);
+    synchronizeAccount();
+    changeStateTo("red_upload");
+    setStatusText("Upload Failed: " + *whole.damage);
+    setSyncing(false);
+}
+
+void iCloudController::compare(const CloudRecord& record) {
     const plist::Date R = record.ourModificationDate;
     auto synced = accountObjectForKey("ourModificationDateLastSynced");
-    plist::Date S = synced && synced->isDate() ? synced->asDate() : store::kDistantPast;
-    // Our own save whose answer never arrived (the connection broke after the server took it).
-    if (R != S && lastUpload_ && record.deviceId == deviceId_ && R == lastUpload_->change) {
-        setAccountObject(plist::Value(lastUpload_->uuids), kSyncedUUIDs);
-        markSynced(record, R, nullptr);
-        S = R;
-    }
+    const plist::Date S = synced && synced->isDate() ? synced->asDate() : store::kDistantPast;
     const bool cloudChanged = R != S;
     const bool localChanged = changedSinceSync() || !resolvedConflicts_.empty();
     if (cloudChanged && localChanged) {
@@ -185,14 +257,20 @@ void iCloudController::mergeConflictCopies(const std::vector<ConflictCopy>& copi
     }
 }
 
-void iCloudController::putInitialData() {
-    s_.log.line("iCloudController: putInitialData");
+CloudStore* iCloudController::storeOrStop() {
     CloudStore* store = s_.stores.store();
-    if (!store) {
+    if (!store) { // chosen away during the pass
         changeStateTo("red");
         setSyncing(false);
-        return;
     }
+    return store;
+}
+
+void iCloudController::putInitialData() {
+    s_.log.line("iCloudController: putInitialData");
+    CloudStore* store = storeOrStop();
+    if (!store)
+        return;
     std::weak_ptr<bool> alive = alive_;
     store->query([this, alive, store](CloudAnswer found) {
         if (alive.expired())
@@ -254,12 +332,9 @@ void iCloudController::putData(CloudRecord record) {
     s_.log.line("iCloudController: putData");
     changeStateTo(mergeTimer_ ? "yellow_merge" : "yellow_upload");
     setStatusText(mergeTimer_ ? "Merging" : "Uploading");
-    CloudStore* store = s_.stores.store();
-    if (!store) {
-        changeStateTo("red");
-        setSyncing(false);
+    CloudStore* store = storeOrStop();
+    if (!store)
         return;
-    }
     auto data = dataDictionaryDataFromData();
     if (!data) {
         changeStateTo("red");
@@ -273,7 +348,7 @@ void iCloudController::putData(CloudRecord record) {
     record.ourModificationDate = change;
     record.deviceId = deviceId_;
     auto asset = std::make_shared<plist::Data>(record.asset);
-    lastUpload_ = LastUpload{change, {}};
+    lastUpload_ = LastUpload{change, {}, sha256(*asset), lastUpload_ && lastUpload_->leftCut};
     for (const std::string& u : reminderUUIDs(plist::keyedUnarchive(*asset)))
         lastUpload_->uuids.push_back(u);
     std::vector<std::string> resolved = resolvedConflicts_;
@@ -292,6 +367,11 @@ void iCloudController::putData(CloudRecord record) {
                             return std::find(resolved.begin(), resolved.end(), name) != resolved.end();
                         });
                         markSynced(saved.record, change, asset.get());
+                        lastUpload_.reset();
+                        if (accountObjectForKey(kDamagedVersion)) {
+                            setAccountObject(std::nullopt, kDamagedVersion);
+                            synchronizeAccount();
+                        }
                         changeStateTo("green");
                         setStatusText("Upload Successful");
                     }
@@ -303,12 +383,9 @@ void iCloudController::setData(CloudRecord record) {
     s_.log.line("iCloudController: setData");
     changeStateTo("yellow_download");
     setStatusText("Downloading");
-    CloudStore* store = s_.stores.store();
-    if (!store) {
-        changeStateTo("red");
-        setSyncing(false);
+    CloudStore* store = storeOrStop();
+    if (!store)
         return;
-    }
     (void)record;
     std::weak_ptr<bool> alive = alive_;
     store->fetch([this, alive](CloudAnswer answer) {
@@ -335,13 +412,30 @@ void iCloudController::delayedSetData(CloudAnswer answer) {
         const plist::Data& bytes = answer.damage ? answer.damagedBytes : answer.record.asset;
         auto kept = keep(bytes, "Unreadable download", answer.damage ? "dorvanesync" : "dorvane");
         s_.log.line("The downloaded record cannot be read: " + problem);
+        // A damaged record (not a newer Dorvane's) would hold both machines apart: this queue is saved over
+        // it at the next pass, unless a good record is written first. What the damaged one held is not
+        // known, so every reminder here counts as new to the cloud: a merge then loses none of them.
+        const bool writeOver = !answer.newerFormat;
         if (delegate_)
             delegate_->tellUser("The reminders downloaded from " + s_.stores.storeName() + " cannot be read.",
                                 "Your reminders on this computer were left as they were (" + problem + ")." +
-                                    (kept ? " The download was kept as " + kept->string() + "." : ""));
-        if (answer.record.generation != 0) // its header is known: not downloaded again until it changes
+                                    (kept ? " The download was kept as " + kept->string() + "." : "") +
+                                    (writeOver ? " They will be saved to " + s_.stores.storeName() +
+                                                     " in its place."
+                                               : ""));
+        // Not downloaded again until it changes. A record written over it may carry the same date (our
+        // own save made again): that one is still new here, so the date of a damaged one is not taken.
+        if (answer.record.generation != 0 && !writeOver)
             setAccountObject(plist::Value(answer.record.ourModificationDate),
                              "ourModificationDateLastSynced");
+        if (writeOver) {
+            setAccountObject(plist::Value(answer.record.version), kDamagedVersion);
+            setAccountObject(plist::Value(plist::Array()), kSyncedUUIDs);
+            // Cut while another machine saved it: that one still holds what the record lost, and finds
+            // out at its next passes. It is given the time to mend it first, and this queue is merged.
+            damagedWaits_ = !answer.record.deviceId.empty() && answer.record.deviceId != deviceId_ ? 3 : 0;
+            setDataModificationDate();
+        }
         synchronizeAccount();
         changeStateTo("red_download");
         setStatusText("Download Failed: " + problem);
@@ -356,7 +450,8 @@ void iCloudController::delayedSetData(CloudAnswer answer) {
     if (localChanged && delegate_) {
         if (auto local = delegate_->getDataDictionary()) {
             std::vector<std::string> base;
-            if (auto previously = accountObjectForKey(kSyncedUUIDs); previously && previously->isArray())
+            if (auto previously = accountObjectForKey(kSyncedUUIDs);
+                previously && previously->isArray() && !(lastUpload_ && lastUpload_->leftCut))
                 for (const plist::Value& u : previously->asArray())
                     if (u.isString())
                         base.push_back(u.asString());
@@ -379,6 +474,7 @@ void iCloudController::delayedSetData(CloudAnswer answer) {
     }
     saveDataToiCloudUserAccount();
     markSynced(answer.record, dataModificationDate(), &answer.record.asset);
+    lastUpload_.reset(); // whatever our last save carried is in this set now
     if (combinedDiffers)
         setDataModificationDate(); // the next pass uploads the combined set
     changeStateTo("green");

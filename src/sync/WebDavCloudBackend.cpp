@@ -576,6 +576,7 @@ WebDavCloudBackend::Snapshot WebDavCloudBackend::read(bool whole, std::optional<
         auto decoded = whole ? decodeRecordFile(got.body) : decodeRecordHeader(got.body);
         if (auto* problem = std::get_if<RecordProblem>(&decoded)) {
             s.damage = problem->reason;
+            s.newerFormat = problem->newerFormat;
             if (auto header = decodeRecordHeader(got.body); std::holds_alternative<CloudRecord>(header))
                 s.record = std::get<CloudRecord>(header);
             s.bytes = std::move(got.body);
@@ -593,6 +594,7 @@ CloudAnswer WebDavCloudBackend::answerOf(Snapshot snapshot, bool whole) {
     CloudAnswer answer;
     answer.error = snapshot.error;
     answer.damage = snapshot.damage;
+    answer.newerFormat = snapshot.newerFormat;
     answer.record = std::move(snapshot.record);
     if (whole)
         answer.damagedBytes = std::move(snapshot.bytes);

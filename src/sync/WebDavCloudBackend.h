@@ -87,6 +87,7 @@ private:
         std::string etag;
         CloudRecord record;
         std::optional<std::string> damage;
+        bool newerFormat = false;
         plist::Data bytes;
     };
 

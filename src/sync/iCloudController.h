@@ -133,6 +133,10 @@ private:
     bool changedSinceSync();
     void markSynced(const CloudRecord& record, plist::Date uploadedChange, const plist::Data* asset);
     void queryAnswered(CloudAnswer answer);
+    void ownSaveChecked(const CloudRecord& header, CloudAnswer whole);
+    void compare(const CloudRecord& record);
+    // The chosen store, or none after ending the pass.
+    CloudStore* storeOrStop();
     void mergeConflictCopies(const std::vector<ConflictCopy>& copies);
     void delayedSetData(CloudAnswer answer);
     std::optional<std::filesystem::path> keep(const plist::Data& bytes, const std::string& what,
@@ -163,8 +167,13 @@ private:
     struct LastUpload {
         plist::Date change;
         plist::Array uuids;
+        std::vector<std::uint8_t> digest; // of the asset sent
+        // A save of ours (this one or an earlier) was found cut on the server: a record written over it
+        // need not hold what that save or our last sync held, so nothing counts as deleted elsewhere.
+        bool leftCut = false;
     };
     std::optional<LastUpload> lastUpload_; // to know our own save when its answer was lost
+    int damagedWaits_ = 0; // passes left for a damaged record's writer to mend it before we do
     std::string deviceId_;
     std::optional<services::Scheduler::TimerId> syncTimer_;
     std::vector<services::Scheduler::TimerId> delayed_;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace testing_support {
 
@@ -18,6 +19,12 @@ struct FakeCloudServer {
     std::function<std::optional<cloudsync::CloudError>(Op)> fault;
     // Set by fault to take a save and then lose its answer (the connection broke afterwards).
     bool loseNextAnswer = false;
+    // How the stored record is unreadable: its body cut (a query still reads the header), its header cut
+    // too, or written in a newer format. A save replaces it.
+    enum class Damage { none, body, header, newerFormat };
+    Damage damage = Damage::none;
+    // Set by fault: the next save lands cut short, as a server stopped mid-write leaves it.
+    bool cutNextSave = false;
     int queries = 0, fetches = 0, saves = 0;
 
     cloudsync::CloudAnswer answer(Op op, const cloudsync::CloudRecord* toSave, bool create,
@@ -38,6 +45,7 @@ struct FakeCloudServer {
             next.generation = record ? record->generation + 1 : 1;
             next.version = std::to_string(next.generation);
             record = next;
+            damage = std::exchange(cutNextSave, false) ? Damage::body : Damage::none;
             std::erase_if(conflicts, [&](const cloudsync::ConflictCopy& c) {
                 return std::find(resolved.begin(), resolved.end(), c.name) != resolved.end();
             });
@@ -51,6 +59,18 @@ struct FakeCloudServer {
             return a;
         }
         a.record = *record;
+        if (damage != Damage::none && (op == Op::fetch || damage != Damage::body)) {
+            a.damage = damage == Damage::newerFormat ? "the record was written in format 2" : "the record is cut short";
+            a.newerFormat = damage == Damage::newerFormat;
+            if (damage != Damage::body) { // nothing of the header could be read
+                a.record = cloudsync::CloudRecord();
+                a.record.version = record->version;
+            }
+            a.record.asset.clear();
+            if (op == Op::fetch)
+                a.damagedBytes = {'D', 'O', 'R', 'V'};
+            return a;
+        }
         if (op == Op::query) {
             a.record.asset.clear();
             a.conflicts = conflicts;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 
 namespace testing_support {
 
@@ -51,20 +52,23 @@ bool readRequest(int fd, std::string& head, std::string& body) {
     return true;
 }
 
-// The head with its Connection header replaced by "close": one request per upstream connection.
-std::string closing(const std::string& head) {
+// The head with its Connection header replaced by "close": one request per upstream connection; and
+// its Content-Length by length when given.
+std::string closing(const std::string& head, std::optional<std::size_t> length = std::nullopt) {
     std::string out;
     std::size_t pos = 0;
     while (pos < head.size()) {
         const auto eol = head.find("\r\n", pos);
         const std::string line = head.substr(pos, eol - pos);
         pos = eol + 2;
-        std::string lower = line.substr(0, 11);
+        std::string lower = line.substr(0, line.find(':') + 1);
         for (char& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower != "connection:")
+        if (lower != "connection:" && (!length || lower != "content-length:"))
             out += line + "\r\n";
     }
+    if (length)
+        out += "Content-Length: " + std::to_string(*length) + "\r\n";
     return out + "Connection: close\r\n\r\n";
 }
 
@@ -171,7 +175,9 @@ void FaultyProxy::serve(int client) {
         const int upstream = connectTo(target_);
         if (upstream >= 0) {
             ::setsockopt(upstream, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-            const std::string request = closing(head) + body;
+            const bool cut = fault.kind == Fault::Kind::cutBody;
+            const std::string request =
+                cut ? closing(head, body.size() / 2) + body.substr(0, body.size() / 2) : closing(head) + body;
             std::string answer;
             if (sendAll(upstream, request.data(), request.size())) {
                 char buffer[65536];
@@ -181,6 +187,8 @@ void FaultyProxy::serve(int client) {
             ::close(upstream);
             if (fault.kind == Fault::Kind::cutAnswer)
                 answer.resize(answer.size() / 2);
+            else if (cut)
+                answer.clear();
             sendAll(client, answer.data(), answer.size());
         }
     }

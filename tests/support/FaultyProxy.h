@@ -12,12 +12,13 @@ namespace testing_support {
 
 // An HTTP proxy of the test's own on 127.0.0.1 in front of a server on another loopback port, one
 // request per connection. For each request the test's rule decides: pass it on, answer with a status of
-// its own (codes the real servers will not give), or pass it on and cut the answer halfway (the server
-// took it; the client never hears).
+// its own (codes the real servers will not give), pass it on and cut the answer halfway (the server
+// took it; the client never hears), or pass on only the first half of its body, as all there is, and
+// answer nothing (what a server stopped mid-write leaves, and the client never hears).
 class FaultyProxy {
 public:
     struct Fault {
-        enum class Kind { none, answer, cutAnswer, refuse, stall }; // stall: no answer until the proxy ends
+        enum class Kind { none, answer, cutAnswer, cutBody, refuse, stall }; // stall: no answer until the proxy ends
         Kind kind = Kind::none;
         int status = 0;
         std::string header; // one extra header line for an answer, e.g. "Retry-After: 1"

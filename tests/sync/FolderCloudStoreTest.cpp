@@ -81,10 +81,23 @@ TEST(FolderCloudStore, DamageIsReportedNotHidden) {
     const auto fetched = store.fetch();
     ASSERT_TRUE(fetched.damage);
     EXPECT_NE(fetched.damage->find("checksum"), std::string::npos);
+    EXPECT_FALSE(fetched.newerFormat);
     EXPECT_EQ(fetched.damagedBytes, bytes);
     bytes[11] = 9; // format 9
     ASSERT_TRUE(store::writeFileAtomically(shared / "DataDictionaryData.dorvanesync", bytes, 0600).ok);
-    EXPECT_NE(store.fetch().damage->find("format 9"), std::string::npos);
+    const auto newer = store.fetch();
+    EXPECT_NE(newer.damage->find("format 9"), std::string::npos);
+    EXPECT_TRUE(newer.newerFormat);
+    EXPECT_TRUE(store.query().newerFormat);
+    // A later Dorvane's record is never written over; a damaged one of ours may be.
+    EXPECT_TRUE(store.save(r, false, {}).error);
+    EXPECT_EQ(store::readWholeFile(shared / "DataDictionaryData.dorvanesync", 1 << 20).bytes, bytes);
+    bytes[11] = 1;
+    bytes.resize(bytes.size() - 2);
+    ASSERT_TRUE(store::writeFileAtomically(shared / "DataDictionaryData.dorvanesync", bytes, 0600).ok);
+    r.version = store.query().record.version;
+    EXPECT_FALSE(store.save(r, false, {}).error);
+    EXPECT_FALSE(store.fetch().damage);
 }
 
 TEST(FolderCloudStore, RecognisesTheSyncToolsConflictNames) {

@@ -1,10 +1,12 @@
 // The WebDAV store against real servers started on 127.0.0.1: Apache's mod_dav_fs, SabreDAV (as
 // Nextcloud answers) and rclone (which ignores conditions, so it is written to under a lock).
 #include "WebDavServers.h"
+#include "store/AtomicFile.h"
 #include "sync/CloudRecordFile.h"
 #include "sync/WorkerCloudStore.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
 
 using namespace synctest;
@@ -36,6 +38,25 @@ protected:
     TemporaryFolder folder;
     testing_support::DavTestServer server{GetParam(), folder.path(), kDavUser, kDavPassword};
 };
+
+// Passes on only half of the first save of the record, and no answer.
+testing_support::FaultyProxy::Rule cutFirstRecordPut(std::atomic<int>& cuts) {
+    return [&cuts](const std::string& method, const std::string& path) {
+        testing_support::FaultyProxy::Fault f;
+        if (method == "PUT" && path.find(cloudsync::kRecordFileName) != std::string::npos && cuts-- > 0)
+            f.kind = testing_support::FaultyProxy::Fault::Kind::cutBody;
+        return f;
+    };
+}
+
+void expectWholeRecord(const std::filesystem::path& root) {
+    const auto file = store::readWholeFile(root / "sync" / "dorvane" / cloudsync::kRecordFileName,
+                                           cloudsync::kRecordMaxBytes);
+    ASSERT_EQ(file.status, store::FileContents::Status::Read);
+    const auto decoded = cloudsync::decodeRecordFile(file.bytes);
+    EXPECT_TRUE(std::holds_alternative<cloudsync::CloudRecord>(decoded))
+        << std::get<cloudsync::RecordProblem>(decoded).reason;
+}
 
 std::string kindName(const ::testing::TestParamInfo<Kind>& info) {
     return testing_support::DavTestServer::name(info.param);
@@ -268,6 +289,21 @@ TEST_F(WebDavFaults, ASaveWhoseAnswerWasCutOffIsNotLost) {
     EXPECT_EQ(pair.b.uuids(), pair.a.uuids());
 }
 
+// The server kept only half of a save and its answer never came: the header is ours, the body is not whole.
+TEST_F(WebDavFaults, ASaveThatLandedCutAndUnansweredIsSavedAgain) {
+    DavPair pair(davFolder(proxy.url("")));
+    pair.start();
+    pair.run(12);
+    std::atomic<int> cuts = 1;
+    proxy.setRule(cutFirstRecordPut(cuts));
+    const std::string made = pair.a.add("Cut on the way");
+    pair.run(30);
+    EXPECT_LT(cuts, 1) << "no save was cut";
+    EXPECT_EQ(pair.b.uuids(), std::set<std::string>{made}) << pair.b.controller.syncStatusText();
+    EXPECT_EQ(pair.a.uuids(), pair.b.uuids());
+    expectWholeRecord(server.root());
+}
+
 TEST(WebDavLocking, AServerThatIgnoresConditionsAndCannotLockIsRefusedAsUnsafe) {
     TemporaryFolder folder;
     testing_support::DavTestServer rclone(Kind::rclone, folder.path(), kDavUser, kDavPassword);
@@ -357,6 +393,31 @@ TEST_P(WebDavRestart, AServerRestartedDuringTransfersLosesNothing) {
     }
     EXPECT_EQ(pair.a.uuids(), made) << pair.a.controller.syncStatusText();
     EXPECT_EQ(pair.b.uuids(), made) << pair.b.controller.syncStatusText();
+}
+
+// A server stopped while it wrote the record, where it keeps what arrived: the record is really cut.
+TEST_P(WebDavRestart, ARecordLeftCutByARestartIsReplacedAndNothingIsLost) {
+    TemporaryFolder folder;
+    testing_support::DavTestServer server(GetParam(), folder.path(), kDavUser, kDavPassword);
+    ASSERT_TRUE(server.running());
+    testing_support::FaultyProxy proxy(server.port());
+    DavPair pair(davFolder(proxy.url("")));
+    std::set<std::string> made{pair.a.add("Before")};
+    pair.start();
+    pair.run(12);
+    std::atomic<int> cuts = 1;
+    proxy.setRule(cutFirstRecordPut(cuts));
+    made.insert(pair.a.add("Cut by the restart"));
+    pair.run(3);
+    server.stop();
+    made.insert(pair.b.add("Made while the server was down"));
+    pair.run(3);
+    ASSERT_TRUE(server.start());
+    pair.run(40);
+    EXPECT_LT(cuts, 1) << "no save was cut";
+    EXPECT_EQ(pair.a.uuids(), made) << pair.a.controller.syncStatusText();
+    EXPECT_EQ(pair.b.uuids(), made) << pair.b.controller.syncStatusText();
+    expectWholeRecord(server.root());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WebDavRestart, ::testing::Values(Kind::apache, Kind::sabre, Kind::rclone),

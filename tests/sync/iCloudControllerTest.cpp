@@ -12,15 +12,28 @@ namespace {
 class SyncTest : public ::testing::Test {
 protected:
     // Virtual time in half seconds; the servers answer as soon as asked.
-    void run(double seconds) {
+    void run(double seconds, FakeCloudStore* other = nullptr) {
         for (double t = 0; t < seconds; t += 0.5) {
             scheduler.advance(0.5);
             storeA.deliver();
             storeB.deliver();
+            if (other)
+                other->deliver();
             scheduler.runPosted();
         }
     }
 
+    // The next save lands cut short and its answer is lost.
+    void cutAndLoseTheNextSave() {
+        cutPending = true;
+        server.fault = [this](FakeCloudServer::Op op) -> std::optional<cloudsync::CloudError> {
+            if (op == FakeCloudServer::Op::save && std::exchange(cutPending, false))
+                server.cutNextSave = server.loseNextAnswer = true;
+            return std::nullopt;
+        };
+    }
+
+    bool cutPending = false;
     ManualClock clock{plist::Date{700000000}};
     ManualScheduler scheduler{clock};
     FakeCloudServer server;
@@ -165,8 +178,130 @@ TEST_F(SyncTest, AnUnreadableDownloadReplacesNothingAndIsKeptAside) {
     ASSERT_EQ(b.told.size(), 1u);
     EXPECT_NE(b.told[0].find("cannot be read"), std::string::npos);
     EXPECT_NE(std::find(b.states.begin(), b.states.end(), "red_download"), b.states.end());
-    run(9); // not downloaded again until it changes
-    EXPECT_EQ(b.told.size(), 1u);
+    run(9); // not downloaded again: a mended it, and b merged what a wrote
+    EXPECT_EQ(std::count_if(b.told.begin(), b.told.end(),
+                            [](const std::string& t) { return t.find("cannot be read") != std::string::npos; }),
+              1);
+    EXPECT_EQ(a.uuids(), b.uuids());
+    EXPECT_EQ(a.uuids().size(), 2u);
+}
+
+// A save whose answer was lost only counts when the record on the server is whole and ours.
+TEST_F(SyncTest, AnUnansweredSaveThatLandedCutIsSavedAgain) {
+    a.startUsingCloud();
+    b.startUsingCloud();
+    run(10);
+    cutAndLoseTheNextSave();
+    const std::string made = a.add("Cut on the way");
+    run(4.5);
+    EXPECT_FALSE(cutPending);
+    const std::string onB = b.add("Meanwhile on the laptop");
+    run(20);
+    EXPECT_EQ(server.damage, FakeCloudServer::Damage::none);
+    EXPECT_EQ(b.uuids(), (std::set<std::string>{made, onB})) << b.controller.syncStatusText();
+    EXPECT_EQ(a.uuids(), b.uuids());
+    EXPECT_EQ(a.controller.syncState(), "green");
+    EXPECT_EQ(b.controller.syncState(), "green");
+}
+
+// The laptop fell behind the desktop's last whole save, then found the desktop's next save cut: the
+// desktop mends it first, and what the laptop never saw is not taken for deleted.
+TEST_F(SyncTest, AMachineBehindWhenARecordIsCutLosesNothingOfTheOther) {
+    a.startUsingCloud();
+    b.startUsingCloud();
+    run(10);
+    const auto passes = [&](double seconds, bool laptopToo) {
+        for (double t = 0; t < seconds; t += 0.5) {
+            scheduler.advance(0.5);
+            if (laptopToo) // first: it would win any race
+                storeB.deliver();
+            storeA.deliver();
+            scheduler.runPosted();
+        }
+    };
+    const std::string whole = a.add("Saved whole, never seen by the laptop");
+    passes(4, false);
+    cutAndLoseTheNextSave();
+    const std::string cutShort = a.add("Cut on the way");
+    passes(3.5, false);
+    ASSERT_FALSE(cutPending);
+    passes(30, true);
+    const std::set<std::string> both{whole, cutShort};
+    EXPECT_EQ(a.uuids(), both);
+    EXPECT_EQ(b.uuids(), both);
+    EXPECT_EQ(server.damage, FakeCloudServer::Damage::none);
+}
+
+// A record found damaged is kept aside, said so, and replaced by this machine's queue at the next pass.
+TEST_F(SyncTest, ADamagedRecordIsKeptAsideAndReplacedByTheQueueThatFoundIt) {
+    for (auto damage : {FakeCloudServer::Damage::body, FakeCloudServer::Damage::header}) {
+        SCOPED_TRACE(damage == FakeCloudServer::Damage::body ? "body cut" : "header cut");
+        FakeCloudServer place;
+        FakeCloudStore store{place};
+        Machine m{clock, scheduler, store};
+        const std::string mine = m.add("Mine");
+        m.startUsingCloud();
+        run(10, &store);
+        ASSERT_TRUE(place.record);
+        place.damage = damage;
+        place.record->generation += 1;
+        place.record->version = std::to_string(place.record->generation);
+        place.record->ourModificationDate.secondsSince2001 += 1;
+        run(15, &store);
+        EXPECT_EQ(place.damage, FakeCloudServer::Damage::none);
+        ASSERT_EQ(m.told.size(), 1u);
+        EXPECT_NE(m.told[0].find("cannot be read"), std::string::npos);
+        EXPECT_NE(m.told[0].find("kept as"), std::string::npos);
+        EXPECT_EQ(m.uuids(), std::set<std::string>{mine});
+        EXPECT_EQ(cloudsync::reminderUUIDs(plist::keyedUnarchive(place.record->asset)),
+                  std::vector<std::string>{mine});
+        EXPECT_EQ(m.controller.syncState(), "green");
+    }
+}
+
+// The save over a damaged record is conditional: a good record written meanwhile wins and is merged.
+TEST_F(SyncTest, AGoodRecordWrittenOverTheDamagedOneMeanwhileIsMerged) {
+    const std::string onB = b.add("On the laptop");
+    b.startUsingCloud();
+    run(10);
+    server.damage = FakeCloudServer::Damage::body;
+    server.record->generation += 1;
+    server.record->version = std::to_string(server.record->generation);
+    server.record->ourModificationDate.secondsSince2001 += 1;
+    while (b.told.empty() && clock.now().secondsSince2001 < 700000100)
+        run(0.5);
+    ASSERT_EQ(b.told.size(), 1u);
+    // Another machine mends it first.
+    store::ReminderQueue other;
+    store::ReminderEntry e = store::newReminderEntry(clock.now());
+    e.dueDate = plist::Value(clock.now());
+    other.append(e);
+    server.record->asset = plist::keyedArchive(plist::Value(*store::getDataDictionary(other, b.log)));
+    server.record->generation += 1;
+    server.record->version = std::to_string(server.record->generation);
+    server.record->ourModificationDate.secondsSince2001 += 1;
+    server.record->deviceId = "another";
+    server.damage = FakeCloudServer::Damage::none;
+    run(20);
+    const std::set<std::string> both{onB, e.uuid.asString()};
+    EXPECT_EQ(b.uuids(), both);
+    const auto stored = cloudsync::reminderUUIDs(plist::keyedUnarchive(server.record->asset));
+    EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()), both);
+}
+
+// A record of a newer Dorvane is never written over.
+TEST_F(SyncTest, ARecordOfANewerFormatIsLeftAlone) {
+    const std::string mine = b.add("Mine");
+    b.startUsingCloud();
+    run(10);
+    server.damage = FakeCloudServer::Damage::newerFormat;
+    const int saves = server.saves;
+    b.add("Made since");
+    run(15);
+    EXPECT_EQ(server.saves, saves);
+    EXPECT_EQ(server.damage, FakeCloudServer::Damage::newerFormat);
+    EXPECT_EQ(b.controller.syncStatusText(), "Query Failed: the record was written in format 2");
+    EXPECT_EQ(b.uuids().size(), 2u);
 }
 
 TEST_F(SyncTest, ConflictCopiesAreMergedAndRemovedOnlyAfterTheUploadSucceeded) {

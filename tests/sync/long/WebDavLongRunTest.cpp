@@ -43,6 +43,8 @@ TEST_P(WebDavLongRun, RandomFaultsAndEditsOnBothSidesLoseNoReminder) {
             f.kind = Fault::Kind::cutAnswer;
         else if (roll < 12)
             f.kind = Fault::Kind::refuse;
+        else if (roll < 14 && method == "PUT")
+            f.kind = Fault::Kind::cutBody; // the server keeps half a record
         return f;
     });
     const auto removeOne = [&](Machine& m) {
