@@ -5,15 +5,15 @@
 #include "FakeFileWatcher.h"
 #include "TemporaryFolder.h"
 
+#include <condition_variable>
 #include <csignal>
-#include <fcntl.h>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -39,16 +39,27 @@ public:
         if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
-        for (int i = 0; i < 200 && pid_ && !acceptsConnections(port); ++i)
+        // A server that could not bind (another test took the port meanwhile) ends: never mistake
+        // whoever answers on the port for it.
+        for (int i = 0; i < 200 && running() && !acceptsConnections(port); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ~Server() {
-        if (pid_) {
-            kill(pid_, SIGTERM);
+        if (!running())
+            return;
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 100 && running(); ++i) // a server held up by an open connection is killed
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (running()) {
+            kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
     }
-    bool running() const { return pid_ != 0; }
+    bool running() {
+        if (pid_ != 0 && waitpid(pid_, nullptr, WNOHANG) == pid_)
+            pid_ = 0;
+        return pid_ != 0;
+    }
 
 private:
     pid_t pid_ = 0;
@@ -79,9 +90,8 @@ protected:
     CalendarServersTest() { prefs.set("calendarAccessGranted", true); }
 
     void makeStore(std::string password) {
-        CalendarRig::makeStore([password](const calendar::SourceSpec&, std::function<void(std::string)> done) {
-            done(password);
-        });
+        CalendarRig::makeStore([password](const calendar::SourceSpec&,
+                                          std::function<void(std::string)> done) { done(password); });
     }
 
     TemporaryFolder folder;
@@ -145,7 +155,7 @@ TEST_F(CalendarServersTest, CalDavEventForTomorrowBecomesAReminderAndFollowsItsC
 TEST_F(CalendarServersTest, CalDavWithAWrongPasswordGivesOneLogLineAndNothing) {
     const int port = freeLoopbackPort();
     const auto radicale = radicaleFor(folder / "radicale", folder / "users", port);
-    ASSERT_TRUE(acceptsConnections(port));
+    ASSERT_TRUE(radicale->running() && acceptsConnections(port)) << "radicale did not start";
     makeStore("wrong");
     const std::string id = sources->addSource(
         {calendar::SourceSpec::Kind::caldav, "", "http://127.0.0.1:" + std::to_string(port) + "/", "ana"});
@@ -163,15 +173,16 @@ TEST_F(CalendarServersTest, SubscriptionsAndFilesBrokenOnesLeftOutOthersGoOn) {
     Server http({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
                  (folder / "web").string(), std::to_string(port)},
                 port);
-    ASSERT_TRUE(acceptsConnections(port));
+    ASSERT_TRUE(http.running() && acceptsConnections(port)) << "the web server did not start";
     makeStore("");
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     sources->addSource({calendar::SourceSpec::Kind::subscription, "", base + "/team.ics", ""});
     const auto missing =
         sources->addSource({calendar::SourceSpec::Kind::subscription, "", base + "/none.ics", ""});
     sources->addSource({calendar::SourceSpec::Kind::subscription, "", base + "/broken.ics", ""});
-    const auto unreachable = sources->addSource({calendar::SourceSpec::Kind::subscription, "",
-                                                 "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/", ""});
+    const auto unreachable =
+        sources->addSource({calendar::SourceSpec::Kind::subscription, "",
+                            "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/", ""});
     sources->addSource({calendar::SourceSpec::Kind::file, "", (folder / "local.ics").string(), ""});
     EXPECT_TRUE(endsWith(importNow(), counts(2, 0)));
     EXPECT_EQ(sources->lastError(missing), "HTTP 404");
@@ -284,7 +295,8 @@ TEST_F(CalendarServersTest, AServicesCalendarsAreListedAndImportedButNeverStored
     auto owned = std::make_unique<ScriptedService>();
     ScriptedService& service = *owned;
     const std::time_t soon = std::time(nullptr) + 7200;
-    service.answer.calendars.push_back({"desk work", "Work", {eventText("desk-1", soon, "Planning")}, "Google"});
+    service.answer.calendars.push_back(
+        {"desk work", "Work", {eventText("desk-1", soon, "Planning")}, "Google"});
     service.answer.warnings = {"Team (Exchange): offline"};
     makeStore("");
     sources->addService(std::move(owned));
@@ -296,7 +308,9 @@ TEST_F(CalendarServersTest, AServicesCalendarsAreListedAndImportedButNeverStored
     // The calendar left out is said once, not at every reading.
     importNow();
     EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
-                            [](const std::string& l) { return l.find("Team (Exchange): offline") != std::string::npos; }),
+                            [](const std::string& l) {
+                                return l.find("Team (Exchange): offline") != std::string::npos;
+                            }),
               1);
     EXPECT_TRUE(prefs.arrayValue("calendarSources").empty());
     sources->removeSource("service desk");
@@ -337,7 +351,8 @@ TEST_F(CalendarServersTest, AServiceThatTellsOfAChangeIsReadAgainAtOnce) {
     auto owned = std::make_unique<WatchedService>();
     WatchedService& service = *owned;
     const std::time_t soon = std::time(nullptr) + 7200;
-    service.answer.calendars.push_back({"desk work", "Work", {eventText("desk-1", soon, "Planning")}, "Google"});
+    service.answer.calendars.push_back(
+        {"desk work", "Work", {eventText("desk-1", soon, "Planning")}, "Google"});
     makeStore("");
     sources->addService(std::move(owned));
     import->start();
@@ -350,7 +365,10 @@ TEST_F(CalendarServersTest, AServiceThatTellsOfAChangeIsReadAgainAtOnce) {
     // Told from the service's own thread, far ahead of the 15-minute poll.
     std::thread([&] { service.changed(); }).join();
     EXPECT_TRUE(loop.runUntil(
-        [&] { return std::as_const(queue.reminderDescriptions)[0].asString() == "Calendar: Planning, room 4"; }, 60));
+        [&] {
+            return std::as_const(queue.reminderDescriptions)[0].asString() == "Calendar: Planning, room 4";
+        },
+        60));
     EXPECT_EQ(queue.size(), 1u);
 }
 
@@ -367,7 +385,8 @@ TEST_F(CalendarServersTest, QuittingDoesNotWaitOnAHungServiceReading) {
         sources->addService(std::move(owned));
         {
             std::unique_lock lock(service.hangMutex);
-            ASSERT_TRUE(service.hung.wait_for(lock, std::chrono::seconds(60), [&] { return service.hanging; }));
+            ASSERT_TRUE(
+                service.hung.wait_for(lock, std::chrono::seconds(60), [&] { return service.hanging; }));
         }
         const auto before = std::chrono::steady_clock::now();
         import.reset();
