@@ -3,66 +3,29 @@
 #include "CalendarRig.h"
 #include "DavTestServer.h"
 #include "FakeFileWatcher.h"
+#include "ServerProcess.h"
 #include "TemporaryFolder.h"
 
 #include <condition_variable>
-#include <csignal>
 #include <ctime>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace testing_support;
 
 namespace {
 
-// A server process for the length of a test.
-class Server {
+// A server process for the length of a test, started and waited on until its port answers.
+class Server : public ServerProcess {
 public:
-    // With a log, the server's standard error goes there.
-    Server(std::vector<std::string> args, int port, const std::string& log = {}) {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (!log.empty())
-            posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        // A server that could not bind (another test took the port meanwhile) ends: never mistake
-        // whoever answers on the port for it.
-        for (int i = 0; i < 200 && running() && !acceptsConnections(port); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // With a log, the server's output goes there.
+    Server(std::vector<std::string> args, int port, const std::string& log = {})
+        : ServerProcess(std::move(args), {}, log) {
+        start(port);
     }
-    ~Server() {
-        if (!running())
-            return;
-        kill(pid_, SIGTERM);
-        for (int i = 0; i < 100 && running(); ++i) // a server held up by an open connection is killed
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (running()) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool running() {
-        if (pid_ != 0 && waitpid(pid_, nullptr, WNOHANG) == pid_)
-            pid_ = 0;
-        return pid_ != 0;
-    }
-
-private:
-    pid_t pid_ = 0;
 };
 
 std::string stamp(std::time_t t) {

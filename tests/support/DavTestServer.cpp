@@ -1,20 +1,10 @@
 #include "DavTestServer.h"
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <netinet/in.h>
 #include <openssl/evp.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace testing_support {
 
@@ -37,29 +27,6 @@ void write(const std::filesystem::path& path, const std::string& text) {
 }
 
 } // namespace
-
-int freeLoopbackPort() {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-bool acceptsConnections(int port) {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(s);
-    return ok;
-}
 
 const char* DavTestServer::name(Kind kind) {
     switch (kind) {
@@ -109,6 +76,11 @@ DavTestServer::DavTestServer(Kind kind, const std::filesystem::path& folder, std
                 "/htpasswd\n  Require valid-user\n</Directory>\n";
         write(folder_ / "httpd.conf", conf);
     }
+    process_ = std::make_unique<ServerProcess>(
+        command(),
+        std::vector<std::string>{"DAV_ROOT=" + root_.string(), "DAV_LOCKS=" + (folder_ / "locks" / "sabre").string(),
+                                 "DAV_USER=" + user_, "DAV_PASSWORD=" + password_},
+        folder_ / "server.log");
     start();
 }
 
@@ -136,54 +108,13 @@ std::vector<std::string> DavTestServer::command() const {
 }
 
 bool DavTestServer::start() {
-    if (pid_ > 0)
-        return true;
-    std::vector<std::string> argv = command();
-    std::vector<char*> args;
-    for (auto& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.push_back("DAV_ROOT=" + root_.string());
-    env.push_back("DAV_LOCKS=" + (folder_ / "locks" / "sabre").string());
-    env.push_back("DAV_USER=" + user_);
-    env.push_back("DAV_PASSWORD=" + password_);
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    const std::string log = (folder_ / "server.log").string();
-    posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, args[0], &files, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0)
-        return false;
-    pid_ = pid;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-        if (acceptsConnections(port_))
-            return true;
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
+    return process_->start(port_);
 }
 
 void DavTestServer::stop() {
-    if (pid_ <= 0)
+    if (!process_->running())
         return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    process_->stop();
     // Apache's workers may hold the port a moment longer.
     for (int i = 0; i < 200 && acceptsConnections(port_); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));

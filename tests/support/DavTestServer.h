@@ -1,10 +1,11 @@
 #pragma once
 
+#include "ServerProcess.h"
 #include "SmtpTestServer.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace testing_support {
@@ -24,7 +25,7 @@ public:
     DavTestServer(const DavTestServer&) = delete;
     DavTestServer& operator=(const DavTestServer&) = delete;
 
-    bool running() const { return pid_ > 0; }
+    bool running() const { return process_->running(); }
     int port() const { return port_; }
     // "http://127.0.0.1:<port>" + path (https with a certificate)
     std::string url(const std::string& path) const;
@@ -44,12 +45,8 @@ private:
     std::filesystem::path folder_, root_;
     std::string user_, password_;
     int port_ = 0;
-    pid_t pid_ = -1;
     bool tls_ = false;
+    std::unique_ptr<ServerProcess> process_;
 };
-
-// A free TCP port on 127.0.0.1, and whether something accepts connections there.
-int freeLoopbackPort();
-bool acceptsConnections(int port);
 
 } // namespace testing_support

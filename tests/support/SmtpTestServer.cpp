@@ -2,29 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <fstream>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
 
 namespace testing_support {
 
 namespace {
-
-pid_t spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-        return -1;
-    return pid;
-}
 
 std::string unescaped(const std::string& value) {
     std::string out;
@@ -40,16 +23,6 @@ std::string unescaped(const std::string& value) {
 }
 
 } // namespace
-
-int runProgram(const std::vector<std::string>& argv) {
-    const pid_t pid = spawn(argv);
-    if (pid < 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TestCertificate TestCertificate::make(const std::filesystem::path& folder) {
     TestCertificate made{folder / "server.crt", folder / "server.key"};
@@ -96,32 +69,21 @@ SmtpTestServer::SmtpTestServer(const std::filesystem::path& folder, SmtpServerOp
         argv.push_back("--stall-data");
     if (o.noGreeting)
         argv.push_back("--no-greeting");
-    pid_ = spawn(argv);
-    if (pid_ < 0)
-        throw std::runtime_error("cannot start the test SMTP server");
-    for (int i = 0; i < 200 && port_ == 0; ++i) { // up to 10 s
-        std::ifstream in(portFile);
-        if (!(in >> port_))
-            port_ = 0;
-        int status = 0;
-        if (port_ == 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            throw std::runtime_error("the test SMTP server ended at start");
-        }
-        if (port_ == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (port_ == 0)
-        throw std::runtime_error("the test SMTP server did not listen");
+    process_ = std::make_unique<ServerProcess>(std::move(argv));
+    const bool listening = process_->start(
+        [&] {
+            std::ifstream in(portFile);
+            if (!(in >> port_))
+                port_ = 0;
+            return port_ != 0;
+        },
+        std::chrono::seconds(10));
+    if (!listening)
+        throw std::runtime_error(process_->running() ? "the test SMTP server did not listen"
+                                                     : "the test SMTP server could not start or ended at start");
 }
 
-SmtpTestServer::~SmtpTestServer() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-}
+SmtpTestServer::~SmtpTestServer() = default;
 
 std::vector<SpooledMessage> SmtpTestServer::messages() const {
     std::vector<std::filesystem::path> files;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ServerProcess.h"
+
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace testing_support {
@@ -44,12 +46,9 @@ public:
     std::vector<SpooledMessage> messages() const;
 
 private:
-    pid_t pid_ = -1;
     int port_ = 0;
     std::filesystem::path spool_;
+    std::unique_ptr<ServerProcess> process_;
 };
-
-// Runs a program with arguments (no shell) and answers its exit status; -1 when it could not start.
-int runProgram(const std::vector<std::string>& argv);
 
 } // namespace testing_support

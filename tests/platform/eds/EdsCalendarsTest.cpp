@@ -2,11 +2,11 @@
 // test runs in its own process (as ctest runs them) with a private session bus started here, so the
 // system's evolution-data-server reads and writes only in the test's temporary home.
 #include "CalendarRig.h"
+#include "ServerProcess.h"
 #include "TemporaryFolder.h"
 #include "calendar/CalendarPlugin.h"
 
 #include <algorithm>
-#include <csignal>
 #include <dlfcn.h>
 #include <set>
 #include <ctime>
@@ -14,14 +14,10 @@
 #include <gtest/gtest.h>
 #include <libecal/libecal.h>
 #include <optional>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace testing_support;
 
@@ -42,7 +38,8 @@ bool connects(const std::string& socketPath) {
 // A session bus of the test's own. Its services, started on demand, inherit the test's home.
 class PrivateBus {
 public:
-    PrivateBus(const std::filesystem::path& folder, bool withServices) {
+    PrivateBus(const std::filesystem::path& folder, bool withServices)
+        : bus_({"dbus-daemon", "--config-file=" + (folder / "bus.conf").string(), "--nofork"}) {
         const std::string socket = (folder / "bus").string();
         const auto config = folder / "bus.conf";
         std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
@@ -53,27 +50,12 @@ public:
                               << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
         setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
-        std::string program = "dbus-daemon";
-        std::string file = "--config-file=" + config.string();
-        std::string nofork = "--nofork";
-        char* argv[] = {program.data(), file.data(), nofork.data(), nullptr};
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0)
-            pid_ = 0;
-        for (int i = 0; i < 400 && pid_ && !connects(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        running_ = pid_ && connects(socket);
-    }
-    ~PrivateBus() {
-        // The services leave with their bus.
-        if (pid_) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        running_ = bus_.start([&] { return connects(socket); }, std::chrono::seconds(10));
     }
     bool running() const { return running_; }
 
 private:
-    pid_t pid_ = 0;
+    ServerProcess bus_; // the services leave with their bus
     bool running_ = false;
 };
 
