@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -81,6 +82,7 @@ PreferenceWindowQt::PreferenceWindowQt(services::Log& log)
     ui_->eventsTable->horizontalHeader()->setStretchLastSection(true);
     buildCalendarTab();
     buildSyncTab();
+    addTabSwitchKeys();
     connectActions();
 }
 
@@ -460,7 +462,7 @@ void PreferenceWindowQt::buildSyncTab() {
                        style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
     form->setColumnMinimumWidth(0, indent);
     form->addWidget(sync_.folderChoice, 0, 0, 1, 4);
-    form->addWidget(label(QStringLiteral("F&older:"), sync_.folder), 1, 1);
+    form->addWidget(label(QStringLiteral("Fo&lder:"), sync_.folder), 1, 1);
     form->addWidget(sync_.folder, 1, 2);
     form->addWidget(sync_.browse, 1, 3);
     form->addWidget(folderHint, 2, 2, 1, 2);
@@ -490,7 +492,7 @@ void PreferenceWindowQt::buildSyncTab() {
     // The General tab: the settings of Dorvane on a Mac, brought over.
     auto* general = static_cast<QVBoxLayout*>(ui_->generalLayout);
     auto* importRow = new QHBoxLayout;
-    importMac_ = new QPushButton(QStringLiteral("Import &Mac Preferences…"), ui_->generalTab);
+    importMac_ = new QPushButton(QStringLiteral("Im&port Mac Preferences…"), ui_->generalTab);
     importMac_->setAutoDefault(false);
     importMac_->setAccessibleName(QStringLiteral("Import Mac Preferences"));
     importMac_->setAccessibleDescription(
@@ -511,6 +513,32 @@ void PreferenceWindowQt::runWelcomeSheet() {
 void PreferenceWindowQt::endWelcomeSheet() {
     welcome_->hide();
     welcomeLoop_.quit();
+}
+
+// The tab widget turns its pages with Ctrl+Tab only while the focus is inside it; from the OK and Cancel
+// buttons too, as in other desktop programs, the keys belong to the whole window.
+void PreferenceWindowQt::addTabSwitchKeys() {
+    const auto turn = [this](int step) {
+        const int count = ui_->theView->count();
+        ui_->theView->setCurrentIndex((ui_->theView->currentIndex() + step + count) % count);
+    };
+    const auto bind = [this, turn](QKeySequence::StandardKey standard, std::initializer_list<QKeySequence> more,
+                                   int step) {
+        QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
+        for (const QKeySequence& key : more)
+            if (!keys.contains(key))
+                keys << key;
+        auto* shortcut = new QShortcut(this);
+        shortcut->setKeys(keys);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [turn, step] { turn(step); });
+    };
+    bind(QKeySequence::NextChild, {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+         1);
+    bind(QKeySequence::PreviousChild,
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+          QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+         -1);
 }
 
 void PreferenceWindowQt::buildCalendarTab() {
@@ -534,7 +562,7 @@ void PreferenceWindowQt::buildCalendarTab() {
     sourcesList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     sourcesLabel->setBuddy(sourcesList_);
     auto* sourceButtons = new QHBoxLayout;
-    addSource_ = new QPushButton(QStringLiteral("&Add…"), ui_->calendarTab);
+    addSource_ = new QPushButton(QStringLiteral("A&dd…"), ui_->calendarTab);
     removeSource_ = new QPushButton(QStringLiteral("&Remove"), ui_->calendarTab);
     addSource_->setAccessibleName(QStringLiteral("Add a calendar source"));
     removeSource_->setAccessibleName(QStringLiteral("Remove the calendar source"));

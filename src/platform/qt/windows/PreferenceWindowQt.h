@@ -101,6 +101,7 @@ private:
     void connectActions();
     void buildCalendarTab();
     void buildSyncTab();
+    void addTabSwitchKeys();
     void act(void (preferences::PreferenceWindowController::*action)());
     QCheckBox* box(preferences::Box box) const;
     QLineEdit* lineEdit(preferences::Field field) const;

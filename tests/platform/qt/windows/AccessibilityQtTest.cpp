@@ -32,6 +32,8 @@
 #include <QMap>
 #include <QPrintPreviewDialog>
 #include <QStringList>
+#include <QTabBar>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,14 +90,18 @@ QStringList sharedMnemonics(QWidget& window) {
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (widget->window() != &window || !widget->isVisibleTo(&window))
             continue;
-        QString text;
+        const auto own = [&owners](QString text, const QString& owner) {
+            text.replace(QLatin1String("&&"), QString());
+            if (const auto at = text.indexOf(QLatin1Char('&')); at >= 0 && at + 1 < text.size())
+                owners[text.at(at + 1).toLower()] << owner;
+        };
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            text = button->text();
+            own(button->text(), widget->objectName());
         else if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy())
-            text = label->text();
-        const QString plain = QString(text).replace(QLatin1String("&&"), QString());
-        if (const auto at = plain.indexOf(QLatin1Char('&')); at >= 0 && at + 1 < plain.size())
-            owners[plain.at(at + 1).toLower()] << widget->objectName();
+            own(label->text(), widget->objectName());
+        else if (auto* tabs = qobject_cast<QTabBar*>(widget))
+            for (int i = 0; i < tabs->count(); ++i) // every tab's title stays on show, whichever is open
+                own(tabs->tabText(i), QStringLiteral("tab ") + QString(tabs->tabText(i)).remove(QLatin1Char('&')));
     }
     QStringList shared;
     for (auto it = owners.cbegin(); it != owners.cend(); ++it)
@@ -141,7 +147,13 @@ TEST(Accessibility, ThePreferencesWindowAndItsWelcomeSheetNameTheirControls) {
     qtApplication();
     RecordingLog log;
     platform::PreferenceWindowQt window(log);
-    expectEveryControlNamed(window, "preferences");
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("theView"));
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i) { // only the open tab's controls answer their Alt+letters
+        tabs->setCurrentIndex(i);
+        const std::string what = "preferences, tab " + tabs->tabText(i).remove(QLatin1Char('&')).toStdString();
+        expectEveryControlNamed(window, what.c_str());
+    }
     expectEveryControlNamed(window.welcomeSheet(), "welcome sheet");
 }
 

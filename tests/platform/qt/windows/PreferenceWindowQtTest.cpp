@@ -32,6 +32,8 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTableWidget>
+#include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -156,6 +158,51 @@ TEST_F(PreferenceWindowQtTest, ABadPortKeepsTheWindowOpenOnTheMailServerTab) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(ui.theView->currentWidget(), ui.mailServerTab);
     EXPECT_FALSE(prefs.stored.find("serverPortAD"));
+}
+
+TEST_F(PreferenceWindowQtTest, TheKeyboardTurnsTheTabsFromAnywhereInTheWindow) {
+    auto& ui = open();
+    // Offscreen, no window manager hands the activation back once the welcome sheet has gone.
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+    ui.theView->setCurrentWidget(ui.remindersTab);
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget* expected;
+    };
+    // From the OK button, outside the tabs, and from a text field inside one; wrapping at both ends.
+    for (QWidget* focus : {static_cast<QWidget*>(ui.okButton), static_cast<QWidget*>(ui.emailField)}) {
+        ui.theView->setCurrentWidget(ui.remindersTab);
+        const Press presses[] = {
+            {Qt::Key_Tab, Qt::ControlModifier, ui.mailServerTab},
+            {Qt::Key_PageDown, Qt::ControlModifier, ui.displayTab},
+            {Qt::Key_PageUp, Qt::ControlModifier, ui.mailServerTab},
+            {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, ui.remindersTab},
+            {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, ui.generalTab},
+            {Qt::Key_Tab, Qt::ControlModifier, ui.remindersTab},
+        };
+        for (const Press& press : presses) {
+            ui.theView->setFocus(); // leave the page the text field is on, when it was left
+            if (focus->isVisible())
+                focus->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), press.key, press.modifiers);
+            EXPECT_EQ(ui.theView->currentWidget(), press.expected)
+                << focus->objectName().toStdString() << ": key " << press.key << " to "
+                << press.expected->objectName().toStdString();
+        }
+    }
+    // Each tab's Alt+letter opens it.
+    ui.okButton->setFocus();
+    QTabBar* bar = ui.theView->tabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+        const QString title = bar->tabText(i);
+        const auto at = title.indexOf(QLatin1Char('&'));
+        ASSERT_GE(at, 0) << title.toStdString() << " has no Alt+letter";
+        ui.theView->setCurrentIndex((i + 1) % bar->count());
+        QTest::keyClick(QApplication::focusWidget(), title.at(at + 1).toLower().toLatin1(), Qt::AltModifier);
+        EXPECT_EQ(ui.theView->currentIndex(), i) << title.toStdString();
+    }
 }
 
 TEST_F(PreferenceWindowQtTest, QuittingClosesTheWindowAndItsSheetWithoutSavingOrAsking) {
