@@ -1,13 +1,7 @@
 #include "print/Printing.h"
 
+#include "AlertManagerFakes.h"
 #include "FakeAlertViews.h"
-#include "ManualScheduler.h"
-#include "MemoryPreferencesStore.h"
-#include "RecordingLog.h"
-#include "RecordingSound.h"
-#include "RecordingWorkspace.h"
-#include "ScriptedDialogs.h"
-#include "alerts/AlertManager.h"
 #include "platform/services/Printer.h"
 #include "richtext/AttributedStringArchive.h"
 #include "store/ReminderQueue.h"
@@ -80,16 +74,11 @@ protected:
         queue.append(entry);
     }
 
-    ManualClock clock;
-    ManualScheduler scheduler{clock};
-    ScriptedDialogs dialogs;
-    RecordingLog log;
-    RecordingWorkspace workspace;
-    MemoryPreferencesStore prefs;
-    RecordingSound sound;
+    testing_support::AlertManagerFakes fakes;
+    RecordingLog& log = fakes.log;
+    RecordingWorkspace& workspace = fakes.workspace;
     FakeAlertViewFactory alertViews;
-    alerts::AlertManager alerts{
-        {scheduler, dialogs, log, workspace, prefs, sound, alertViews, {"America/New_York", "en_US"}}};
+    alerts::AlertManager alerts{fakes.services(alertViews)};
     FakePrinter printer;
     FakePrintWindows windows;
     store::ReminderQueue queue;
