@@ -83,6 +83,9 @@ TEST_F(ScriptingControllerTest, AddGoesTheEditorsWayAndIsListed) {
     EXPECT_EQ(e.dateTimeCreated, plist::Value(at(2026, 12, 20, 10, 0)));
     ASSERT_EQ(queue().recentReminders.size(), 1u);
     EXPECT_EQ(queue().recentReminders[0].asDictionary().at("full_description"), plist::Value("Tea"));
+    // Saved and told with the next batch, a tenth of a second on.
+    EXPECT_EQ(sync.modified, 0);
+    scheduler.advance(0.1);
     EXPECT_EQ(sync.modified, 1);
     EXPECT_EQ(prefs.arrayValue("reminderUUID"), plist::Array{plist::Value(uuid)});
 
@@ -155,7 +158,8 @@ TEST_F(ScriptingControllerTest, RemoveTakesTheEntryByIdentityAndRefusesAnUnknown
     EXPECT_FALSE(scripting.removeReminder(drop));
     ASSERT_EQ(queue().size(), 1u);
     EXPECT_EQ(queue().reminderUUID[0], plist::Value(keep));
-    EXPECT_EQ(sync.modified, 3);
+    scheduler.advance(0.1);
+    EXPECT_EQ(sync.modified, 1) << "two adds and a remove within 0.1 s: one notice";
     EXPECT_EQ(prefs.arrayValue("reminderUUID"), plist::Array{plist::Value(keep)});
 
     for (const std::string& unknown : {drop, std::string(), std::string("not-a-uuid")}) {
