@@ -12,6 +12,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <climits>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -24,6 +25,8 @@ namespace {
 constexpr int kMaxDepth = 4;
 // A bus's answer about a caller that never comes must not hold its calls for ever.
 constexpr int kWhoseTimeoutMs = 25000;
+// How long one slice of calls may hold the event loop.
+constexpr qint64 kSliceNanoseconds = 4'000'000;
 // Callers remembered; past this the list starts again (unique names are never reused, so a forgotten
 // caller is only asked again).
 constexpr qsizetype kMaxCallers = 1024;
@@ -204,6 +207,9 @@ ScriptingAdaptor::ScriptingAdaptor(QObject* parent, app::ScriptingController& co
                                    QDBusConnection connection)
     : QDBusVirtualObject(parent), controller_(controller), connection_(std::move(connection)) {
     qDBusRegisterMetaType<QList<QVariantMap>>();
+    slice_.setSingleShot(true);
+    slice_.setInterval(0);
+    connect(&slice_, &QTimer::timeout, this, [this] { workSlice(); });
     controller_.setFiredHandler([this](const std::string& uuid, const std::string& text) {
         QDBusMessage signal = QDBusMessage::createSignal(scripting::objectPath(), scripting::interfaceName(),
                                                          QStringLiteral("ReminderFired"));
@@ -307,6 +313,31 @@ void ScriptingAdaptor::whoseKnown(const QString& sender, std::optional<uint> uid
 }
 
 void ScriptingAdaptor::serve(const QDBusMessage& message) {
+    // Opening the menu reads nothing of the queue, so it need not wait behind the calls that change it.
+    if (message.member() == QLatin1String("ShowMenu")) {
+        carryOut(message);
+        return;
+    }
+    work_.push_back(message);
+    if (!slice_.isActive())
+        slice_.start();
+}
+
+void ScriptingAdaptor::workSlice() {
+    QElapsedTimer slice;
+    slice.start();
+    while (!work_.empty()) {
+        const QDBusMessage message = std::move(work_.front());
+        work_.pop_front();
+        carryOut(message);
+        if (slice.nsecsElapsed() > kSliceNanoseconds)
+            break;
+    }
+    if (!work_.empty())
+        slice_.start();
+}
+
+void ScriptingAdaptor::carryOut(const QDBusMessage& message) {
     if (!guarded("a script's call", [&] { dispatch(message); }))
         refuse(message, QDBusError::errorString(QDBusError::Failed),
                QStringLiteral("Dorvane could not carry out %1").arg(message.member()));

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QTimer>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -20,6 +22,8 @@ namespace platform {
 // any bad value, and one carrying more than kMaxCallBytes of text is refused before anything of it is
 // copied. Nothing waits on the main thread: whose a caller is comes from the bus asynchronously, once per
 // connection, and its calls wait for that answer in their order. Callers of another user are refused.
+// Calls are then carried out in their order in slices of a few milliseconds, so that a burst of them
+// leaves the event loop free between slices for the tray, the clock and the windows.
 class ScriptingAdaptor : public QDBusVirtualObject {
     Q_OBJECT
 public:
@@ -48,6 +52,8 @@ private:
     void askWhose(const QString& sender);
     void whoseKnown(const QString& sender, std::optional<uint> uid);
     void serve(const QDBusMessage& message);
+    void workSlice();
+    void carryOut(const QDBusMessage& message);
     void dispatch(const QDBusMessage& message);
     void addReminder(const QDBusMessage& message);
     void editReminder(const QDBusMessage& message);
@@ -65,6 +71,9 @@ private:
     QHash<QString, Caller> callers_;
     // Calls of a connection whose user is being asked, in their order.
     QHash<QString, QList<QDBusMessage>> waiting_;
+    // Allowed calls not yet carried out, in their order.
+    std::deque<QDBusMessage> work_;
+    QTimer slice_;
 };
 
 } // namespace platform

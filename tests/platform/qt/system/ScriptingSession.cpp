@@ -32,7 +32,9 @@
 #include <QXmlStreamReader>
 #include <csignal>
 #include <unistd.h>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -567,6 +569,35 @@ TEST_F(ScriptingStart, ACommandInAPipeEndsWithItsAnswer) {
     const auto pid = QDBusConnection::sessionBus().interface()->servicePid(bus::serviceName());
     ASSERT_TRUE(pid.isValid());
     EXPECT_NE(::getsid(pid_t(pid.value())), ::getsid(0)) << "the started Dorvane has a session of its own";
+}
+
+// Every add that was answered is on disk after a SIGTERM that comes at once, although saving waits for
+// the burst: the next Dorvane lists them all.
+TEST_F(ScriptingStart, AnsweredAddsSurviveASigtermRightAfterTheBurst) {
+    ASSERT_FALSE(dorvaneRunning());
+    ASSERT_EQ(run({QStringLiteral("--list")}).first, 0);
+    const auto pid = QDBusConnection::sessionBus().interface()->servicePid(bus::serviceName());
+    ASSERT_TRUE(pid.isValid());
+    QDBusConnection client = QDBusConnection::sessionBus();
+    const QVariant later = QVariant::fromValue(QDBusVariant(double(QDateTime::currentSecsSinceEpoch() + 3600)));
+    std::vector<std::unique_ptr<QDBusPendingCallWatcher>> calls;
+    for (int i = 0; i < 300; ++i) {
+        QDBusMessage add = QDBusMessage::createMethodCall(bus::serviceName(), bus::objectPath(),
+                                                          bus::interfaceName(), QStringLiteral("AddReminder"));
+        add << QStringLiteral("Burst %1").arg(i) << later << QVariantMap();
+        calls.push_back(std::make_unique<QDBusPendingCallWatcher>(client.asyncCall(add, 60000)));
+    }
+    ASSERT_TRUE(eventually([&] {
+        return std::all_of(calls.begin(), calls.end(), [](const auto& c) { return c->isFinished(); });
+    }, 60000));
+    for (const auto& c : calls)
+        ASSERT_FALSE(c->isError()) << c->error().message().toStdString();
+    ::kill(pid_t(pid.value()), SIGTERM);
+    ASSERT_TRUE(eventually([] { return !dorvaneRunning(); }));
+    ASSERT_TRUE(eventually([&] { return ::kill(pid_t(pid.value()), 0) != 0; })) << "the first Dorvane has ended";
+    const auto [listed, lines] = run({QStringLiteral("--list")});
+    EXPECT_EQ(listed, 0);
+    EXPECT_EQ(lines.count(QLatin1Char('\n')), 300);
 }
 
 // One enormous call is refused at once with InvalidArgs, and leaves Dorvane hearing every call after it.
