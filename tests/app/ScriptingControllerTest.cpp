@@ -151,6 +151,18 @@ TEST_F(ScriptingControllerTest, BadArgumentsAreRefusedWithTheirReasonAndAddNothi
     EXPECT_EQ(sync.modified, 0);
 }
 
+// Quitting does not wait for the batch: what is pending is saved and told at once, and only once.
+TEST_F(ScriptingControllerTest, PendingChangesAreSavedWhenQuittingAsks) {
+    const std::string uuid = add("Tea", std::string("2026-12-24T18:00"));
+    EXPECT_TRUE(app.savePendingSoon());
+    app.savePending();
+    EXPECT_FALSE(app.savePendingSoon());
+    EXPECT_EQ(sync.modified, 1);
+    EXPECT_EQ(prefs.arrayValue("reminderUUID"), plist::Array{plist::Value(uuid)});
+    scheduler.advance(1);
+    EXPECT_EQ(sync.modified, 1);
+}
+
 TEST_F(ScriptingControllerTest, RemoveTakesTheEntryByIdentityAndRefusesAnUnknownOne) {
     const std::string keep = add("keep", std::string("2026-12-22T09:00"));
     const std::string drop = add("drop", std::string("2026-12-21T09:00"));
