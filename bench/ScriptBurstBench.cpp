@@ -50,8 +50,10 @@ void BM_ScriptedBurst(benchmark::State& state) {
             std::filesystem::create_directories(home / sub);
         std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, sub] : {std::pair{"XDG_CONFIG_HOME", "config"}, {"XDG_RUNTIME_DIR", "runtime"},
-                                        {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}})
+        for (const auto& [name, sub] : {std::pair{"XDG_CONFIG_HOME", "config"},
+                                        {"XDG_RUNTIME_DIR", "runtime"},
+                                        {"XDG_DATA_HOME", "data"},
+                                        {"XDG_CACHE_HOME", "cache"}})
             environment.insert(QLatin1String(name), QString::fromStdString((home / sub).string()));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess dorvane;
@@ -71,7 +73,8 @@ void BM_ScriptedBurst(benchmark::State& state) {
 
         QElapsedTimer burst;
         burst.start();
-        const QVariant due = QVariant::fromValue(QDBusVariant(double(QDateTime::currentSecsSinceEpoch() + 86400)));
+        const QVariant due =
+            QVariant::fromValue(QDBusVariant(double(QDateTime::currentSecsSinceEpoch() + 86400)));
         int answered = 0;
         int failed = 0;
         std::vector<double> menuMs;
@@ -86,7 +89,8 @@ void BM_ScriptedBurst(benchmark::State& state) {
             ++menuSent;
             sinceMenu.start();
             auto* w = new QDBusPendingCallWatcher(menuBus.asyncCall(
-                QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ShowMenu")), 60000));
+                QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ShowMenu")),
+                60000));
             QObject::connect(w, &QDBusPendingCallWatcher::finished, [&, w] {
                 menuMs.push_back(double(sinceMenu.nsecsElapsed()) / 1e6);
                 menuPending = false;
@@ -100,21 +104,25 @@ void BM_ScriptedBurst(benchmark::State& state) {
         int sent = 0;
         QTimer sender;
         QObject::connect(&sender, &QTimer::timeout, [&] {
-        for (const int end = std::min(adds, sent + 250); sent < end; ++sent) {
-            const int i = sent;
-            QDBusMessage add = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("AddReminder"));
-            // Dues spread out of order, so the adds land all over the queue.
-            const double seconds = double(QDateTime::currentSecsSinceEpoch() + 3600 + (i * 7919) % 100000);
-            add << QStringLiteral("Burst %1").arg(i) << QVariant::fromValue(QDBusVariant(seconds)) << QVariantMap();
-            auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(add, 120000));
-            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&](QDBusPendingCallWatcher* w) {
-                ++answered;
-                failed += w->isError();
-            });
-            calls.push_back(watcher);
-        }
-        if (sent == adds)
-            sender.stop();
+            for (const int end = std::min(adds, sent + 250); sent < end; ++sent) {
+                const int i = sent;
+                QDBusMessage add = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                                  QStringLiteral("AddReminder"));
+                // Dues spread out of order, so the adds land all over the queue.
+                const double seconds =
+                    double(QDateTime::currentSecsSinceEpoch() + 3600 + (i * 7919) % 100000);
+                add << QStringLiteral("Burst %1").arg(i) << QVariant::fromValue(QDBusVariant(seconds))
+                    << QVariantMap();
+                auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(add, 120000));
+                QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                                 [&](QDBusPendingCallWatcher* w) {
+                                     ++answered;
+                                     failed += w->isError();
+                                 });
+                calls.push_back(watcher);
+            }
+            if (sent == adds)
+                sender.stop();
         });
         sender.start(0);
         QDeadlineTimer deadline(120000);

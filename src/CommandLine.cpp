@@ -67,10 +67,12 @@ void describeOptions(QCommandLineParser& parser) {
         {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Shows the version.")},
         {QStringLiteral("new"), QStringLiteral("Adds a reminder with this text (with --at or --in)."),
          QStringLiteral("TEXT")},
-        {QStringLiteral("edit"), QStringLiteral("Changes the reminder with this UUID (with --text, --at, --in, "
-                                                "--repeat)."),
+        {QStringLiteral("edit"),
+         QStringLiteral("Changes the reminder with this UUID (with --text, --at, --in, "
+                        "--repeat)."),
          QStringLiteral("UUID")},
-        {QStringLiteral("text"), QStringLiteral("With --edit: the reminder's new text."), QStringLiteral("TEXT")},
+        {QStringLiteral("text"), QStringLiteral("With --edit: the reminder's new text."),
+         QStringLiteral("TEXT")},
         {QStringLiteral("at"), QStringLiteral("When the reminder is due."), QStringLiteral("WHEN")},
         {QStringLiteral("in"), QStringLiteral("How long from now the reminder is due."),
          QStringLiteral("DURATION")},
@@ -197,9 +199,10 @@ Options readOptions(QCommandLineParser& parser, const QStringList& arguments) {
         // Said here in the user's words, not in the bus's.
         if (app::dueDateProblem(*date, now)) {
             const double unix = dates::timeIntervalSince1970(*date);
-            return usage(unix < 0 || unix > 253402300799.0
-                             ? QStringLiteral("the time %1 lies outside the years 1970 to 9999").arg(quoted(when))
-                             : QStringLiteral("the time %1 is in the past").arg(quoted(when)));
+            return usage(
+                unix < 0 || unix > 253402300799.0
+                    ? QStringLiteral("the time %1 lies outside the years 1970 to 9999").arg(quoted(when))
+                    : QStringLiteral("the time %1 is in the past").arg(quoted(when)));
         }
         due = *date;
     } else {

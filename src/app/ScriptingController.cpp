@@ -96,7 +96,8 @@ ScriptResult<plist::Date> ScriptingController::dueDate(const ScriptedDue& due) c
 }
 
 std::optional<ScriptError> ScriptingController::readOption(const std::string& key, const plist::Value& value,
-                                                           store::ReminderEntry& entry, const char* known) const {
+                                                           store::ReminderEntry& entry,
+                                                           const char* known) const {
     if (key == "repeat") {
         const auto interval = value.isString() ? parseRepeat(value.asString()) : std::nullopt;
         if (!interval)

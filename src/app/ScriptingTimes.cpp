@@ -296,7 +296,8 @@ std::string quotedInput(std::string_view text, std::size_t maxCharacters) {
     return quoted + '"';
 }
 
-std::optional<std::string> dueDateProblem(plist::Date date, plist::Date now, const dates::Locality& locality) {
+std::optional<std::string> dueDateProblem(plist::Date date, plist::Date now,
+                                          const dates::Locality& locality) {
     // A little is allowed for a clock that a script read a moment ago.
     constexpr double kPastSlackSeconds = 60;
     constexpr double kLatestUnixSeconds = 253402300799.0; // 9999-12-31 23:59:59 UTC

@@ -1,8 +1,8 @@
 #include "store/ReminderQueue.h"
 
 #include <algorithm>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 namespace store {
 

@@ -178,8 +178,10 @@ struct Method {
     const char* name;
     const char* signature;
 };
-constexpr Method kMethods[] = {{"AddReminder", "sva{sv}"}, {"EditReminder", "sa{sv}"},
-                               {"ListReminders", ""},      {"RemoveReminder", "s"},
+constexpr Method kMethods[] = {{"AddReminder", "sva{sv}"},
+                               {"EditReminder", "sa{sv}"},
+                               {"ListReminders", ""},
+                               {"RemoveReminder", "s"},
                                {"ShowMenu", ""}};
 
 const Method* methodNamed(const QString& member) {
@@ -228,8 +230,7 @@ bool ScriptingAdaptor::publish() {
         return false;
     }
     neverStopReading(connection_);
-    if (!connection_.registerVirtualObject(scripting::objectPath(), this,
-                                           QDBusConnection::SingleNode)) {
+    if (!connection_.registerVirtualObject(scripting::objectPath(), this, QDBusConnection::SingleNode)) {
         error_ = QStringLiteral("cannot register %1").arg(scripting::objectPath());
         return false;
     }
@@ -346,8 +347,9 @@ void ScriptingAdaptor::carryOut(const QDBusMessage& message) {
 void ScriptingAdaptor::dispatch(const QDBusMessage& message) {
     const Method* method = methodNamed(message.member());
     if (!method) {
-        refuse(message, QDBusError::errorString(QDBusError::UnknownMethod),
-               QStringLiteral("%1 has no method %2").arg(scripting::interfaceName(), message.member().left(80)));
+        refuse(
+            message, QDBusError::errorString(QDBusError::UnknownMethod),
+            QStringLiteral("%1 has no method %2").arg(scripting::interfaceName(), message.member().left(80)));
         return;
     }
     if (message.signature() != QLatin1String(method->signature)) {
@@ -469,7 +471,8 @@ void ScriptingAdaptor::removeReminder(const QDBusMessage& message) {
 
 void ScriptingAdaptor::showMenu(const QDBusMessage& message) {
     if (!showMenu_) {
-        refuse(message, QDBusError::errorString(QDBusError::Failed), QStringLiteral("Dorvane has no menu yet"));
+        refuse(message, QDBusError::errorString(QDBusError::Failed),
+               QStringLiteral("Dorvane has no menu yet"));
         return;
     }
     reply(message);

@@ -9,11 +9,11 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
-#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/close_range.h>

@@ -22,7 +22,8 @@ enum ExitCode { exitDone = 0, exitRefused = 1, exitUsage = 2 };
 
 // Sends the command; with no Dorvane on the bus, starts `program` (no arguments) detached from the
 // caller (a session of its own, its standard streams on /dev/null, none of the caller's other files
-// open), so a command in a pipe ends with its answer, and waits up to startWaitMs for it to answer. Writes results to out and reasons to err; returns the exit code.
+// open), so a command in a pipe ends with its answer, and waits up to startWaitMs for it to answer. Writes
+// results to out and reasons to err; returns the exit code.
 int runScriptCommand(const ScriptCommand& command, QTextStream& out, QTextStream& err, const QString& program,
                      int startWaitMs = 20000);
 

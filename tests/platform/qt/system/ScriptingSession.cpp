@@ -30,12 +30,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
-#include <csignal>
-#include <unistd.h>
 #include <algorithm>
+#include <csignal>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -268,14 +268,21 @@ TEST_F(ScriptingSession, BadArgumentsAreDBusErrorsWithTheirReasonAndChangeNothin
          {QString(), v(later), QVariantMap()},
          invalid,
          "text is empty"},
-        {"wrong signature", QStringLiteral("AddReminder"), {QStringLiteral("x"), later}, invalid, "signature"},
+        {"wrong signature",
+         QStringLiteral("AddReminder"),
+         {QStringLiteral("x"), later},
+         invalid,
+         "signature"},
         {"no arguments", QStringLiteral("RemoveReminder"), {}, invalid, "signature"},
         {"an argument too many",
          QStringLiteral("RemoveReminder"),
          {QStringLiteral("a"), QStringLiteral("b")},
          invalid,
          "signature"},
-        {"a number for the text", QStringLiteral("AddReminder"), {7, v(later), QVariantMap()}, invalid,
+        {"a number for the text",
+         QStringLiteral("AddReminder"),
+         {7, v(later), QVariantMap()},
+         invalid,
          "signature"},
         {"options of another kind",
          QStringLiteral("AddReminder"),
@@ -304,7 +311,10 @@ TEST_F(ScriptingSession, BadArgumentsAreDBusErrorsWithTheirReasonAndChangeNothin
          {QStringLiteral("nobody"), QVariantMap()},
          bus::noSuchReminderError(),
          "no reminder"},
-        {"an unknown method", QStringLiteral("Frobnicate"), {}, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+        {"an unknown method",
+         QStringLiteral("Frobnicate"),
+         {},
+         QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
          "no method"},
         {"list takes nothing", QStringLiteral("ListReminders"), {QStringLiteral("x")}, invalid, "signature"},
         {"unknown reminder",
@@ -382,9 +392,8 @@ TEST_F(ScriptingSession, TheCommandLineAddsListsAndRemoves) {
 TEST_F(ScriptingSession, EditChangesWhatItNamesAfterCheckingAll) {
     ASSERT_TRUE(published);
     const double inAnHour = dates::timeIntervalSince1970(clock.now()) + 3600;
-    const QString uuid = call(QStringLiteral("AddReminder"),
-                              {QStringLiteral("Tea"), v(inAnHour),
-                               QVariantMap{{QStringLiteral("email"), true}}})
+    const QString uuid = call(QStringLiteral("AddReminder"), {QStringLiteral("Tea"), v(inAnHour),
+                                                              QVariantMap{{QStringLiteral("email"), true}}})
                              .arguments()
                              .value(0)
                              .toString();
@@ -400,31 +409,32 @@ TEST_F(ScriptingSession, EditChangesWhatItNamesAfterCheckingAll) {
     EXPECT_EQ(queue().reminderDescriptions[0], plist::Value("Tea")) << "nothing changes on a bad key";
 
     const QDBusMessage textOnly =
-        call(QStringLiteral("EditReminder"), {uuid, QVariantMap{{QStringLiteral("text"), QStringLiteral("Coffee")}}});
+        call(QStringLiteral("EditReminder"),
+             {uuid, QVariantMap{{QStringLiteral("text"), QStringLiteral("Coffee")}}});
     ASSERT_EQ(textOnly.type(), QDBusMessage::ReplyMessage) << textOnly.errorMessage().toStdString();
     EXPECT_EQ(queue().reminderDescriptions[0], plist::Value("Coffee"));
     EXPECT_EQ(queue().reminderRecent[0], plist::Value(true)) << "the same date does not fire again";
     EXPECT_EQ(queue().reminderSendEmail[0], plist::Value(true));
 
-    const QDBusMessage moved = call(
-        QStringLiteral("EditReminder"),
-        {uuid, QVariantMap{{QStringLiteral("due"), QStringLiteral("2099-01-02T03:04:05Z")},
-                           {QStringLiteral("repeat"), QStringLiteral("weekly")}}});
+    const QDBusMessage moved =
+        call(QStringLiteral("EditReminder"),
+             {uuid, QVariantMap{{QStringLiteral("due"), QStringLiteral("2099-01-02T03:04:05Z")},
+                                {QStringLiteral("repeat"), QStringLiteral("weekly")}}});
     ASSERT_EQ(moved.type(), QDBusMessage::ReplyMessage) << moved.errorMessage().toStdString();
     EXPECT_EQ(queue().reminderRecent[0], plist::Value(false));
     EXPECT_EQ(queue().reminderIntervals[0], plist::Value(plist::Array{0, 7, 0, 0}));
     EXPECT_EQ(queue().reminderDescriptions[0], plist::Value("Coffee"));
 
-    const Run edited = dorvane({QStringLiteral("--edit"), uuid, QStringLiteral("--text"), QStringLiteral("Juice"),
-                                QStringLiteral("--in"), QStringLiteral("2h"), QStringLiteral("--repeat"),
-                                QStringLiteral("none")});
+    const Run edited = dorvane({QStringLiteral("--edit"), uuid, QStringLiteral("--text"),
+                                QStringLiteral("Juice"), QStringLiteral("--in"), QStringLiteral("2h"),
+                                QStringLiteral("--repeat"), QStringLiteral("none")});
     ASSERT_EQ(edited.code, 0) << edited.err.toStdString();
     EXPECT_EQ(queue().reminderDescriptions[0], plist::Value("Juice"));
     EXPECT_EQ(queue().reminderIntervals[0], store::blankInterval());
     EXPECT_NEAR(dates::timeIntervalSince1970(queue().reminderQueue[0].asDate()),
                 dates::timeIntervalSince1970(realNow()) + 7200, 30);
-    const Run missing = dorvane({QStringLiteral("--edit"), QStringLiteral("nobody"), QStringLiteral("--text"),
-                                 QStringLiteral("x")});
+    const Run missing = dorvane(
+        {QStringLiteral("--edit"), QStringLiteral("nobody"), QStringLiteral("--text"), QStringLiteral("x")});
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("no reminder"))) << missing.err.toStdString();
 }
@@ -475,8 +485,8 @@ TEST_F(ScriptingSession, TheCommandLineRefusesBadUsageWithoutAskingDorvane) {
     }
     // A time that cannot be a reminder's is told in the user's own words, not the bus's.
     for (const char* when : {"1969-12-31 23:59", "2020-01-01 10:00"}) {
-        const Run run = dorvane({QStringLiteral("--new"), QStringLiteral("Tea"), QStringLiteral("--at"),
-                                 QLatin1String(when)});
+        const Run run = dorvane(
+            {QStringLiteral("--new"), QStringLiteral("Tea"), QStringLiteral("--at"), QLatin1String(when)});
         EXPECT_EQ(run.code, 2) << when;
         EXPECT_TRUE(run.err.startsWith(QStringLiteral("dorvane: the time \"%1\"").arg(QLatin1String(when))))
             << run.err.toStdString();
@@ -489,9 +499,9 @@ TEST_F(ScriptingSession, TheCommandLineRefusesBadUsageWithoutAskingDorvane) {
     EXPECT_EQ(queue().size(), 0u);
     const Run help = dorvane({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
-    for (const char* documented : {"--new", "--at", "--in", "--list", "--json", "--remove", "--show-menu",
-                                   "--edit", "--text", "--repeat", "--import-mac", "tomorrow 9:00", "1h30m",
-                                   "2h30m", "Exit status"})
+    for (const char* documented :
+         {"--new", "--at", "--in", "--list", "--json", "--remove", "--show-menu", "--edit", "--text",
+          "--repeat", "--import-mac", "tomorrow 9:00", "1h30m", "2h30m", "Exit status"})
         EXPECT_TRUE(help.out.contains(QLatin1String(documented))) << documented;
 }
 
@@ -517,7 +527,10 @@ protected:
         if (pid.isValid())
             ::kill(pid_t(pid.value()), SIGTERM); // the Dorvane this test started
         EXPECT_TRUE(eventually([] {
-            return !QDBusConnection::sessionBus().interface()->isServiceRegistered(bus::serviceName()).value();
+            return !QDBusConnection::sessionBus()
+                        .interface()
+                        ->isServiceRegistered(bus::serviceName())
+                        .value();
         }));
     }
     static bool dorvaneRunning() {
@@ -557,14 +570,16 @@ TEST_F(ScriptingStart, ACommandInAPipeEndsWithItsAnswer) {
     shell.setProcessEnvironment(environment);
     // Descriptor 3 is a second pipe of the caller's, as `cmd 3>&1` would leave it.
     shell.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"), QStringLiteral("u=$(\"$0\" --new Piped --in 1h 3>&1) || exit 9; "
-                                                      "echo \"uuid $u\"; echo \"lines $(\"$0\" --list | wc -l)\""),
+                {QStringLiteral("-c"),
+                 QStringLiteral("u=$(\"$0\" --new Piped --in 1h 3>&1) || exit 9; "
+                                "echo \"uuid $u\"; echo \"lines $(\"$0\" --list | wc -l)\""),
                  QStringLiteral(DORVANE_PROGRAM)});
     // Without the detach the shell waits for the tray program to end: for ever.
     ASSERT_TRUE(shell.waitForFinished(40000)) << "the pipeline is still waiting";
     const QString out = QString::fromUtf8(shell.readAllStandardOutput());
     EXPECT_EQ(shell.exitCode(), 0) << out.toStdString() << shell.readAllStandardError().toStdString();
-    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("uuid [0-9A-F-]{36}\n")))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("uuid [0-9A-F-]{36}\n"))))
+        << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("lines 1\n"))) << out.toStdString();
     const auto pid = QDBusConnection::sessionBus().interface()->servicePid(bus::serviceName());
     ASSERT_TRUE(pid.isValid());
@@ -579,22 +594,26 @@ TEST_F(ScriptingStart, AnsweredAddsSurviveASigtermRightAfterTheBurst) {
     const auto pid = QDBusConnection::sessionBus().interface()->servicePid(bus::serviceName());
     ASSERT_TRUE(pid.isValid());
     QDBusConnection client = QDBusConnection::sessionBus();
-    const QVariant later = QVariant::fromValue(QDBusVariant(double(QDateTime::currentSecsSinceEpoch() + 3600)));
+    const QVariant later =
+        QVariant::fromValue(QDBusVariant(double(QDateTime::currentSecsSinceEpoch() + 3600)));
     std::vector<std::unique_ptr<QDBusPendingCallWatcher>> calls;
     for (int i = 0; i < 300; ++i) {
-        QDBusMessage add = QDBusMessage::createMethodCall(bus::serviceName(), bus::objectPath(),
-                                                          bus::interfaceName(), QStringLiteral("AddReminder"));
+        QDBusMessage add = QDBusMessage::createMethodCall(
+            bus::serviceName(), bus::objectPath(), bus::interfaceName(), QStringLiteral("AddReminder"));
         add << QStringLiteral("Burst %1").arg(i) << later << QVariantMap();
         calls.push_back(std::make_unique<QDBusPendingCallWatcher>(client.asyncCall(add, 60000)));
     }
-    ASSERT_TRUE(eventually([&] {
-        return std::all_of(calls.begin(), calls.end(), [](const auto& c) { return c->isFinished(); });
-    }, 60000));
+    ASSERT_TRUE(eventually(
+        [&] {
+            return std::all_of(calls.begin(), calls.end(), [](const auto& c) { return c->isFinished(); });
+        },
+        60000));
     for (const auto& c : calls)
         ASSERT_FALSE(c->isError()) << c->error().message().toStdString();
     ::kill(pid_t(pid.value()), SIGTERM);
     ASSERT_TRUE(eventually([] { return !dorvaneRunning(); }));
-    ASSERT_TRUE(eventually([&] { return ::kill(pid_t(pid.value()), 0) != 0; })) << "the first Dorvane has ended";
+    ASSERT_TRUE(eventually([&] { return ::kill(pid_t(pid.value()), 0) != 0; }))
+        << "the first Dorvane has ended";
     const auto [listed, lines] = run({QStringLiteral("--list")});
     EXPECT_EQ(listed, 0);
     EXPECT_EQ(lines.count(QLatin1Char('\n')), 300);
@@ -606,7 +625,8 @@ TEST_F(ScriptingStart, AHugeCallIsRefusedAndDorvaneStillHears) {
     ASSERT_EQ(run({QStringLiteral("--list")}).first, 0);
     ASSERT_TRUE(dorvaneRunning());
     QDBusConnection client = QDBusConnection::sessionBus();
-    const auto callDorvane = [&](const QString& interface, const QString& method, const QVariantList& arguments) {
+    const auto callDorvane = [&](const QString& interface, const QString& method,
+                                 const QVariantList& arguments) {
         QDBusMessage message =
             QDBusMessage::createMethodCall(bus::serviceName(), bus::objectPath(), interface, method);
         message.setArguments(arguments);
@@ -614,7 +634,8 @@ TEST_F(ScriptingStart, AHugeCallIsRefusedAndDorvaneStillHears) {
         EXPECT_TRUE(eventually([&] { return watcher.isFinished(); }, 120000));
         return watcher.reply();
     };
-    const QVariant later = QVariant::fromValue(QDBusVariant(double(QDateTime::currentSecsSinceEpoch() + 3600)));
+    const QVariant later =
+        QVariant::fromValue(QDBusVariant(double(QDateTime::currentSecsSinceEpoch() + 3600)));
     for (const qsizetype megabytes : {80, 80}) { // twice: the first must not have left it deaf
         const QDBusMessage huge =
             callDorvane(bus::interfaceName(), QStringLiteral("AddReminder"),
