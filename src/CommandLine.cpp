@@ -24,8 +24,8 @@ running, the command starts one:
   dorvane --new TEXT --in DURATION [--repeat STEP]
                                      a reminder after a while; prints its UUID
   dorvane --edit UUID [--text TEXT] [--at WHEN | --in DURATION] [--repeat STEP]
-                                     changes a reminder (at least one of them); a new
-                                     time makes it fire again then
+                                     changes a reminder (one or more of these); with a
+                                     new time it fires again then
   dorvane --list [--json]            every reminder: due date, repeat, fired, UUID, text
   dorvane --show-menu                opens the tray menu at the pointer (for a keyboard shortcut)
   dorvane --remove UUID              removes a reminder without a question

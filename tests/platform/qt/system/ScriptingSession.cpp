@@ -586,21 +586,23 @@ TEST_F(ScriptingStart, ACommandInAPipeEndsWithItsAnswer) {
     EXPECT_NE(::getsid(pid_t(pid.value())), ::getsid(0)) << "the started Dorvane has a session of its own";
 }
 
-// Every add that was answered is on disk after a SIGTERM that comes at once, although saving waits for
-// the burst: the next Dorvane lists them all.
+// A burst of 10,000 adds at once, every one answered, is on disk after a SIGTERM that comes at once,
+// although saving waits for the burst: the next Dorvane lists them all, in the order of their dates.
 TEST_F(ScriptingStart, AnsweredAddsSurviveASigtermRightAfterTheBurst) {
     ASSERT_FALSE(dorvaneRunning());
     ASSERT_EQ(run({QStringLiteral("--list")}).first, 0);
     const auto pid = QDBusConnection::sessionBus().interface()->servicePid(bus::serviceName());
     ASSERT_TRUE(pid.isValid());
     QDBusConnection client = QDBusConnection::sessionBus();
-    const QVariant later =
-        QVariant::fromValue(QDBusVariant(double(QDateTime::currentSecsSinceEpoch() + 3600)));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    constexpr int kAdds = 10000;
     std::vector<std::unique_ptr<QDBusPendingCallWatcher>> calls;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < kAdds; ++i) {
         QDBusMessage add = QDBusMessage::createMethodCall(
             bus::serviceName(), bus::objectPath(), bus::interfaceName(), QStringLiteral("AddReminder"));
-        add << QStringLiteral("Burst %1").arg(i) << later << QVariantMap();
+        // Dates out of order, so the adds land all over the queue.
+        const double due = double(now + 3600 + (i * 7919) % 100000);
+        add << QStringLiteral("Burst %1").arg(i) << QVariant::fromValue(QDBusVariant(due)) << QVariantMap();
         calls.push_back(std::make_unique<QDBusPendingCallWatcher>(client.asyncCall(add, 60000)));
     }
     ASSERT_TRUE(eventually(
@@ -614,9 +616,14 @@ TEST_F(ScriptingStart, AnsweredAddsSurviveASigtermRightAfterTheBurst) {
     ASSERT_TRUE(eventually([] { return !dorvaneRunning(); }));
     ASSERT_TRUE(eventually([&] { return ::kill(pid_t(pid.value()), 0) != 0; }))
         << "the first Dorvane has ended";
-    const auto [listed, lines] = run({QStringLiteral("--list")});
+    const auto [listed, json] = run({QStringLiteral("--list"), QStringLiteral("--json")});
     EXPECT_EQ(listed, 0);
-    EXPECT_EQ(lines.count(QLatin1Char('\n')), 300);
+    const QJsonArray list = QJsonDocument::fromJson(json.toUtf8()).array();
+    ASSERT_EQ(list.size(), kAdds);
+    for (qsizetype k = 1; k < list.size(); ++k)
+        ASSERT_LE(list[k - 1].toObject().value(QStringLiteral("dueSeconds")).toDouble(),
+                  list[k].toObject().value(QStringLiteral("dueSeconds")).toDouble())
+            << "at " << k;
 }
 
 // One enormous call is refused at once with InvalidArgs, and leaves Dorvane hearing every call after it.
