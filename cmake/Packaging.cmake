@@ -67,6 +67,12 @@ set(dorvane_metainfo ${dorvane_generated}/${DORVANE_APPSTREAM_ID}.metainfo.xml)
 configure_file(${dorvane_data}/appstream/dorvane.metainfo.xml.in ${dorvane_metainfo} @ONLY)
 install(FILES ${dorvane_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
+# Shell completions where each shell looks for a package's own.
+install(FILES ${dorvane_data}/completions/dorvane.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  RENAME dorvane)
+install(FILES ${dorvane_data}/completions/_dorvane DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${dorvane_data}/completions/dorvane.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+
 if(DORVANE_TESTS)
   find_program(APPSTREAMCLI appstreamcli)
   find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)

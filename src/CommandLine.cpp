@@ -19,8 +19,13 @@ the reminder files given.
 Commands for scripts, answered by the running Dorvane over the session bus (bus name
 org.dorvane.Dorvane, interface org.dorvane.Dorvane.Reminders); with no Dorvane
 running, the command starts one:
-  dorvane --new TEXT --at WHEN       a reminder at a time; prints its UUID
-  dorvane --new TEXT --in DURATION   a reminder after a while; prints its UUID
+  dorvane --new TEXT --at WHEN [--repeat STEP]
+                                     a reminder at a time; prints its UUID
+  dorvane --new TEXT --in DURATION [--repeat STEP]
+                                     a reminder after a while; prints its UUID
+  dorvane --edit UUID [--text TEXT] [--at WHEN | --in DURATION] [--repeat STEP]
+                                     changes a reminder (one or more of these); with a
+                                     new time it fires again then
   dorvane --list [--json]            every reminder: due date, repeat, fired, UUID, text
   dorvane --show-menu                opens the tray menu at the pointer (for a keyboard shortcut)
   dorvane --remove UUID              removes a reminder without a question
@@ -30,6 +35,8 @@ still to come, else tomorrow), "today 18:00", "tomorrow 9:00"; or ISO 8601 with 
 offset, "2026-12-24T18:00+01:00".
 DURATION: whole numbers with the units w, d, h, m, s, largest first: "90s", "10m",
 "1h30m", "2d".
+STEP: "none", "hourly", "daily", "weekly", "monthly", "yearly", or whole numbers with
+the units mo, w, d, h, m, largest first: "2h30m", "2w", "3mo".
 
 Moving from a Mac:
   dorvane --import-mac FILE          shows what the Mac program's preferences file
@@ -37,6 +44,11 @@ Moving from a Mac:
 
 Exit status: 0 done; 1 refused (by Dorvane, or Dorvane could not be reached);
 2 bad usage.)";
+
+// The user's text in a message, cut as the scripting interface cuts it.
+QString quoted(const QString& text) {
+    return QString::fromStdString(app::quotedInput(text.toStdString()));
+}
 
 Options usage(QString problem) {
     Options o;
@@ -55,9 +67,17 @@ void describeOptions(QCommandLineParser& parser) {
         {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Shows the version.")},
         {QStringLiteral("new"), QStringLiteral("Adds a reminder with this text (with --at or --in)."),
          QStringLiteral("TEXT")},
-        {QStringLiteral("at"), QStringLiteral("When the new reminder is due."), QStringLiteral("WHEN")},
-        {QStringLiteral("in"), QStringLiteral("How long from now the new reminder is due."),
+        {QStringLiteral("edit"),
+         QStringLiteral("Changes the reminder with this UUID (with --text, --at, --in, "
+                        "--repeat)."),
+         QStringLiteral("UUID")},
+        {QStringLiteral("text"), QStringLiteral("With --edit: the reminder's new text."),
+         QStringLiteral("TEXT")},
+        {QStringLiteral("at"), QStringLiteral("When the reminder is due."), QStringLiteral("WHEN")},
+        {QStringLiteral("in"), QStringLiteral("How long from now the reminder is due."),
          QStringLiteral("DURATION")},
+        {QStringLiteral("repeat"), QStringLiteral("With --new or --edit: how often the reminder repeats."),
+         QStringLiteral("STEP")},
         {QStringLiteral("list"), QStringLiteral("Lists the reminders.")},
         {QStringLiteral("show-menu"), QStringLiteral("Opens the tray menu at the pointer.")},
         {QStringLiteral("json"), QStringLiteral("With --list: as a JSON array.")},
@@ -86,22 +106,27 @@ Options readOptions(QCommandLineParser& parser, const QStringList& arguments) {
         return o;
     }
     const auto once = [&](const char* name) { return parser.values(QLatin1String(name)).size() <= 1; };
-    for (const char* name : {"new", "at", "in", "remove", "import-mac"})
+    for (const char* name : {"new", "edit", "text", "at", "in", "repeat", "remove", "import-mac"})
         if (!once(name))
             return usage(QStringLiteral("--%1 may be given once").arg(QLatin1String(name)));
     const bool add = parser.isSet(QStringLiteral("new"));
+    const bool edit = parser.isSet(QStringLiteral("edit"));
     const bool list = parser.isSet(QStringLiteral("list"));
     const bool remove = parser.isSet(QStringLiteral("remove"));
     const bool showMenu = parser.isSet(QStringLiteral("show-menu"));
     const bool at = parser.isSet(QStringLiteral("at"));
     const bool in = parser.isSet(QStringLiteral("in"));
-    if (int(add) + int(list) + int(remove) + int(showMenu) > 1)
-        return usage(QStringLiteral("choose one of --new, --list, --remove and --show-menu"));
-    if ((at || in) && !add)
-        return usage(QStringLiteral("--at and --in go with --new"));
+    const bool text = parser.isSet(QStringLiteral("text"));
+    const bool repeat = parser.isSet(QStringLiteral("repeat"));
+    if (int(add) + int(edit) + int(list) + int(remove) + int(showMenu) > 1)
+        return usage(QStringLiteral("choose one of --new, --edit, --list, --remove and --show-menu"));
+    if ((at || in || repeat) && !add && !edit)
+        return usage(QStringLiteral("--at, --in and --repeat go with --new or --edit"));
+    if (text && !edit)
+        return usage(QStringLiteral("--text goes with --edit (--new takes the text itself)"));
     if (parser.isSet(QStringLiteral("json")) && !list)
         return usage(QStringLiteral("--json goes with --list"));
-    if (!add && !list && !remove && !showMenu) {
+    if (!add && !edit && !list && !remove && !showMenu) {
         o.files = parser.positionalArguments();
         o.autostart = parser.isSet(QStringLiteral("autostart"));
         o.macImport = parser.value(QStringLiteral("import-mac"));
@@ -129,33 +154,71 @@ Options readOptions(QCommandLineParser& parser, const QStringList& arguments) {
             return usage(QStringLiteral("--remove needs a UUID (see --list)"));
         return o;
     }
-    o.command.kind = platform::ScriptCommand::Kind::add;
-    o.command.text = parser.value(QStringLiteral("new"));
-    if (o.command.text.trimmed().isEmpty())
-        return usage(QStringLiteral("--new needs a text"));
-    if (at == in)
-        return usage(QStringLiteral("--new needs one of --at WHEN and --in DURATION"));
+    if (add) {
+        o.command.kind = platform::ScriptCommand::Kind::add;
+        o.command.text = parser.value(QStringLiteral("new"));
+        if (o.command.text.trimmed().isEmpty())
+            return usage(QStringLiteral("--new needs a text"));
+        if (at == in)
+            return usage(QStringLiteral("--new needs one of --at WHEN and --in DURATION"));
+    } else {
+        o.command.kind = platform::ScriptCommand::Kind::edit;
+        o.command.uuid = parser.value(QStringLiteral("edit")).trimmed();
+        if (o.command.uuid.isEmpty())
+            return usage(QStringLiteral("--edit needs a UUID (see --list)"));
+        if (!text && !at && !in && !repeat)
+            return usage(QStringLiteral("--edit needs one or more of --text, --at, --in and --repeat"));
+        if (at && in)
+            return usage(QStringLiteral("give one of --at WHEN and --in DURATION"));
+        if (text) {
+            o.command.text = parser.value(QStringLiteral("text"));
+            if (o.command.text.trimmed().isEmpty())
+                return usage(QStringLiteral("--text needs a text"));
+        }
+    }
+    if (repeat) {
+        o.command.repeat = parser.value(QStringLiteral("repeat"));
+        if (!app::parseRepeat(o.command.repeat.toStdString()))
+            return usage(QStringLiteral("cannot read the repeat step %1; write it as \"none\", \"daily\", "
+                                        "\"weekly\", \"2h30m\" or \"3mo\"")
+                             .arg(quoted(o.command.repeat)));
+    }
+    if (!at && !in)
+        return o;
     const plist::Date now =
         dates::dateWithTimeIntervalSince1970(double(QDateTime::currentMSecsSinceEpoch()) / 1000);
+    plist::Date due;
     if (at) {
         const QString when = parser.value(QStringLiteral("at"));
         const auto date = app::parseWhen(when.toStdString(), now);
         if (!date)
             return usage(
-                QStringLiteral("cannot read the time \"%1\"; write it as \"2026-12-24 18:00\", \"18:00\" "
+                QStringLiteral("cannot read the time %1; write it as \"2026-12-24 18:00\", \"18:00\" "
                                "or \"tomorrow 9:00\"")
-                    .arg(when));
-        o.command.dueSeconds = dates::timeIntervalSince1970(*date);
+                    .arg(quoted(when)));
+        // Said here in the user's words, not in the bus's.
+        if (app::dueDateProblem(*date, now)) {
+            const double unix = dates::timeIntervalSince1970(*date);
+            return usage(
+                unix < 0 || unix > 253402300799.0
+                    ? QStringLiteral("the time %1 lies outside the years 1970 to 9999").arg(quoted(when))
+                    : QStringLiteral("the time %1 is in the past").arg(quoted(when)));
+        }
+        due = *date;
     } else {
         const QString duration = parser.value(QStringLiteral("in"));
         const auto seconds = app::parseDuration(duration.toStdString());
         if (!seconds)
             return usage(
-                QStringLiteral("cannot read the duration \"%1\"; write it as \"90s\", \"10m\", \"1h30m\" "
+                QStringLiteral("cannot read the duration %1; write it as \"90s\", \"10m\", \"1h30m\" "
                                "or \"2d\"")
-                    .arg(duration));
-        o.command.dueSeconds = dates::timeIntervalSince1970(now) + *seconds;
+                    .arg(quoted(duration)));
+        due = dates::dateWithTimeIntervalSince1970(dates::timeIntervalSince1970(now) + *seconds);
+        if (app::dueDateProblem(due, now))
+            return usage(QStringLiteral("the duration %1 ends after the year 9999").arg(quoted(duration)));
     }
+    o.command.hasDue = true;
+    o.command.dueSeconds = dates::timeIntervalSince1970(due);
     return o;
 }
 

@@ -376,5 +376,8 @@ int main(int argc, char** argv) {
         // Not quit(): that first asks every window to close, and the preferences window may refuse.
         QCoreApplication::exit(0);
     });
-    return application.exec();
+    const int status = application.exec();
+    // A burst's last changes, saved and told to sync while everything they need is still there.
+    controller.savePending();
+    return status;
 }

@@ -29,6 +29,7 @@ namespace {
 
 constexpr double kTickSeconds = 1.0;
 constexpr double kWaitAfterWakeSeconds = 20.0;
+constexpr double kSaveSoonSeconds = 0.1;
 constexpr double kCalendarRefreshSeconds = 86400.0;
 
 // The order in which the queue is written; the two lists beside the entries have no field.
@@ -60,6 +61,16 @@ AppController::AppController(AppServices services)
       tick_(firing_, *this, sorter_, s_.menu) {}
 
 AppController::~AppController() {
+    // The last changes of a burst still reach the disk however Dorvane ends. Only the disk: the sync
+    // controller's delegate may be gone by now, so its notice is savePending()'s, before the teardown.
+    if (saveTimer_) {
+        cancelTimer(saveTimer_);
+        try {
+            saveDefaults();
+        } catch (const std::exception& e) {
+            s_.log.line(e.what());
+        }
+    }
     dates::setZoneLog({});
     s_.power.setHandlers({}, {});
     cancelTimer(clock_);
@@ -160,6 +171,27 @@ void AppController::saveDefaults() {
         saved = array.revision();
     }
     s_.prefs.flush();
+}
+
+void AppController::saveSoon() {
+    if (!saveTimer_)
+        saveTimer_ = s_.scheduler.scheduleOnce(kSaveSoonSeconds, [this] {
+            saveTimer_.reset();
+            try {
+                saveDefaults();
+                setDataModificationDate();
+            } catch (const std::exception& e) {
+                s_.log.line(e.what());
+            }
+        });
+}
+
+void AppController::savePending() {
+    if (!saveTimer_)
+        return;
+    cancelTimer(saveTimer_);
+    saveDefaults();
+    setDataModificationDate();
 }
 
 void AppController::changeClockIcon(const plist::Dictionary& userInfo) {

@@ -40,6 +40,12 @@ public:
     // stored are skipped, so saving every second costs nothing when nothing changed.
     void saveDefaults() override;
     void setDataModificationDate() override;
+    // Both of the above for a change that may come in a burst (a script's calls): done 0.1 s after the
+    // first change, once for all the changes until then, so a burst saves ten times a second rather
+    // than at every change. Pending work is done by savePending(), which quitting calls.
+    void saveSoon();
+    void savePending();
+    bool savePendingSoon() const { return saveTimer_.has_value(); }
 
     enum class TerminateReply { terminateNow, terminateCancel };
     TerminateReply applicationShouldTerminate();
@@ -126,6 +132,7 @@ private:
     std::optional<services::Scheduler::TimerId> clock_;
     std::optional<services::Scheduler::TimerId> waitTimer_;
     std::optional<services::Scheduler::TimerId> calendarTimer_;
+    std::optional<services::Scheduler::TimerId> saveTimer_;
     std::vector<services::Scheduler::TimerId> delayed_;
     // The revision of each queue array when it was last stored (see EntryArray::revision).
     std::array<std::optional<std::uint64_t>, store::kFieldCount> savedRevisions_;

@@ -122,16 +122,19 @@ std::optional<std::size_t> ReminderEditingController::findAgain(const std::strin
     return index;
 }
 
-bool ReminderEditingController::addReminder(const store::ReminderEntry& entry, bool addToRecent) {
+bool ReminderEditingController::addReminder(const store::ReminderEntry& entry, bool addToRecent,
+                                            Saving saving) {
     if (!controller_)
         return false;
     try {
         store::ReminderQueue& queue = controller_->queue();
-        queue.syncImportedUIDs();
-        queue.append(entry);
+        controller_->sorter().add(entry);
         if (addToRecent)
             queue.addRecentReminder(entry.description.asString());
-        saveAndNotify();
+        if (saving == Saving::soon)
+            controller_->saveSoon();
+        else
+            saveAndNotify();
         return true;
     } catch (const std::exception& e) {
         s_.log.line(e.what());

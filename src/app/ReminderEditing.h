@@ -57,9 +57,11 @@ public:
     // the chosen due date and the alert's boxes.
     void snooze(const alerts::SnoozeNotice& notice);
 
-    // Appends a finished entry, adds its text to the recent list when asked, saves and tells the sync
-    // controller: the one way in for every new reminder. False (logged) when it could not be added.
-    bool addReminder(const store::ReminderEntry& entry, bool addToRecent);
+    // Adds a finished entry where the queue's order puts it, adds its text to the recent list when
+    // asked, saves and tells the sync controller (at once, or with the next batch: a script's burst):
+    // the one way in for every new reminder. False (logged) when it could not be added.
+    enum class Saving { now, soon };
+    bool addReminder(const store::ReminderEntry& entry, bool addToRecent, Saving saving = Saving::now);
     // The task a new reminder starts with: the default task when the settings give one.
     plist::Value newReminderTask() const;
 

@@ -18,9 +18,6 @@ namespace app {
 
 namespace {
 
-// A due date further back than this is refused as a mistake; a little is allowed for a clock that
-// a script read a moment ago.
-constexpr double kPastSlackSeconds = 60;
 // Dates beyond any calendar a person plans with; keeps the arithmetic far from its limits.
 constexpr double kLatestUnixSeconds = 253402300799.0; // 9999-12-31 23:59:59 UTC
 
@@ -36,7 +33,7 @@ std::optional<ScriptError> readTask(const plist::Value& value, plist::Value& tas
     const plist::Dictionary& dict = value.asDictionary();
     for (const auto& [key, v] : dict)
         if (key != "type" && key != "path")
-            return invalid("unknown key \"" + key + "\" in the option \"task\"; known: type, path");
+            return invalid("unknown key " + quotedInput(key) + " in the option \"task\"; known: type, path");
     const plist::Value* type = dict.find("type");
     const plist::Value* path = dict.find("path");
     if (!type || !type->isString() || !path || !path->isString())
@@ -48,8 +45,8 @@ std::optional<ScriptError> readTask(const plist::Value& value, plist::Value& tas
             task = plist::Dictionary{{"type", static_cast<std::int64_t>(kind)}, {"path", path->asString()}};
             return std::nullopt;
         }
-    return invalid("unknown task type \"" + type->asString() +
-                   "\"; known: url, play, file, application, script");
+    return invalid("unknown task type " + quotedInput(type->asString()) +
+                   "; known: url, play, file, application, script");
 }
 
 bool isBlank(const std::string& text) {
@@ -82,8 +79,8 @@ ScriptResult<plist::Date> ScriptingController::dueDate(const ScriptedDue& due) c
     if (const auto* text = std::get_if<std::string>(&due)) {
         const auto parsed = parseIso8601(*text, s_.locality);
         if (!parsed)
-            return invalid("the due date \"" + *text +
-                           "\" is not an ISO 8601 date and time such as 2026-12-24T18:00 or "
+            return invalid("the due date " + quotedInput(*text) +
+                           " is not an ISO 8601 date and time such as 2026-12-24T18:00 or "
                            "2026-12-24T18:00:00+01:00");
         date = *parsed;
     } else {
@@ -93,12 +90,30 @@ ScriptResult<plist::Date> ScriptingController::dueDate(const ScriptedDue& due) c
                            std::to_string(static_cast<long long>(kLatestUnixSeconds)));
         date = dates::dateWithTimeIntervalSince1970(seconds);
     }
-    const double unix = dates::timeIntervalSince1970(date);
-    if (unix < 0 || unix > kLatestUnixSeconds)
-        return invalid("the due date lies outside the years 1970 to 9999");
-    if (dates::timeIntervalSince(date, s_.clock.now()) < -kPastSlackSeconds)
-        return invalid("the due date " + iso8601Text(date, s_.locality) + " is in the past");
+    if (auto problem = dueDateProblem(date, s_.clock.now(), s_.locality))
+        return invalid(std::move(*problem));
     return date;
+}
+
+std::optional<ScriptError> ScriptingController::readOption(const std::string& key, const plist::Value& value,
+                                                           store::ReminderEntry& entry,
+                                                           const char* known) const {
+    if (key == "repeat") {
+        const auto interval = value.isString() ? parseRepeat(value.asString()) : std::nullopt;
+        if (!interval)
+            return invalid("the option \"repeat\" must be text such as none, daily, weekly, monthly, "
+                           "2h30m or 2w");
+        entry.interval = *interval;
+    } else if (key == "email" || key == "sms") {
+        if (!value.isBoolean())
+            return invalid("the option \"" + key + "\" must be a boolean");
+        (key == "email" ? entry.sendEmail : entry.sendSMS) = value.asBool();
+    } else if (key == "task") {
+        return readTask(value, entry.task);
+    } else {
+        return invalid("unknown option " + quotedInput(key) + "; known: " + known);
+    }
+    return std::nullopt;
 }
 
 ScriptResult<std::string> ScriptingController::addReminder(const std::string& text, const ScriptedDue& due,
@@ -117,29 +132,83 @@ ScriptResult<std::string> ScriptingController::addReminder(const std::string& te
     entry.task = s_.editing.newReminderTask();
     entry.sendEmail = s_.prefs.boolValue("sendEmail");
     entry.sendSMS = s_.prefs.boolValue("sendSMS");
-    for (const auto& [key, value] : options) {
-        if (key == "repeat") {
-            const auto interval = value.isString() ? parseRepeat(value.asString()) : std::nullopt;
-            if (!interval)
-                return invalid("the option \"repeat\" must be text such as none, daily, weekly, monthly, "
-                               "2h30m or 2w");
-            entry.interval = *interval;
-        } else if (key == "email" || key == "sms") {
-            if (!value.isBoolean())
-                return invalid("the option \"" + key + "\" must be a boolean");
-            (key == "email" ? entry.sendEmail : entry.sendSMS) = value.asBool();
-        } else if (key == "task") {
-            if (auto error = readTask(value, entry.task))
-                return *error;
-        } else {
-            return invalid("unknown option \"" + key + "\"; known: repeat, email, sms, task");
-        }
-    }
+    for (const auto& [key, value] : options)
+        if (auto error = readOption(key, value, entry, "repeat, email, sms, task"))
+            return *error;
     const std::string uuid = entry.uuid.asString();
-    if (!s_.editing.addReminder(entry, true))
+    // A burst of scripted adds is saved and told to the sync controller ten times a second.
+    if (!s_.editing.addReminder(entry, true, ReminderEditingController::Saving::soon))
         return ScriptError{ScriptError::Kind::failed, "the reminder could not be added; the log says why"};
     s_.log.line("Script added reminder " + uuid);
     return uuid;
+}
+
+std::optional<ScriptError> ScriptingController::editReminder(const std::string& uuid,
+                                                             const plist::Dictionary& changes) {
+    store::ReminderQueue& q = s_.controller.queue();
+    const auto index = uuid.empty() ? std::nullopt : q.indexOfUUID(uuid);
+    if (!index)
+        return ScriptError{ScriptError::Kind::notFound, "no reminder has the identity " + quotedInput(uuid)};
+    if (changes.empty())
+        return invalid("nothing to change; give one or more of text, due, repeat, email, sms, task");
+    store::ReminderEntry entry;
+    try {
+        entry = q.entry(*index);
+    } catch (const std::exception& e) {
+        s_.log.line(e.what());
+        return ScriptError{ScriptError::Kind::failed, "the reminder could not be read; the log says why"};
+    }
+    bool newText = false;
+    bool newDate = false;
+    for (const auto& [key, value] : changes) {
+        if (key == "text") {
+            if (!value.isString() || isBlank(value.asString()))
+                return invalid("the reminder's text must be text that is not empty");
+            entry.description = value.asString();
+            entry.rtf = plist::Data{}; // the old styling belonged to the old text
+            newText = true;
+        } else if (key == "due") {
+            ScriptedDue due;
+            if (value.isString())
+                due = value.asString();
+            else if (value.isNumber())
+                due = value.asReal();
+            else
+                return invalid("the due date must be a string (ISO 8601) or a number (seconds since the "
+                               "Unix epoch)");
+            const ScriptResult<plist::Date> date = dueDate(due);
+            if (const auto* error = std::get_if<ScriptError>(&date))
+                return *error;
+            entry.dueDate = std::get<plist::Date>(date);
+            newDate = true;
+        } else if (auto error = readOption(key, value, entry, "text, due, repeat, email, sms, task")) {
+            return *error;
+        }
+    }
+    try {
+        q.syncImportedUIDs();
+        const std::size_t i = *index;
+        q.reminderDescriptions.at(i) = entry.description;
+        q.reminderRTFs.at(i) = entry.rtf;
+        q.reminderQueue.at(i) = entry.dueDate;
+        q.reminderIntervals.at(i) = entry.interval;
+        q.reminderSendEmail.at(i) = entry.sendEmail;
+        q.reminderSendSMS.at(i) = entry.sendSMS;
+        q.reminderTasks.at(i) = entry.task;
+        q.reminderTypes.at(i) = "regular";
+        q.reminderDateTimeModified.at(i) = s_.clock.now();
+        // A fired reminder fires again at its new date; one whose date stays is not fired again.
+        if (newDate)
+            q.reminderRecent.at(i) = false;
+        if (newText)
+            q.addRecentReminder(entry.description.asString());
+        s_.controller.saveSoon();
+        s_.log.line("Script changed reminder " + uuid);
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        s_.log.line(e.what());
+        return ScriptError{ScriptError::Kind::failed, "the reminder could not be changed; the log says why"};
+    }
 }
 
 std::vector<ScriptedReminder> ScriptingController::listReminders() const {
@@ -169,12 +238,11 @@ std::optional<ScriptError> ScriptingController::removeReminder(const std::string
     store::ReminderQueue& q = s_.controller.queue();
     const auto index = uuid.empty() ? std::nullopt : q.indexOfUUID(uuid);
     if (!index)
-        return ScriptError{ScriptError::Kind::notFound, "no reminder has the identity \"" + uuid + "\""};
+        return ScriptError{ScriptError::Kind::notFound, "no reminder has the identity " + quotedInput(uuid)};
     try {
         q.syncImportedUIDs();
         q.remove(*index);
-        s_.controller.saveDefaults();
-        s_.controller.setDataModificationDate();
+        s_.controller.saveSoon();
         s_.log.line("Script removed reminder " + uuid);
         return std::nullopt;
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include "dates/Locality.h"
 #include "plist/Value.h"
+#include "store/ReminderQueue.h"
 
 #include <functional>
 #include <optional>
@@ -72,12 +73,19 @@ public:
                                           const plist::Dictionary& options);
     std::vector<ScriptedReminder> listReminders() const;
     std::optional<ScriptError> removeReminder(const std::string& uuid);
+    // Changes: "text" (text, not blank; the reminder's styling goes with its old text), "due" (ISO 8601
+    // text or seconds since the Unix epoch, as addReminder takes it; the reminder fires again at its new
+    // date), and the options of addReminder. At least one; every one checked before anything changes.
+    std::optional<ScriptError> editReminder(const std::string& uuid, const plist::Dictionary& changes);
 
     // Called with the identity and text of every entry that fires.
     void setFiredHandler(std::function<void(const std::string& uuid, const std::string& text)> handler);
 
 private:
     ScriptResult<plist::Date> dueDate(const ScriptedDue& due) const;
+    // Reads one option of addReminder into the entry; an error naming the known keys for any other.
+    std::optional<ScriptError> readOption(const std::string& key, const plist::Value& value,
+                                          store::ReminderEntry& entry, const char* known) const;
 
     Services s_;
     std::function<void(const std::string&, const std::string&)> fired_;

@@ -283,6 +283,32 @@ std::string iso8601Text(plist::Date date, const dates::Locality& locality) {
     return text;
 }
 
+std::string quotedInput(std::string_view text, std::size_t maxCharacters) {
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size() && characters < maxCharacters; ++characters) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end; // continuation bytes stay with their character
+    }
+    std::string quoted = "\"" + std::string(text.substr(0, end));
+    if (end < text.size())
+        quoted += "\u2026";
+    return quoted + '"';
+}
+
+std::optional<std::string> dueDateProblem(plist::Date date, plist::Date now,
+                                          const dates::Locality& locality) {
+    // A little is allowed for a clock that a script read a moment ago.
+    constexpr double kPastSlackSeconds = 60;
+    constexpr double kLatestUnixSeconds = 253402300799.0; // 9999-12-31 23:59:59 UTC
+    const double unix = dates::timeIntervalSince1970(date);
+    if (!std::isfinite(unix) || unix < 0 || unix > kLatestUnixSeconds)
+        return "the due date lies outside the years 1970 to 9999";
+    if (dates::timeIntervalSince(date, now) < -kPastSlackSeconds)
+        return "the due date " + iso8601Text(date, locality) + " is in the past";
+    return std::nullopt;
+}
+
 std::optional<plist::Array> parseRepeat(std::string_view text) {
     const std::string lower = lowered(trimmed(text));
     static const std::array<std::pair<std::string_view, std::array<int, 4>>, 6> named = {{

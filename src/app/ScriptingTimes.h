@@ -35,6 +35,15 @@ std::string iso8601Text(plist::Date date, const dates::Locality& locality = {});
 // ("2h30m", "2w", "3mo"). Nothing for anything else.
 std::optional<plist::Array> parseRepeat(std::string_view text);
 
+// A script's text as an error message quotes it: in double quotes, at most maxCharacters characters
+// (code points; the cut never splits one), "…" after a cut text.
+std::string quotedInput(std::string_view text, std::size_t maxCharacters = 80);
+
+// Why a due date cannot be a script's: before 1970 or after 9999, or more than a minute in the past
+// ("the due date 2020-01-01T10:00:00+01:00 is in the past"). Nothing for a good date.
+std::optional<std::string> dueDateProblem(plist::Date date, plist::Date now,
+                                          const dates::Locality& locality = {});
+
 // An interval value written back in that form: "none", "1d", "1mo2d", "2h30m". Values that are not an
 // interval of four numbers give "?".
 std::string repeatText(const plist::Value& interval);

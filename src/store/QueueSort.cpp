@@ -140,6 +140,51 @@ void QueueSorter::sort() {
     }
 }
 
+std::optional<std::size_t> QueueSorter::placeFor(const ReminderEntry& entry) const {
+    const ReminderQueue& queue = ctx_.queue;
+    if (!sorted_ || sorted_->sortType != sortType || !isOrder(sortType))
+        return std::nullopt;
+    const OrderInfo& o = info(static_cast<SortOrder>(sortType));
+    const EntryArray& keys = queue.array(o.key);
+    if (keys.revision() != sorted_->revision || !queue.inStep())
+        return std::nullopt;
+    // The first entry that sorts strictly after the new one: a stable sort keeps the new entry, last
+    // in the queue, behind all its equals.
+    const auto firstAfter = [&](auto read) {
+        const auto key = read(entry.field(o.key));
+        std::size_t low = 0;
+        std::size_t high = keys.size();
+        while (low < high) {
+            const std::size_t mid = low + (high - low) / 2;
+            const auto other = read(keys[mid]);
+            if (o.descending ? other < key : key < other)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return low;
+    };
+    try {
+        if (o.key == Field::reminderDescriptions)
+            return firstAfter(foldedName);
+        return firstAfter(instant);
+    } catch (const std::exception&) {
+        return std::nullopt; // a key that cannot be compared: the next sort says so
+    }
+}
+
+void QueueSorter::add(const ReminderEntry& entry) {
+    ctx_.queue.syncImportedUIDs();
+    const auto place = placeFor(entry);
+    if (!place) {
+        ctx_.queue.append(entry);
+        return;
+    }
+    ctx_.queue.insert(*place, entry);
+    const ReminderQueue& queue = ctx_.queue;
+    sorted_->revision = queue.array(info(static_cast<SortOrder>(sortType)).key).revision();
+}
+
 std::optional<std::string> QueueSorter::sortTypeText() {
     auto text = sortOrderText(sortType);
     if (!text)
@@ -154,6 +199,7 @@ void QueueSorter::choose(SortOrder order) {
 
 void QueueSorter::doSort(SortOrder order) {
     const OrderInfo& o = info(order);
+    sorted_.reset();
     try {
         if (ctx_.queue.array(o.key).size() >= 2) {
             ctx_.queue.syncImportedUIDs();
@@ -161,6 +207,9 @@ void QueueSorter::doSort(SortOrder order) {
             if (!isIdentity(permutation)) // the normal case: already in order, nothing moves
                 ctx_.queue.reorder(permutation);
         }
+        const ReminderQueue& queue = ctx_.queue;
+        if (queue.inStep())
+            sorted_ = Sorted{static_cast<std::int32_t>(order), queue.array(o.key).revision()};
     } catch (const std::exception& e) {
         if (logsSortFailure(order))
             ctx_.log.line(e.what());

@@ -11,6 +11,7 @@
 namespace store {
 
 class ReminderQueue;
+struct ReminderEntry;
 
 // The ten orders, numbered as stored under "sortType".
 enum class SortOrder : std::int32_t {
@@ -45,6 +46,12 @@ public:
 
     // Sorts by sortType and saves; beeps and does nothing else when sortType is not an order.
     void sort();
+    // Adds a new entry where the next sort would put it: after every entry that sorts before it or
+    // equal to it, found by binary search while the queue is known to be in the current order (sorted by
+    // this sorter and changed since only by its adds), and appended otherwise, for the next sort to place.
+    // Throws std::out_of_range, changing nothing, when the queue's arrays are not in step.
+    void add(const ReminderEntry& entry);
+
     // The count line's text of the current order; beeps and answers nothing when it is not an order.
     std::optional<std::string> sortTypeText();
 
@@ -75,8 +82,16 @@ public:
 
 private:
     void choose(SortOrder order);
+    std::optional<std::size_t> placeFor(const ReminderEntry& entry) const;
 
     StoreContext& ctx_;
+    // The order the queue was last found in, and its key array's revision then: while the revision is
+    // unchanged, nothing has touched the keys.
+    struct Sorted {
+        std::int32_t sortType;
+        std::uint64_t revision;
+    };
+    std::optional<Sorted> sorted_;
 };
 
 } // namespace store

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace store {
 
@@ -102,6 +103,21 @@ void ReminderQueue::append(const ReminderEntry& entry) {
     // Nothing below can fail once the room is there, so no array is left a step ahead.
     for (Field f : kAllFields)
         array(f).values_.push_back(entry.field(f));
+}
+
+void ReminderQueue::insert(std::size_t index, const ReminderEntry& entry) {
+    if (!inStep() || index > size())
+        throw std::out_of_range("insert at " + std::to_string(index) + " beyond the end of the queue");
+    for (Field f : kAllFields) {
+        auto& values = array(f).touched();
+        if (values.size() == values.capacity())
+            values.reserve(std::max<std::size_t>(16, values.size() * 2));
+    }
+    // Copied first: with the room there, inserting only moves, which cannot fail half-way.
+    ReminderEntry copy = entry;
+    for (Field f : kAllFields)
+        array(f).values_.insert(array(f).values_.begin() + static_cast<std::ptrdiff_t>(index),
+                                std::move(copy.field(f)));
 }
 
 ReminderEntry ReminderQueue::entry(std::size_t index) const {

@@ -156,6 +156,9 @@ public:
     void loadArray(Field f, plist::Array values);
 
     void append(const ReminderEntry& entry);
+    // Puts the entry at index (0 to size()), the later entries moving up one. Throws std::out_of_range
+    // and changes nothing when the arrays are not in step or index is beyond the end.
+    void insert(std::size_t index, const ReminderEntry& entry);
     // Throw std::out_of_range (and change nothing) when an index is outside any of the arrays.
     ReminderEntry entry(std::size_t index) const;
     void remove(std::size_t index);

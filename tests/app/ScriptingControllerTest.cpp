@@ -83,6 +83,9 @@ TEST_F(ScriptingControllerTest, AddGoesTheEditorsWayAndIsListed) {
     EXPECT_EQ(e.dateTimeCreated, plist::Value(at(2026, 12, 20, 10, 0)));
     ASSERT_EQ(queue().recentReminders.size(), 1u);
     EXPECT_EQ(queue().recentReminders[0].asDictionary().at("full_description"), plist::Value("Tea"));
+    // Saved and told with the next batch, a tenth of a second on.
+    EXPECT_EQ(sync.modified, 0);
+    scheduler.advance(0.1);
     EXPECT_EQ(sync.modified, 1);
     EXPECT_EQ(prefs.arrayValue("reminderUUID"), plist::Array{plist::Value(uuid)});
 
@@ -148,6 +151,18 @@ TEST_F(ScriptingControllerTest, BadArgumentsAreRefusedWithTheirReasonAndAddNothi
     EXPECT_EQ(sync.modified, 0);
 }
 
+// Quitting does not wait for the batch: what is pending is saved and told at once, and only once.
+TEST_F(ScriptingControllerTest, PendingChangesAreSavedWhenQuittingAsks) {
+    const std::string uuid = add("Tea", std::string("2026-12-24T18:00"));
+    EXPECT_TRUE(app.savePendingSoon());
+    app.savePending();
+    EXPECT_FALSE(app.savePendingSoon());
+    EXPECT_EQ(sync.modified, 1);
+    EXPECT_EQ(prefs.arrayValue("reminderUUID"), plist::Array{plist::Value(uuid)});
+    scheduler.advance(1);
+    EXPECT_EQ(sync.modified, 1);
+}
+
 TEST_F(ScriptingControllerTest, RemoveTakesTheEntryByIdentityAndRefusesAnUnknownOne) {
     const std::string keep = add("keep", std::string("2026-12-22T09:00"));
     const std::string drop = add("drop", std::string("2026-12-21T09:00"));
@@ -155,7 +170,8 @@ TEST_F(ScriptingControllerTest, RemoveTakesTheEntryByIdentityAndRefusesAnUnknown
     EXPECT_FALSE(scripting.removeReminder(drop));
     ASSERT_EQ(queue().size(), 1u);
     EXPECT_EQ(queue().reminderUUID[0], plist::Value(keep));
-    EXPECT_EQ(sync.modified, 3);
+    scheduler.advance(0.1);
+    EXPECT_EQ(sync.modified, 1) << "two adds and a remove within 0.1 s: one notice";
     EXPECT_EQ(prefs.arrayValue("reminderUUID"), plist::Array{plist::Value(keep)});
 
     for (const std::string& unknown : {drop, std::string(), std::string("not-a-uuid")}) {

@@ -113,6 +113,50 @@ TEST_F(QueueSortTest, AgreesWithTheExchangeWalkOnRandomQueuesForEveryOrder) {
     EXPECT_TRUE(log.lines.empty());
 }
 
+// An add lands where appending and sorting would put it, equal keys included, in every order; after a
+// change the sorter did not see, it appends and leaves the placing to the next sort.
+TEST_F(QueueSortTest, AnAddLandsWhereTheNextSortWouldPutIt) {
+    std::mt19937 random(20270104);
+    const char* names[] = {"apple", "Apple", "banana", "Cherry", "cherry", "b", ""};
+    const double dates[] = {kDistantPast.secondsSince2001, 1.0, 2.0, 2.5, 3.0};
+    auto pick = [&](auto& from) { return from[random() % std::size(from)]; };
+    const auto entry = [&] {
+        ReminderEntry e = entryNamed(pick(names), pick(dates));
+        e.dateTimeCreated = plist::Date{pick(dates)};
+        e.dateTimeFired = plist::Date{pick(dates)};
+        e.dateTimeModified = plist::Date{pick(dates)};
+        return e;
+    };
+    for (int o = 1; o <= 10; ++o) {
+        SCOPED_TRACE("order " + std::to_string(o));
+        queue.clear();
+        sorter.sortType = o;
+        sorter.sort();
+        for (int i = 0; i < 60; ++i) {
+            const ReminderEntry e = entry();
+            ReminderQueue expected = queue;
+            expected.append(e);
+            exchangeWalk(expected, static_cast<SortOrder>(o));
+            sorter.add(e);
+            ASSERT_EQ(queue.reminderUUID.values(), expected.reminderUUID.values()) << "add " << i;
+            ASSERT_TRUE(queue.inStep());
+        }
+    }
+    // The key changed behind the sorter's back: the queue may be out of order, so the add appends.
+    queue.clear();
+    addNamed("one", 1.0);
+    addNamed("two", 2.0);
+    sorter.sortType = 1;
+    sorter.sort();
+    queue.reminderQueue[0] = plist::Date{100.0};
+    const ReminderEntry early = entryNamed("early", 0.5);
+    sorter.add(early);
+    EXPECT_EQ(queue.reminderUUID[queue.size() - 1], early.uuid);
+    sorter.sort();
+    EXPECT_EQ(queue.reminderUUID[0], early.uuid);
+    EXPECT_TRUE(log.lines.empty());
+}
+
 TEST_F(QueueSortTest, NamesCompareWithoutRegardToCase) {
     for (const char* t : {"cherry", "apple", "banana", "Apple", "Cherry"})
         addNamed(t);

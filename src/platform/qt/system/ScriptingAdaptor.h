@@ -1,12 +1,15 @@
 #pragma once
 
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QHash>
 #include <QList>
-#include <QVariantMap>
+#include <QString>
+#include <QTimer>
+#include <deque>
 #include <functional>
+#include <optional>
 
 namespace app {
 class ScriptingController;
@@ -14,13 +17,20 @@ class ScriptingController;
 
 namespace platform {
 
-// The reminders interface on the session bus, over ScriptingController. Qt checks each call's
-// signature against these slots; the controller checks the values. Callers of another user are refused.
-class ScriptingAdaptor : public QDBusAbstractAdaptor {
+// The reminders interface on the session bus, over ScriptingController. Every call is read here rather
+// than matched to a slot by Qt, so a call of the wrong signature or argument types is InvalidArgs like
+// any bad value, and one carrying more than kMaxCallBytes of text is refused before anything of it is
+// copied. Nothing waits on the main thread: whose a caller is comes from the bus asynchronously, once per
+// connection, and its calls wait for that answer in their order. Callers of another user are refused.
+// Calls are then carried out in their order in slices of a few milliseconds, so that a burst of them
+// leaves the event loop free between slices for the tray, the clock and the windows.
+class ScriptingAdaptor : public QDBusVirtualObject {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.dorvane.Dorvane.Reminders")
 public:
-    // Lives as long as parent; connection is where parent is (or will be) registered.
+    // The most text (UTF-8 bytes of every string and key together) one call may carry.
+    static constexpr qsizetype kMaxCallBytes = 1024 * 1024;
+
+    // Lives as long as parent; connection is where it will be registered.
     ScriptingAdaptor(QObject* parent, app::ScriptingController& controller, QDBusConnection connection);
     ~ScriptingAdaptor() override;
 
@@ -31,31 +41,39 @@ public:
     // What ShowMenu does (pops the tray menu up at the pointer), run after the reply.
     void setMenuHandler(std::function<void()> handler) { showMenu_ = std::move(handler); }
 
-public Q_SLOTS:
-    QString AddReminder(const QString& text, const QDBusVariant& due, const QVariantMap& options,
-                        const QDBusMessage& message);
-    QList<QVariantMap> ListReminders(const QDBusMessage& message);
-    void RemoveReminder(const QString& uuid, const QDBusMessage& message);
-    void ShowMenu(const QDBusMessage& message);
-
-Q_SIGNALS:
-    void ReminderFired(const QString& uuid, const QString& text);
+    // QDBusVirtualObject
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
-    QString addReminder(const QString& text, const QDBusVariant& due, const QVariantMap& options,
-                        const QDBusMessage& message);
-    QList<QVariantMap> listReminders(const QDBusMessage& message);
-    void removeReminder(const QString& uuid, const QDBusMessage& message);
-    // Runs a call's work guarded; a failure is the caller's error reply.
-    template <typename Work> auto answer(const QDBusMessage& message, Work work);
-    bool accept(const QDBusMessage& message, const char* signature);
-    bool callerAllowed(const QDBusMessage& message);
+    struct Caller {
+        bool allowed = false;
+    };
+    void askWhose(const QString& sender);
+    void whoseKnown(const QString& sender, std::optional<uint> uid);
+    void serve(const QDBusMessage& message);
+    void workSlice();
+    void carryOut(const QDBusMessage& message);
+    void dispatch(const QDBusMessage& message);
+    void addReminder(const QDBusMessage& message);
+    void editReminder(const QDBusMessage& message);
+    void listReminders(const QDBusMessage& message);
+    void removeReminder(const QDBusMessage& message);
+    void showMenu(const QDBusMessage& message);
+    void reply(const QDBusMessage& message, const QVariantList& arguments = {});
     void refuse(const QDBusMessage& message, const QString& name, const QString& text);
 
     app::ScriptingController& controller_;
     QDBusConnection connection_;
     QString error_;
     std::function<void()> showMenu_;
+    // By unique connection name, which the bus never gives twice.
+    QHash<QString, Caller> callers_;
+    // Calls of a connection whose user is being asked, in their order.
+    QHash<QString, QList<QDBusMessage>> waiting_;
+    // Allowed calls not yet carried out, in their order.
+    std::deque<QDBusMessage> work_;
+    QTimer slice_;
 };
 
 } // namespace platform

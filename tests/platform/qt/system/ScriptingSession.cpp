@@ -28,10 +28,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -169,7 +173,7 @@ TEST_F(ScriptingSession, TheLiveInterfaceIsTheOneTheXmlDescribes) {
     const QStringList described = membersOf(QString::fromUtf8(file.readAll()), bus::interfaceName());
     EXPECT_EQ(membersOf(live, bus::interfaceName()).join(QLatin1Char('\n')).toStdString(),
               described.join(QLatin1Char('\n')).toStdString());
-    EXPECT_EQ(described.size(), 5);
+    EXPECT_EQ(described.size(), 6);
 }
 
 TEST_F(ScriptingSession, AddListAndRemoveWithGoodArguments) {
@@ -264,13 +268,54 @@ TEST_F(ScriptingSession, BadArgumentsAreDBusErrorsWithTheirReasonAndChangeNothin
          {QString(), v(later), QVariantMap()},
          invalid,
          "text is empty"},
-        {"wrong signature", QStringLiteral("AddReminder"), {QStringLiteral("x"), later}, QString(), ""},
-        {"no arguments", QStringLiteral("RemoveReminder"), {}, QString(), ""},
+        {"wrong signature",
+         QStringLiteral("AddReminder"),
+         {QStringLiteral("x"), later},
+         invalid,
+         "signature"},
+        {"no arguments", QStringLiteral("RemoveReminder"), {}, invalid, "signature"},
         {"an argument too many",
          QStringLiteral("RemoveReminder"),
          {QStringLiteral("a"), QStringLiteral("b")},
-         QString(),
-         ""},
+         invalid,
+         "signature"},
+        {"a number for the text",
+         QStringLiteral("AddReminder"),
+         {7, v(later), QVariantMap()},
+         invalid,
+         "signature"},
+        {"options of another kind",
+         QStringLiteral("AddReminder"),
+         {QStringLiteral("x"), v(later), QStringList{QStringLiteral("a")}},
+         invalid,
+         "signature"},
+        {"a long bad date is quoted short",
+         QStringLiteral("AddReminder"),
+         {QStringLiteral("x"), v(QString(5000, QLatin1Char('z'))), QVariantMap()},
+         invalid,
+         "\"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\u2026\""},
+        {"a text over 1 MB",
+         QStringLiteral("AddReminder"),
+         {QString(1024 * 1024 + 1, QLatin1Char('t')), v(later), QVariantMap()},
+         invalid,
+         "more than 1048576 bytes"},
+        {"options over 1 MB together",
+         QStringLiteral("AddReminder"),
+         {QStringLiteral("x"), v(later),
+          QVariantMap{{QStringLiteral("repeat"), QString(600 * 1024, QLatin1Char('r'))},
+                      {QString(600 * 1024, QLatin1Char('k')), true}}},
+         invalid,
+         "more than 1048576 bytes"},
+        {"an edit with nothing to change",
+         QStringLiteral("EditReminder"),
+         {QStringLiteral("nobody"), QVariantMap()},
+         bus::noSuchReminderError(),
+         "no reminder"},
+        {"an unknown method",
+         QStringLiteral("Frobnicate"),
+         {},
+         QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+         "no method"},
         {"list takes nothing", QStringLiteral("ListReminders"), {QStringLiteral("x")}, invalid, "signature"},
         {"unknown reminder",
          QStringLiteral("RemoveReminder"),
@@ -281,11 +326,10 @@ TEST_F(ScriptingSession, BadArgumentsAreDBusErrorsWithTheirReasonAndChangeNothin
     for (const Case& c : cases) {
         const QDBusMessage reply = call(c.method, c.arguments);
         ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage) << c.what;
-        if (!c.error.isEmpty()) {
-            EXPECT_EQ(reply.errorName().toStdString(), c.error.toStdString()) << c.what;
-        }
+        EXPECT_EQ(reply.errorName().toStdString(), c.error.toStdString()) << c.what;
         EXPECT_TRUE(reply.errorMessage().contains(QString::fromUtf8(c.says)))
-            << c.what << ": " << reply.errorMessage().toStdString();
+            << c.what << ": " << reply.errorMessage().left(200).toStdString();
+        EXPECT_LT(reply.errorMessage().size(), 400) << c.what; // never the whole input back
     }
     EXPECT_EQ(queue().size(), 0u);
     EXPECT_TRUE(queue().recentReminders.empty());
@@ -343,6 +387,58 @@ TEST_F(ScriptingSession, TheCommandLineAddsListsAndRemoves) {
     EXPECT_TRUE(again.err.contains(QStringLiteral("no reminder"))) << again.err.toStdString();
 }
 
+// An edit changes only what it names, checks everything first, and a new date makes a fired reminder
+// fire again; the command line's --edit is the same call.
+TEST_F(ScriptingSession, EditChangesWhatItNamesAfterCheckingAll) {
+    ASSERT_TRUE(published);
+    const double inAnHour = dates::timeIntervalSince1970(clock.now()) + 3600;
+    const QString uuid = call(QStringLiteral("AddReminder"), {QStringLiteral("Tea"), v(inAnHour),
+                                                              QVariantMap{{QStringLiteral("email"), true}}})
+                             .arguments()
+                             .value(0)
+                             .toString();
+    ASSERT_EQ(queue().size(), 1u);
+    app.queue().reminderRecent[0] = true; // as if it had fired
+
+    const QDBusMessage bad =
+        call(QStringLiteral("EditReminder"),
+             {uuid, QVariantMap{{QStringLiteral("text"), QStringLiteral("Coffee")},
+                                {QStringLiteral("due"), QStringLiteral("1969-12-31T23:59")}}});
+    ASSERT_EQ(bad.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(bad.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+    EXPECT_EQ(queue().reminderDescriptions[0], plist::Value("Tea")) << "nothing changes on a bad key";
+
+    const QDBusMessage textOnly =
+        call(QStringLiteral("EditReminder"),
+             {uuid, QVariantMap{{QStringLiteral("text"), QStringLiteral("Coffee")}}});
+    ASSERT_EQ(textOnly.type(), QDBusMessage::ReplyMessage) << textOnly.errorMessage().toStdString();
+    EXPECT_EQ(queue().reminderDescriptions[0], plist::Value("Coffee"));
+    EXPECT_EQ(queue().reminderRecent[0], plist::Value(true)) << "the same date does not fire again";
+    EXPECT_EQ(queue().reminderSendEmail[0], plist::Value(true));
+
+    const QDBusMessage moved =
+        call(QStringLiteral("EditReminder"),
+             {uuid, QVariantMap{{QStringLiteral("due"), QStringLiteral("2099-01-02T03:04:05Z")},
+                                {QStringLiteral("repeat"), QStringLiteral("weekly")}}});
+    ASSERT_EQ(moved.type(), QDBusMessage::ReplyMessage) << moved.errorMessage().toStdString();
+    EXPECT_EQ(queue().reminderRecent[0], plist::Value(false));
+    EXPECT_EQ(queue().reminderIntervals[0], plist::Value(plist::Array{0, 7, 0, 0}));
+    EXPECT_EQ(queue().reminderDescriptions[0], plist::Value("Coffee"));
+
+    const Run edited = dorvane({QStringLiteral("--edit"), uuid, QStringLiteral("--text"),
+                                QStringLiteral("Juice"), QStringLiteral("--in"), QStringLiteral("2h"),
+                                QStringLiteral("--repeat"), QStringLiteral("none")});
+    ASSERT_EQ(edited.code, 0) << edited.err.toStdString();
+    EXPECT_EQ(queue().reminderDescriptions[0], plist::Value("Juice"));
+    EXPECT_EQ(queue().reminderIntervals[0], store::blankInterval());
+    EXPECT_NEAR(dates::timeIntervalSince1970(queue().reminderQueue[0].asDate()),
+                dates::timeIntervalSince1970(realNow()) + 7200, 30);
+    const Run missing = dorvane(
+        {QStringLiteral("--edit"), QStringLiteral("nobody"), QStringLiteral("--text"), QStringLiteral("x")});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("no reminder"))) << missing.err.toStdString();
+}
+
 // A desktop shortcut bound to "dorvane --show-menu" opens the menu, after the command has its answer;
 // a Dorvane without a menu yet says so.
 TEST_F(ScriptingSession, ShowMenuOpensTheMenuAfterTheReply) {
@@ -374,56 +470,196 @@ TEST_F(ScriptingSession, TheCommandLineRefusesBadUsageWithoutAskingDorvane) {
         {QStringLiteral("--in"), QStringLiteral("5m")},
         {QStringLiteral("--list"), QStringLiteral("file.dorvane")},
         {QStringLiteral("--frobnicate")},
+        {QStringLiteral("--edit"), QStringLiteral("X")},
+        {QStringLiteral("--edit"), QStringLiteral("X"), QStringLiteral("--at"), QStringLiteral("9:00"),
+         QStringLiteral("--in"), QStringLiteral("5m")},
+        {QStringLiteral("--edit"), QStringLiteral("X"), QStringLiteral("--repeat"), QStringLiteral("often")},
+        {QStringLiteral("--new"), QStringLiteral("Tea"), QStringLiteral("--text"), QStringLiteral("x"),
+         QStringLiteral("--in"), QStringLiteral("5m")},
+        {QStringLiteral("--list"), QStringLiteral("--repeat"), QStringLiteral("daily")},
     };
     for (const QStringList& arguments : cases) {
         const Run run = dorvane(arguments);
         EXPECT_EQ(run.code, 2) << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("--help"))) << run.err.toStdString();
     }
+    // A time that cannot be a reminder's is told in the user's own words, not the bus's.
+    for (const char* when : {"1969-12-31 23:59", "2020-01-01 10:00"}) {
+        const Run run = dorvane(
+            {QStringLiteral("--new"), QStringLiteral("Tea"), QStringLiteral("--at"), QLatin1String(when)});
+        EXPECT_EQ(run.code, 2) << when;
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("dorvane: the time \"%1\"").arg(QLatin1String(when))))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("epoch"))) << run.err.toStdString();
+    }
+    const Run long_ = dorvane({QStringLiteral("--new"), QStringLiteral("Tea"), QStringLiteral("--in"),
+                               QString(3000, QLatin1Char('9'))});
+    EXPECT_EQ(long_.code, 2);
+    EXPECT_LT(long_.err.size(), 300) << "the bad input is quoted short";
     EXPECT_EQ(queue().size(), 0u);
     const Run help = dorvane({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
-    for (const char* documented : {"--new", "--at", "--in", "--list", "--json", "--remove", "--show-menu",
-                                   "--import-mac", "tomorrow 9:00", "1h30m", "Exit status"})
+    for (const char* documented :
+         {"--new", "--at", "--in", "--list", "--json", "--remove", "--show-menu", "--edit", "--text",
+          "--repeat", "--import-mac", "tomorrow 9:00", "1h30m", "2h30m", "Exit status"})
         EXPECT_TRUE(help.out.contains(QLatin1String(documented))) << documented;
 }
 
-// With nobody on the bus the command starts Dorvane, which then answers it and the next one.
-TEST(ScriptingStart, WithNoDorvaneRunningTheCommandStartsOne) {
-    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(bus::serviceName()).value());
-    testing_support::TemporaryFolder home;
-    for (const char* sub : {"config", "runtime", "data", "cache"})
-        std::filesystem::create_directories(home / sub);
-    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((home / "config").string()));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
-                       QString::fromStdString((home / "runtime").string()));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((home / "data").string()));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString((home / "cache").string()));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-
-    const auto run = [&](const QStringList& arguments) {
+// A real Dorvane on the private bus, in a home of its own, started by a command; ended when the test ends.
+class ScriptingStart : public ::testing::Test {
+protected:
+    ScriptingStart() {
+        for (const char* sub : {"config", "runtime", "data", "cache"})
+            std::filesystem::create_directories(home / sub);
+        std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+        environment = QProcessEnvironment::systemEnvironment();
+        const auto put = [&](const char* name, const char* sub) {
+            environment.insert(QLatin1String(name), QString::fromStdString((home / sub).string()));
+        };
+        put("XDG_CONFIG_HOME", "config");
+        put("XDG_RUNTIME_DIR", "runtime");
+        put("XDG_DATA_HOME", "data");
+        put("XDG_CACHE_HOME", "cache");
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    ~ScriptingStart() override {
+        const auto pid = QDBusConnection::sessionBus().interface()->servicePid(bus::serviceName());
+        if (pid.isValid())
+            ::kill(pid_t(pid.value()), SIGTERM); // the Dorvane this test started
+        EXPECT_TRUE(eventually([] {
+            return !QDBusConnection::sessionBus()
+                        .interface()
+                        ->isServiceRegistered(bus::serviceName())
+                        .value();
+        }));
+    }
+    static bool dorvaneRunning() {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(bus::serviceName()).value();
+    }
+    std::pair<int, QString> run(const QStringList& arguments) {
         QProcess process;
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(DORVANE_PROGRAM), arguments);
         process.waitForFinished(60000);
-        return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
-    };
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+    }
+
+    testing_support::TemporaryFolder home;
+    QProcessEnvironment environment;
+};
+
+// With nobody on the bus the command starts Dorvane, which then answers it and the next one.
+TEST_F(ScriptingStart, WithNoDorvaneRunningTheCommandStartsOne) {
+    ASSERT_FALSE(dorvaneRunning());
     const auto [code, out] =
         run({QStringLiteral("--new"), QStringLiteral("Tea"), QStringLiteral("--in"), QStringLiteral("2m")});
-    const auto pid = QDBusConnection::sessionBus().interface()->servicePid(bus::serviceName());
     EXPECT_EQ(code, 0);
-    ASSERT_TRUE(pid.isValid());
+    ASSERT_TRUE(dorvaneRunning());
     const auto [listed, json] = run({QStringLiteral("--list"), QStringLiteral("--json")});
     EXPECT_EQ(listed, 0);
     const QJsonArray list = QJsonDocument::fromJson(json.toUtf8()).array();
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].toObject().value(QStringLiteral("uuid")).toString(), out.trimmed());
-    ::kill(pid_t(pid.value()), SIGTERM); // the Dorvane this test started
-    EXPECT_TRUE(eventually([] {
-        return !QDBusConnection::sessionBus().interface()->isServiceRegistered(bus::serviceName()).value();
-    }));
+}
+
+// A command in a shell's pipe or command substitution ends with its answer although the Dorvane it
+// started goes on: that Dorvane holds none of the caller's descriptors.
+TEST_F(ScriptingStart, ACommandInAPipeEndsWithItsAnswer) {
+    ASSERT_FALSE(dorvaneRunning());
+    QProcess shell;
+    shell.setProcessEnvironment(environment);
+    // Descriptor 3 is a second pipe of the caller's, as `cmd 3>&1` would leave it.
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("u=$(\"$0\" --new Piped --in 1h 3>&1) || exit 9; "
+                                "echo \"uuid $u\"; echo \"lines $(\"$0\" --list | wc -l)\""),
+                 QStringLiteral(DORVANE_PROGRAM)});
+    // Without the detach the shell waits for the tray program to end: for ever.
+    ASSERT_TRUE(shell.waitForFinished(40000)) << "the pipeline is still waiting";
+    const QString out = QString::fromUtf8(shell.readAllStandardOutput());
+    EXPECT_EQ(shell.exitCode(), 0) << out.toStdString() << shell.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("uuid [0-9A-F-]{36}\n"))))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("lines 1\n"))) << out.toStdString();
+    const auto pid = QDBusConnection::sessionBus().interface()->servicePid(bus::serviceName());
+    ASSERT_TRUE(pid.isValid());
+    EXPECT_NE(::getsid(pid_t(pid.value())), ::getsid(0)) << "the started Dorvane has a session of its own";
+}
+
+// A burst of 10,000 adds at once, every one answered, is on disk after a SIGTERM that comes at once,
+// although saving waits for the burst: the next Dorvane lists them all, in the order of their dates.
+TEST_F(ScriptingStart, AnsweredAddsSurviveASigtermRightAfterTheBurst) {
+    ASSERT_FALSE(dorvaneRunning());
+    ASSERT_EQ(run({QStringLiteral("--list")}).first, 0);
+    const auto pid = QDBusConnection::sessionBus().interface()->servicePid(bus::serviceName());
+    ASSERT_TRUE(pid.isValid());
+    QDBusConnection client = QDBusConnection::sessionBus();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    constexpr int kAdds = 10000;
+    std::vector<std::unique_ptr<QDBusPendingCallWatcher>> calls;
+    for (int i = 0; i < kAdds; ++i) {
+        QDBusMessage add = QDBusMessage::createMethodCall(
+            bus::serviceName(), bus::objectPath(), bus::interfaceName(), QStringLiteral("AddReminder"));
+        // Dates out of order, so the adds land all over the queue.
+        const double due = double(now + 3600 + (i * 7919) % 100000);
+        add << QStringLiteral("Burst %1").arg(i) << QVariant::fromValue(QDBusVariant(due)) << QVariantMap();
+        calls.push_back(std::make_unique<QDBusPendingCallWatcher>(client.asyncCall(add, 60000)));
+    }
+    ASSERT_TRUE(eventually(
+        [&] {
+            return std::all_of(calls.begin(), calls.end(), [](const auto& c) { return c->isFinished(); });
+        },
+        60000));
+    for (const auto& c : calls)
+        ASSERT_FALSE(c->isError()) << c->error().message().toStdString();
+    ::kill(pid_t(pid.value()), SIGTERM);
+    ASSERT_TRUE(eventually([] { return !dorvaneRunning(); }));
+    ASSERT_TRUE(eventually([&] { return ::kill(pid_t(pid.value()), 0) != 0; }))
+        << "the first Dorvane has ended";
+    const auto [listed, json] = run({QStringLiteral("--list"), QStringLiteral("--json")});
+    EXPECT_EQ(listed, 0);
+    const QJsonArray list = QJsonDocument::fromJson(json.toUtf8()).array();
+    ASSERT_EQ(list.size(), kAdds);
+    for (qsizetype k = 1; k < list.size(); ++k)
+        ASSERT_LE(list[k - 1].toObject().value(QStringLiteral("dueSeconds")).toDouble(),
+                  list[k].toObject().value(QStringLiteral("dueSeconds")).toDouble())
+            << "at " << k;
+}
+
+// One enormous call is refused at once with InvalidArgs, and leaves Dorvane hearing every call after it.
+TEST_F(ScriptingStart, AHugeCallIsRefusedAndDorvaneStillHears) {
+    ASSERT_FALSE(dorvaneRunning());
+    ASSERT_EQ(run({QStringLiteral("--list")}).first, 0);
+    ASSERT_TRUE(dorvaneRunning());
+    QDBusConnection client = QDBusConnection::sessionBus();
+    const auto callDorvane = [&](const QString& interface, const QString& method,
+                                 const QVariantList& arguments) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(bus::serviceName(), bus::objectPath(), interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCallWatcher watcher(client.asyncCall(message, 120000));
+        EXPECT_TRUE(eventually([&] { return watcher.isFinished(); }, 120000));
+        return watcher.reply();
+    };
+    const QVariant later =
+        QVariant::fromValue(QDBusVariant(double(QDateTime::currentSecsSinceEpoch() + 3600)));
+    for (const qsizetype megabytes : {80, 80}) { // twice: the first must not have left it deaf
+        const QDBusMessage huge =
+            callDorvane(bus::interfaceName(), QStringLiteral("AddReminder"),
+                        {QString(megabytes * 1024 * 1024, QLatin1Char('h')), later, QVariantMap()});
+        ASSERT_EQ(huge.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(huge.errorName().toStdString(), "org.freedesktop.DBus.Error.InvalidArgs");
+        EXPECT_LT(huge.errorMessage().size(), 200);
+        const QDBusMessage ping =
+            callDorvane(QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"), {});
+        EXPECT_EQ(ping.type(), QDBusMessage::ReplyMessage) << ping.errorMessage().toStdString();
+        const QDBusMessage added = callDorvane(bus::interfaceName(), QStringLiteral("AddReminder"),
+                                               {QStringLiteral("After"), later, QVariantMap()});
+        EXPECT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+    }
+    const auto [listed, lines] = run({QStringLiteral("--list")});
+    EXPECT_EQ(listed, 0);
+    EXPECT_EQ(lines.count(QLatin1Char('\n')), 2);
 }
 
 } // namespace
