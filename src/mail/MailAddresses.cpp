@@ -96,9 +96,9 @@ std::optional<Mailbox> parseMailbox(std::string_view text) {
         } else {
             mailbox.displayName = name;
         }
-        // Nothing that could end the header line.
+        // Nothing that could end the header line, and one mailbox only.
         if (std::any_of(mailbox.displayName.begin(), mailbox.displayName.end(),
-                        [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+                        [](unsigned char c) { return c < 0x20 || c == 0x7F || c == '<' || c == '>'; }))
             return std::nullopt;
     } else {
         mailbox.address = text;

@@ -277,6 +277,31 @@ TEST_F(Sender, ASenderGoneWhileThePasswordIsReadStartsNothing) {
     EXPECT_TRUE(transport.started.empty());
 }
 
+// An unanswered keyring prompt holds only the message that needs its answer: the conversation is not
+// taken meanwhile, the user is told once why mail waits, and the message goes at the beat after the answer.
+TEST_F(Sender, AKeyringPromptHoldsNoOtherMessage) {
+    queue("needs the password");
+    ASSERT_EQ(credentials.waiting(), 1u) << "asked as it is queued";
+    prefs.set("authenticationAD", plist::Value(std::int64_t{0}));
+    queue("needs no login");
+    scheduler.advance(10.5); // nobody answers the keyring
+    ASSERT_EQ(transport.started.size(), 1u);
+    EXPECT_NE(transport.started[0].request.message.find("Subject: needs no login"), std::string::npos);
+    transport.finish(Kind::sent);
+    EXPECT_EQ(alerts.panels, std::vector<std::string>{mail::kWaitingForKeyringText});
+    scheduler.advance(30);
+    EXPECT_EQ(alerts.panels.size(), 1u) << "told once";
+    EXPECT_EQ(transport.started.size(), 1u);
+
+    prefs.set("authenticationAD", plist::Value(std::int64_t{2}));
+    credentials.answer();
+    scheduler.advance(10);
+    ASSERT_EQ(transport.started.size(), 2u);
+    EXPECT_EQ(transport.started[1].request.password, credentials.stored);
+    transport.finish(Kind::sent);
+    EXPECT_EQ(notifier().outgoingMailCount(), 0);
+}
+
 TEST_F(Sender, ChangingTheRateRestartsTheBeat) {
     notifier();
     prefs.set("rateIndex", plist::Value(std::int64_t{2}));
