@@ -173,8 +173,9 @@ FailureReport describeFailure(const SmtpOutcome& o, const FailureContext& c) {
                    seconds(c.timeoutSeconds) + " after " + stepWords(o.step) + ".";
         if (o.step == "the connection" && !c.implicitTls)
             sentence += " If the server expects TLS from the start (often port 465), choose \"TLS on connect\".";
-        FailureReport report{sentence, std::string(kTimedOutLog) + ": " + server(c) + " silent after " +
-                                           stepWords(o.step)};
+        FailureReport report{sentence,
+                             std::string(kTimedOutLog) + ": " + server(c) + " silent after " + stepWords(o.step),
+                             sentence};
         report.log = logSafe(report.log);
         return report;
     }
@@ -213,8 +214,10 @@ FailureReport describeFailure(const SmtpOutcome& o, const FailureContext& c) {
     FailureReport report;
     report.panel = sentence;
     report.log = sentence;
+    report.brief = sentence;
     if (sayTheReply) {
         report.panel += "\n\nThe server answered:\n" + replyExcerpt(o.reply);
+        report.brief += "\n\nThe server answered:\n" + replyExcerpt(o.reply, 3, 60);
         report.log += " Server: " + replyExcerpt(o.reply, 3, 200);
     }
     report.log = logSafe(report.log);

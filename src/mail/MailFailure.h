@@ -22,6 +22,7 @@ struct FailureContext {
 struct FailureReport {
     std::string panel;
     std::string log;
+    std::string brief; // for a sheet, which does not scroll: fewer and shorter lines of the reply
 };
 
 FailureReport describeFailure(const SmtpOutcome& outcome, const FailureContext& context);

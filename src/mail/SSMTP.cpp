@@ -261,14 +261,14 @@ void SSMTP::conversationEnded(const SmtpOutcome& outcome) {
     outcome_ = outcome;
     if (outcome.kind == SmtpOutcome::Kind::sent) {
         s_.log.line("Message sent: " + logSafe(subjectString_));
-        return report({}, {}, outcome);
+        return report({}, {}, outcome, {});
     }
     if (outcome.kind == SmtpOutcome::Kind::notSent)
         s_.dialogs.beep();
     FailureReport failure = describeFailure(outcome, context_);
     if (failure.panel.empty()) // a failure without a reason: still never silent
-        failure.panel = failure.log = std::string(kNotSentPrefix) + logSafe(outcome.libraryError);
-    report(failure.panel, failure.log, outcome);
+        failure.panel = failure.log = failure.brief = std::string(kNotSentPrefix) + logSafe(outcome.libraryError);
+    report(failure.panel, failure.log, outcome, failure.brief);
 }
 
 // Settings that cannot make a conversation: reported like a message the server refused.
@@ -277,11 +277,12 @@ void SSMTP::refuse(const std::string& panelText) {
     SmtpOutcome outcome;
     outcome.reason = SmtpOutcome::Reason::other;
     outcome_ = outcome;
-    report(panelText, logSafe(panelText), outcome);
+    report(panelText, logSafe(panelText), outcome, panelText);
 }
 
 // The end of every message: the panel (or whoever waits on it), the log, the bookkeeping.
-void SSMTP::report(const std::string& panel, const std::string& logLine, const SmtpOutcome& outcome) {
+void SSMTP::report(const std::string& panel, const std::string& logLine, const SmtpOutcome& outcome,
+                   const std::string& brief) {
     if (!logLine.empty())
         s_.log.line(logLine);
     Finished finished = std::move(finished_);
@@ -292,7 +293,7 @@ void SSMTP::report(const std::string& panel, const std::string& logLine, const S
     cleanup();
     // Last: it may run a modal sheet, during which this sender may be let go.
     if (finished)
-        finished(outcome, panel);
+        finished(outcome, brief);
 }
 
 void SSMTP::cleanup() {

@@ -84,7 +84,7 @@ public:
                        bool asHTML, std::vector<InlinePart> images = {});
 
     // How a finished message ended, for whoever waits on it (the test buttons): an empty text when it
-    // was sent, else the panel's text.
+    // was sent, else what failed, in the panel's words with less of the server's reply.
     using Finished = std::function<void(const SmtpOutcome& outcome, const std::string& failure)>;
     // The test buttons' message: it starts as soon as no other conversation runs, without waiting for
     // a beat, and its failure goes to finished instead of an error panel.
@@ -102,7 +102,8 @@ private:
     void passwordArrived(std::string password);
     void doSendMessageTo();
     void startConversation(const Settings& settings, std::string password);
-    void report(const std::string& panel, const std::string& logLine, const SmtpOutcome& outcome);
+    void report(const std::string& panel, const std::string& logLine, const SmtpOutcome& outcome,
+                const std::string& brief);
     void conversationEnded(const SmtpOutcome& outcome);
     void refuse(const std::string& panelText);
     void cleanup();
