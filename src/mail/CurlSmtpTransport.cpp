@@ -9,6 +9,7 @@
 #include <cmath>
 #include <curl/curl.h>
 #include <memory>
+#include <sys/socket.h>
 
 namespace mail {
 
@@ -108,7 +109,7 @@ const char* stepOf(std::string_view command) {
 }
 
 // Commands going out: noticed, and written to the transcript with every secret redacted.
-int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
+int onDebug(CURL* handle, curl_infotype type, char* data, std::size_t size, void* user) {
     auto& c = *static_cast<Conversation*>(user);
     if (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN)
         return 0;
@@ -143,6 +144,12 @@ int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user)
     if (startsWith(line, "QUIT") && !c.quitSent) {
         c.quitSent = true;
         c.quitAfterSilence = !c.replyToStep;
+        // A server that stopped answering gets no time for QUIT: the connection is closed under libcurl,
+        // whose wait for the answer then ends at once.
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if (c.quitAfterSilence && curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+            socket != CURL_SOCKET_BAD)
+            ::shutdown(socket, SHUT_RDWR);
         c.quitAt = std::chrono::steady_clock::now();
     }
     if (c.request.keepTranscript)
@@ -357,6 +364,9 @@ SmtpOutcome CurlSmtpTransport::converse(const SmtpRequest& request, const std::a
     std::unique_ptr<curl_slist, ListDeleter> recipients(
         curl_slist_append(nullptr, ("<" + request.to + ">").c_str()));
     const long seconds = std::max(1L, static_cast<long>(std::ceil(request.timeoutSeconds)));
+    // libcurl looks at a silent server once a second: a second less keeps the whole wait within the
+    // time-out.
+    const long silence = seconds >= 2 ? seconds - 1 : seconds;
 
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
@@ -391,9 +401,9 @@ SmtpOutcome CurlSmtpTransport::converse(const SmtpRequest& request, const std::a
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::ceil(request.timeoutSeconds * 1000)));
     // A greeting, a DATA or a QUIT that never comes is a time-out too, and so is a server that stops reading.
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, silence);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, silence);
     // Closed when the transfer ends: after a failure without QUIT (libcurl drops a connection it gave up on),
     // and never left for curl_easy_cleanup to send QUIT on and wait.
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);

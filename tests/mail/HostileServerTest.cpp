@@ -92,7 +92,8 @@ TEST(HostileSmtp, AStallAfterTheMessageEndsAtTheTimeOutWithoutAQuitWait) {
     EXPECT_EQ(outcome.kind, Kind::timedOut);
     EXPECT_EQ(outcome.reason, Reason::timedOut);
     EXPECT_EQ(outcome.step, "the message");
-    EXPECT_LT(seconds, 4.5) << "one time-out, and no wait for QUIT";
+    EXPECT_LT(seconds, 4.5) << "within the time-out, and no wait for QUIT";
+
     const auto report = mail::describeFailure(outcome, {"127.0.0.1", server.port(), false, "", "", 3});
     EXPECT_NE(report.panel.find("did not answer for 3 seconds after the message was sent"), std::string::npos)
         << report.panel;
