@@ -4,8 +4,8 @@
 #include "plist/Utf.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <curl/curl.h>
 #include <memory>
@@ -35,7 +35,7 @@ struct Conversation {
     std::size_t currentBytes = 0;
     std::size_t incomingLines = 0; // of the reply coming in, as the debug callback sees it
     std::size_t incomingBytes = 0;
-    std::string lastReply; // the last complete reply before QUIT
+    std::string lastReply;    // the last complete reply before QUIT
     bool replyToStep = false; // lastReply answers the command of step
     std::string step = "the connection";
     bool quitSent = false;
@@ -219,8 +219,8 @@ void globalInit() {
 }
 
 bool isRefusal(std::string_view reply) {
-    return reply.size() >= 3 && (reply[0] == '4' || reply[0] == '5') && std::isdigit((unsigned char)reply[1]) &&
-           std::isdigit((unsigned char)reply[2]);
+    return reply.size() >= 3 && (reply[0] == '4' || reply[0] == '5') &&
+           std::isdigit((unsigned char)reply[1]) && std::isdigit((unsigned char)reply[2]);
 }
 
 // What failed, in the terms of the panel: libcurl's own error first, the server's reply where it is the

@@ -112,7 +112,8 @@ std::string mailboxHeader(const Mailbox& mailbox) {
     if (mailbox.displayName.empty())
         return mailbox.address;
     const std::string& name = mailbox.displayName;
-    const bool ascii = std::all_of(name.begin(), name.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
     std::string phrase;
     if (ascii && isPlainPhrase(name)) {
         phrase = name;

@@ -153,8 +153,9 @@ FailureReport describeFailure(const SmtpOutcome& o, const FailureContext& c) {
     case Reason::none:
         return {};
     case Reason::certificate:
-        sentence = std::string(kNotSentPrefix) + "the certificate of the mail server is not valid for the name " +
-                   quoted(c.host) + library +
+        sentence = std::string(kNotSentPrefix) +
+                   "the certificate of the mail server is not valid for the name " + quoted(c.host) +
+                   library +
                    ". Nothing was sent to it. Check the server name in the Mail Server preferences.";
         break;
     case Reason::noEncryption:
@@ -163,19 +164,21 @@ FailureReport describeFailure(const SmtpOutcome& o, const FailureContext& c) {
                    "unencrypted. If the server expects TLS from the start, choose \"TLS on connect\".";
         break;
     case Reason::tlsFailed:
-        sentence = std::string(kNotSentPrefix) + "no encrypted connection could be made with " + server(c) +
-                   library + ". " +
-                   (c.implicitTls ? "If the server starts unencrypted and offers STARTTLS, choose \"STARTTLS\"."
-                                  : "If the server expects TLS from the start, choose \"TLS on connect\".");
+        sentence =
+            std::string(kNotSentPrefix) + "no encrypted connection could be made with " + server(c) +
+            library + ". " +
+            (c.implicitTls ? "If the server starts unencrypted and offers STARTTLS, choose \"STARTTLS\"."
+                           : "If the server expects TLS from the start, choose \"TLS on connect\".");
         break;
     case Reason::timedOut: {
         sentence = std::string(kTimedOutText) + ": the mail server " + server(c) + " did not answer for " +
                    seconds(c.timeoutSeconds) + " after " + stepWords(o.step) + ".";
         if (o.step == "the connection" && !c.implicitTls)
-            sentence += " If the server expects TLS from the start (often port 465), choose \"TLS on connect\".";
-        FailureReport report{sentence,
-                             std::string(kTimedOutLog) + ": " + server(c) + " silent after " + stepWords(o.step),
-                             sentence};
+            sentence +=
+                " If the server expects TLS from the start (often port 465), choose \"TLS on connect\".";
+        FailureReport report{
+            sentence, std::string(kTimedOutLog) + ": " + server(c) + " silent after " + stepWords(o.step),
+            sentence};
         report.log = logSafe(report.log);
         return report;
     }
@@ -188,27 +191,32 @@ FailureReport describeFailure(const SmtpOutcome& o, const FailureContext& c) {
                    "or None.";
         break;
     case Reason::senderRefused:
-        sentence = std::string(kNotSentPrefix) + "the mail server refused the sender address " + quoted(c.from) + ".";
+        sentence = std::string(kNotSentPrefix) + "the mail server refused the sender address " +
+                   quoted(c.from) + ".";
         break;
     case Reason::recipientRefused:
-        sentence = std::string(kNotSentPrefix) + "the mail server refused the recipient address " + quoted(c.to) + ".";
+        sentence = std::string(kNotSentPrefix) + "the mail server refused the recipient address " +
+                   quoted(c.to) + ".";
         break;
     case Reason::messageRefused:
         sentence = std::string(kNotSentPrefix) + "the mail server refused the message.";
         break;
     case Reason::cannotResolve:
-        sentence = std::string(kNotSentPrefix) + "the mail server " + quoted(c.host) + " was not found" + library + ".";
+        sentence = std::string(kNotSentPrefix) + "the mail server " + quoted(c.host) + " was not found" +
+                   library + ".";
         break;
     case Reason::cannotConnect:
-        sentence = std::string(kNotSentPrefix) + "no connection could be made with " + server(c) + library + ".";
+        sentence =
+            std::string(kNotSentPrefix) + "no connection could be made with " + server(c) + library + ".";
         break;
     case Reason::badReply:
         sentence = std::string(kNotSentPrefix) + "the reply of the mail server " + server(c) +
                    " is not one of a mail server" + library + ".";
         break;
     case Reason::other:
-        sentence = std::string(kNotSentPrefix) + (o.libraryError.empty() ? "the conversation failed" : o.libraryError) +
-                   " (after " + stepWords(o.step) + ").";
+        sentence = std::string(kNotSentPrefix) +
+                   (o.libraryError.empty() ? "the conversation failed" : o.libraryError) + " (after " +
+                   stepWords(o.step) + ").";
         break;
     }
     FailureReport report;

@@ -32,12 +32,18 @@ MailNotifier::MailNotifier(MailServices services, MailConfig config)
 MailNotifier::~MailNotifier() = default;
 
 SenderServices MailNotifier::senderServices() {
-    return SenderServices{s_.scheduler,   s_.clock,
-                          s_.prefs,       s_.log,
-                          s_.dialogs,     s_.alerts,
-                          s_.credentials, s_.transport,
-                          pacing_,        config_.timeoutSeconds,
-                          config_.keepTranscript, config_.passwordWaitNoticeSeconds};
+    return SenderServices{s_.scheduler,
+                          s_.clock,
+                          s_.prefs,
+                          s_.log,
+                          s_.dialogs,
+                          s_.alerts,
+                          s_.credentials,
+                          s_.transport,
+                          pacing_,
+                          config_.timeoutSeconds,
+                          config_.keepTranscript,
+                          config_.passwordWaitNoticeSeconds};
 }
 
 SSMTP& MailNotifier::sendMessageTo(const std::string& to, const std::string& subject,

@@ -57,9 +57,10 @@ void MailTestController::sendTest(const std::string& to, const char* subject, co
                     "Test SMS sent.", "Your mail server accepted the test message for " + to +
                                           ". If your phone does not receive it, check your phone number and "
                                           "your carrier's email suffix.");
-            view_.showAlertSheet("Test email sent.",
-                                 "Your mail server accepted the test email for " + to +
-                                     ". If it does not arrive, check the recipient address and your spam folder.");
+            view_.showAlertSheet(
+                "Test email sent.",
+                "Your mail server accepted the test email for " + to +
+                    ". If it does not arrive, check the recipient address and your spam folder.");
         });
 }
 

@@ -244,8 +244,8 @@ void SSMTP::startConversation(const Settings& settings, std::string password) {
     lastRequest_->password.clear();
     lastRequest_->content.body.clear();
     lastRequest_->content.images.clear();
-    context_ = FailureContext{request.host, request.port, request.implicitTls, request.from, request.to,
-                              request.timeoutSeconds};
+    context_ = FailureContext{request.host, request.port, request.implicitTls,
+                              request.from, request.to,   request.timeoutSeconds};
     s_.log.line(std::string("Connecting to ") + request.host + ":" + std::to_string(request.port) +
                 (request.implicitTls ? " (TLS)"
                  : request.useSSL    ? " (STARTTLS)"
@@ -267,7 +267,8 @@ void SSMTP::conversationEnded(const SmtpOutcome& outcome) {
         s_.dialogs.beep();
     FailureReport failure = describeFailure(outcome, context_);
     if (failure.panel.empty()) // a failure without a reason: still never silent
-        failure.panel = failure.log = failure.brief = std::string(kNotSentPrefix) + logSafe(outcome.libraryError);
+        failure.panel = failure.log = failure.brief =
+            std::string(kNotSentPrefix) + logSafe(outcome.libraryError);
     report(failure.panel, failure.log, outcome, failure.brief);
 }
 

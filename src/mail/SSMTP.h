@@ -5,8 +5,8 @@
 #include "mail/SmtpTransport.h"
 #include "platform/services/Scheduler.h"
 
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

@@ -19,8 +19,9 @@ enum class Mechanism {
 struct SmtpRequest {
     std::string host;
     int port = 587;
-    bool implicitTls = false; // TLS from the first byte ("TLS on connect"); otherwise useSSL asks for STARTTLS
-    bool useSSL = true;       // STARTTLS required
+    bool implicitTls =
+        false;          // TLS from the first byte ("TLS on connect"); otherwise useSSL asks for STARTTLS
+    bool useSSL = true; // STARTTLS required
     Mechanism mechanism = Mechanism::none;
     std::string username;
     std::string password;

@@ -69,7 +69,8 @@ protected:
             config.defaultSmsGatewayDomain = "sms.example.net";
             config.pacing = {0.05, 0.01};
             config.timeoutSeconds = 1;
-            prefs.set("smtpCAFileAD", plist::Value(trustTestCertificate ? certificate_->certificate.string() : std::string()));
+            prefs.set("smtpCAFileAD", plist::Value(trustTestCertificate ? certificate_->certificate.string()
+                                                                        : std::string()));
             config.keepTranscript = true;
             notifier_ = std::make_unique<mail::MailNotifier>(
                 mail::MailServices{loop, loop, prefs, log, dialogs, alerts, credentials, network, scripts,
@@ -296,9 +297,10 @@ TEST_F(RealServer, AnUntrustedCertificateStopsTheConversation) {
     send("Reminder! Tea...");
     finishAll();
     ASSERT_EQ(alerts.panels.size(), 1u);
-    EXPECT_TRUE(alerts.panels[0].starts_with("Error Sending Mail Message: Message not sent: the certificate of "
-                                             "the mail server is not valid for the name \"127.0.0.1\" (SSL "
-                                             "certificate problem: self-signed certificate)."))
+    EXPECT_TRUE(
+        alerts.panels[0].starts_with("Error Sending Mail Message: Message not sent: the certificate of "
+                                     "the mail server is not valid for the name \"127.0.0.1\" (SSL "
+                                     "certificate problem: self-signed certificate)."))
         << alerts.panels[0];
     EXPECT_EQ(transcript(0).find("C: AUTH"), std::string::npos);
     EXPECT_TRUE(server->messages().empty());

@@ -152,10 +152,12 @@ TEST_F(Exim, TlsOnConnectOnAnyPortByTheSetting) {
     prefs.remove(mail::kConnectionKey);
     sendAndFinish();
     const std::string panel = onlyPanel();
-    EXPECT_TRUE(panel.starts_with("Error Sending Mail Message:connection timed out: the mail server 127.0.0.1:"))
+    EXPECT_TRUE(
+        panel.starts_with("Error Sending Mail Message:connection timed out: the mail server 127.0.0.1:"))
         << panel;
-    EXPECT_NE(panel.find("If the server expects TLS from the start (often port 465), choose \"TLS on connect\"."),
-              std::string::npos)
+    EXPECT_NE(
+        panel.find("If the server expects TLS from the start (often port 465), choose \"TLS on connect\"."),
+        std::string::npos)
         << panel;
 
     // STARTTLS chosen against a server that speaks TLS at once, the other way round: the handshake fails.
@@ -188,7 +190,8 @@ TEST_F(Exim, CertificateFailuresNameTheHost) {
         SCOPED_TRACE(c.host);
         alerts.panels.clear();
         prefs.set("smtpServerNameAD", plist::Value(c.host));
-        prefs.set("smtpCAFileAD", plist::Value(c.trusted ? certificate_->certificate.string() : std::string()));
+        prefs.set("smtpCAFileAD",
+                  plist::Value(c.trusted ? certificate_->certificate.string() : std::string()));
         sendAndFinish();
         EXPECT_TRUE(onlyPanel().starts_with(c.panelStart)) << onlyPanel();
         EXPECT_EQ(onlyPanel().find("220 TLS go ahead"), std::string::npos);
@@ -201,18 +204,20 @@ TEST_F(Exim, CertificateFailuresNameTheHost) {
 TEST_F(Exim, RefusedLoginAndRecipientShowTheServersWords) {
     credentials.stored = "wrong";
     sendAndFinish();
-    EXPECT_TRUE(onlyPanel().starts_with("Authentication Failed!  The mail message could not be sent.  Make sure "
-                                        "your mail server username and password are correct.\n\nThe server "
-                                        "answered:\n535 Incorrect authentication data"))
+    EXPECT_TRUE(
+        onlyPanel().starts_with("Authentication Failed!  The mail message could not be sent.  Make sure "
+                                "your mail server username and password are correct.\n\nThe server "
+                                "answered:\n535 Incorrect authentication data"))
         << onlyPanel();
 
     alerts.panels.clear();
     credentials.stored = kPassword;
     prefs.set("email", plist::Value("refused@example.org"));
     sendAndFinish();
-    EXPECT_EQ(onlyPanel(), "Error Sending Mail Message: Message not sent: the mail server refused the recipient "
-                           "address \"refused@example.org\".\n\nThe server answered:\n550 5.1.1 "
-                           "<refused@example.org>: no such user here");
+    EXPECT_EQ(onlyPanel(),
+              "Error Sending Mail Message: Message not sent: the mail server refused the recipient "
+              "address \"refused@example.org\".\n\nThe server answered:\n550 5.1.1 "
+              "<refused@example.org>: no such user here");
     EXPECT_TRUE(log.anyContains("refused the recipient address"));
     EXPECT_TRUE(arrived().empty());
 }
@@ -244,9 +249,12 @@ TEST_F(Exim, MailWaitingForTheKeyringGoesOnceThePasswordComes) {
 // The test button sends at once and its sheet tells what the server said.
 TEST_F(Exim, TheTestButtonSendsAtOnceAndItsSheetTellsTheOutcome) {
     mail_test::FakeMailTestView view;
-    view.fields = {{Field::email, "ada@example.org"},      {Field::emailAddress, "dorvane@example.org"},
-                   {Field::smtpServerName, "127.0.0.1"},   {Field::serverPort, "587"},
-                   {Field::username, "ada"},               {Field::password, "x"}};
+    view.fields = {{Field::email, "ada@example.org"},
+                   {Field::emailAddress, "dorvane@example.org"},
+                   {Field::smtpServerName, "127.0.0.1"},
+                   {Field::serverPort, "587"},
+                   {Field::username, "ada"},
+                   {Field::password, "x"}};
     mail::MailTestController buttons(view, notifier(), dialogs);
     buttons.sendTestMail();
     ASSERT_TRUE(loop.runUntil(
@@ -270,7 +278,8 @@ TEST_F(Exim, TheTestButtonSendsAtOnceAndItsSheetTellsTheOutcome) {
         },
         20));
     EXPECT_EQ(view.sheets.back().title, "Test Email Not Sent");
-    EXPECT_NE(view.sheets.back().text.find("no such user here"), std::string::npos) << view.sheets.back().text;
+    EXPECT_NE(view.sheets.back().text.find("no such user here"), std::string::npos)
+        << view.sheets.back().text;
     EXPECT_TRUE(alerts.panels.empty()) << "the sheet tells it, not a panel";
     EXPECT_EQ(view.progress.back(), "");
 }

@@ -126,8 +126,8 @@ TEST(HostileSmtp, RepliesWithoutEndOrOfGiantSizeAreCut) {
         const auto [outcome, seconds] = converse(requestTo(server.port(), 20));
         EXPECT_EQ(outcome.reason, Reason::recipientRefused);
         EXPECT_LE(outcome.reply.size(), 8u * 1024u);
-        const auto report = mail::describeFailure(outcome, {"127.0.0.1", server.port(), false, "",
-                                                            "ada@example.org", 20});
+        const auto report =
+            mail::describeFailure(outcome, {"127.0.0.1", server.port(), false, "", "ada@example.org", 20});
         EXPECT_TRUE(report.panel.starts_with("Error Sending Mail Message: Message not sent: the mail server "
                                              "refused the recipient address \"ada@example.org\".\n\nThe "
                                              "server answered:\n550-5.1.1 yyy"))

@@ -133,7 +133,8 @@ TEST_F(Notifications, TheMailScriptTakesEverythingWhenItIsOn) {
 // The script writes the Subject header as given: encoded words on one line, never raw 8-bit text.
 TEST_F(Notifications, TheMailScriptsSubjectIsEncodedWords) {
     prefs.set("UseMailScript", plist::Value(true));
-    const std::string subject = "Reminder! K\xC3\xA4se und Kuchen \xF0\x9F\x8D\xB0 um vier, mit einer langen Zeile";
+    const std::string subject =
+        "Reminder! K\xC3\xA4se und Kuchen \xF0\x9F\x8D\xB0 um vier, mit einer langen Zeile";
     notifier().sendEmailWithSubject(subject, "Tea");
     ASSERT_EQ(scripts.scripts.size(), 1u);
     const std::string& script = scripts.scripts[0];

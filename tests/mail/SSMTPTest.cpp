@@ -97,18 +97,30 @@ TEST_F(Sender, EachFailureOpensItsPanelAndTheNextMessageStillGoesOut) {
         std::string logLine;
         int beeps;
     } cases[] = {
-        {Kind::authenticationFailed, {}, "535 5.7.8 Authentication credentials invalid", "AUTH",
+        {Kind::authenticationFailed,
+         {},
+         "535 5.7.8 Authentication credentials invalid",
+         "AUTH",
          "Authentication Failed!  The mail message could not be sent.  Make sure your mail server username "
          "and password are correct.\n\nThe server answered:\n535 5.7.8 Authentication credentials invalid",
          "Authentication Failed!  The mail message could not be sent.  Make sure your mail server username "
          "and password are correct. Server: 535 5.7.8 Authentication credentials invalid",
          0},
-        {Kind::timedOut, {}, "", "DATA",
-         "Error Sending Mail Message:connection timed out: the mail server smtp.example.org:587 did not answer "
+        {Kind::timedOut,
+         {},
+         "",
+         "DATA",
+         "Error Sending Mail Message:connection timed out: the mail server smtp.example.org:587 did not "
+         "answer "
          "for 30 seconds after DATA.",
-         "Error Sending Mail Message: Connection timed out: smtp.example.org:587 silent after DATA", 0},
-        {Kind::timedOut, {}, "", "the connection",
-         "Error Sending Mail Message:connection timed out: the mail server smtp.example.org:587 did not answer "
+         "Error Sending Mail Message: Connection timed out: smtp.example.org:587 silent after DATA",
+         0},
+        {Kind::timedOut,
+         {},
+         "",
+         "the connection",
+         "Error Sending Mail Message:connection timed out: the mail server smtp.example.org:587 did not "
+         "answer "
          "for 30 seconds after connecting. If the server expects TLS from the start (often port "
          "465), choose \"TLS on connect\".",
          "Error Sending Mail Message: Connection timed out: smtp.example.org:587 silent after connecting",
@@ -116,13 +128,18 @@ TEST_F(Sender, EachFailureOpensItsPanelAndTheNextMessageStillGoesOut) {
         {Kind::notSent, Reason::recipientRefused, "550 5.1.1 <x@example.org>: Recipient address rejected",
          "RCPT TO",
          "Error Sending Mail Message: Message not sent: the mail server refused the recipient address "
-         "\"ada@example.org\".\n\nThe server answered:\n550 5.1.1 <x@example.org>: Recipient address rejected",
+         "\"ada@example.org\".\n\nThe server answered:\n550 5.1.1 <x@example.org>: Recipient address "
+         "rejected",
          "Error Sending Mail Message: Message not sent: the mail server refused the recipient address "
          "\"ada@example.org\". Server: 550 5.1.1 <x@example.org>: Recipient address rejected",
          1},
-        {Kind::notSent, {}, "", "DATA",
+        {Kind::notSent,
+         {},
+         "",
+         "DATA",
          "Error Sending Mail Message: Message not sent: the server closed the connection (after DATA).",
-         "Error Sending Mail Message: Message not sent: the server closed the connection (after DATA).", 1},
+         "Error Sending Mail Message: Message not sent: the server closed the connection (after DATA).",
+         1},
         {Kind::notSent, Reason::messageRefused, "554 \xFF\xFE not\r\x1B[2J text\n554 more", "the message",
          "Error Sending Mail Message: Message not sent: the mail server refused the message.\n\nThe server "
          "answered:\n554 \xEF\xBF\xBD\xEF\xBF\xBD not\xEF\xBF\xBD[2J text\n554 more",

@@ -22,7 +22,8 @@ std::string readAll(const std::filesystem::path& path) {
 // Exim drops to its own user to write its queue and log, and reads the key as that user too.
 void openToAll(const std::filesystem::path& path, bool folder) {
     using P = std::filesystem::perms;
-    std::filesystem::permissions(path, folder ? P::all : P::owner_read | P::owner_write | P::group_read | P::others_read);
+    std::filesystem::permissions(
+        path, folder ? P::all : P::owner_read | P::owner_write | P::group_read | P::others_read);
 }
 
 // A spool header file (the "-H" of a queued message): its flags, envelope and headers.
@@ -80,7 +81,8 @@ std::string EximTestServer::Message::header(const std::string& name) const {
         }
         if (inside)
             return found;
-        if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 && line[name.size()] == ':') {
+        if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 &&
+            line[name.size()] == ':') {
             inside = true;
             found = line.substr(std::min(line.size(), name.size() + 2));
         }
@@ -88,7 +90,8 @@ std::string EximTestServer::Message::header(const std::string& name) const {
     return found;
 }
 
-EximTestServer::EximTestServer(const std::filesystem::path& folder, Options o, const TestCertificate& certificate)
+EximTestServer::EximTestServer(const std::filesystem::path& folder, Options o,
+                               const TestCertificate& certificate)
     : folder_(folder / "exim") {
     if (!std::filesystem::exists(kExim))
         throw std::runtime_error("Exim is not installed (exim4-daemon-light; scripts/setup installs it)");
@@ -102,7 +105,8 @@ EximTestServer::EximTestServer(const std::filesystem::path& folder, Options o, c
         openToAll(f, false);
     // Each folder up to the test's must be passable for Exim's own user.
     for (auto p = folder_.parent_path(); p != folder.parent_path() && !p.empty(); p = p.parent_path())
-        std::filesystem::permissions(p, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+        std::filesystem::permissions(p, std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
 
     startTlsPort_ = freeLoopbackPort();
     do
@@ -119,7 +123,8 @@ EximTestServer::EximTestServer(const std::filesystem::path& folder, Options o, c
         << "tls_on_connect_ports = " << tlsOnConnectPort_ << "\n"
         << "tls_advertise_hosts = *\n"
         << "tls_certificate = " << dir << "/server.crt\n"
-        << "tls_privatekey = " << dir << "/server.key\n"
+        << "tls_privatekey = " << dir
+        << "/server.key\n"
         // Nothing is delivered: what was accepted stays in the queue for the test to read.
         << "queue_only = true\n"
         << "auth_advertise_hosts = *\n"

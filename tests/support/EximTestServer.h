@@ -26,8 +26,8 @@ public:
         std::vector<std::string> recipients; // the envelope's
         std::string authenticatedAs;         // empty: no login
         bool tls = false;
-        std::string headers; // as received, one per line
-        std::string body;    // as received, CRLF turned to LF
+        std::string headers;                               // as received, one per line
+        std::string body;                                  // as received, CRLF turned to LF
         std::string header(const std::string& name) const; // the first of that name, unfolded
     };
 

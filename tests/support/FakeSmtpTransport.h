@@ -34,7 +34,7 @@ public:
         outcome.kind = kind;
         outcome.reply = std::move(reply);
         outcome.step = std::move(step);
-        outcome.reason = reason ? *reason
+        outcome.reason = reason                               ? *reason
                          : kind == Kind::sent                 ? Reason::none
                          : kind == Kind::authenticationFailed ? Reason::loginRefused
                          : kind == Kind::timedOut             ? Reason::timedOut
