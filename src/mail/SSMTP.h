@@ -61,8 +61,8 @@ inline constexpr const char* kTimedOutText = "Error Sending Mail Message:connect
 inline constexpr const char* kTimedOutLog = "Error Sending Mail Message: Connection timed out";
 inline constexpr const char* kNotSentPrefix = "Error Sending Mail Message: Message not sent: ";
 inline constexpr const char* kWaitingForKeyringText =
-    "Reminder email is waiting for your keyring.  Dorvane needs the mail server password from it: answer "
-    "the keyring's prompt (unlock it, or choose a password for a new keyring) and the message goes at once.";
+    "Mail is waiting for your keyring.  Dorvane needs the mail server password from it: answer the "
+    "keyring's prompt (unlock it, or choose a password for a new keyring) and the waiting messages go out.";
 inline constexpr const char* kPlainInClearText =
     "The mail message was not sent.  Your mail server asks for the password in plain text, and without "
     "SSL it would cross the network unencrypted.  Turn on SSL in the Mail Server preferences, or choose "
