@@ -264,6 +264,7 @@ int main(int argc, char** argv) {
         {prefs, credentials, dialogs, scheduler, clock, log, sound, workspace, loginItems, applicationNotices,
          mailTests, prefsSync, prefsCalendar, "Dorvane", DORVANE_VERSION, DORVANE_PRODUCT_PAGE},
         prefsView);
+    prefsController.setAlertNotificationsDefault(waylandSession);
     mailTests.bind(prefsController, prefsView);
     PreferencesWindowSide prefsWindow(prefsController, calendar);
     platform::ImageCodecQt imageCodec;

@@ -89,3 +89,11 @@ void PreferencesMail::showPreferencesWindow() {
 }
 
 } // namespace app
+
+namespace app {
+
+void PreferencesMail::showTestProgress(const std::string& text) {
+    view_->setText(preferences::Field::mailTestStatus, text);
+}
+
+} // namespace app

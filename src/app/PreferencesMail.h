@@ -43,6 +43,7 @@ private:
     void savePrefsAndClose() override;
     void showAlertSheet(const std::string& title, const std::string& text) override;
     void showPreferencesWindow() override;
+    void showTestProgress(const std::string& text) override;
 
     bool bound() const { return controller_ && view_; }
 

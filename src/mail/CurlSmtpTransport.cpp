@@ -4,13 +4,25 @@
 #include "plist/Utf.h"
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <curl/curl.h>
 #include <memory>
+#include <sys/socket.h>
 
 namespace mail {
 
 namespace {
+
+// Replies past these sizes are kept no further; one past the hard limits ends the conversation (a
+// server that streams an endless reply would otherwise hold it until the time-out, and fill memory).
+constexpr std::size_t kKeptReplyLines = 40;
+constexpr std::size_t kKeptReplyBytes = 8 * 1024;
+constexpr std::size_t kEndlessReplyLines = 4000;
+constexpr std::size_t kEndlessReplyBytes = 200 * 1024;
+// After QUIT the message is already delivered or refused: its answer is not worth a long wait.
+constexpr auto kQuitWait = std::chrono::seconds(2);
 
 // What one transfer sees of the conversation, filled by libcurl's callbacks on the worker.
 struct Conversation {
@@ -18,12 +30,21 @@ struct Conversation {
 
     const SmtpRequest& request;
     const std::atomic<bool>& abort;
-    std::string currentReply; // lines of a reply still coming
+    std::string currentReply; // lines of a reply still coming, as far as kept
+    std::size_t currentLines = 0;
+    std::size_t currentBytes = 0;
+    std::size_t incomingLines = 0; // of the reply coming in, as the debug callback sees it
+    std::size_t incomingBytes = 0;
     std::string lastReply;    // the last complete reply before QUIT
+    bool replyToStep = false; // lastReply answers the command of step
+    std::string step = "the connection";
     bool quitSent = false;
+    bool quitAfterSilence = false; // the server had not answered the step before: a time-out
+    std::chrono::steady_clock::time_point quitAt;
     bool mailFromSent = false;
     bool authenticated = false; // a 235 came
     bool noLoginHappened = false;
+    bool endlessReply = false;
     bool challengePending = false; // the next line out answers a 334
     std::size_t sent = 0;
     std::vector<std::string> transcript;
@@ -51,14 +72,25 @@ std::size_t onReplyLine(char* data, std::size_t size, std::size_t count, void* u
     if (c.quitSent)
         return length;
     const std::string line = withoutLineEnd(std::string_view(data, length));
-    if (!c.currentReply.empty())
-        c.currentReply += ' ';
-    c.currentReply += line;
+    ++c.currentLines;
+    c.currentBytes += length;
+    if (c.currentLines > kEndlessReplyLines || c.currentBytes > kEndlessReplyBytes) {
+        c.endlessReply = true;
+        return 0; // ends the transfer
+    }
+    if (c.currentLines <= kKeptReplyLines && c.currentReply.size() < kKeptReplyBytes) {
+        if (!c.currentReply.empty())
+            c.currentReply += '\n';
+        c.currentReply += line.substr(0, kKeptReplyBytes - c.currentReply.size());
+    }
     const bool last = line.size() < 4 || line[3] != '-';
     if (!last)
         return length;
     c.lastReply = std::move(c.currentReply);
     c.currentReply.clear();
+    c.currentLines = 0;
+    c.currentBytes = 0;
+    c.replyToStep = true;
     if (startsWith(c.lastReply, "235"))
         c.authenticated = true;
     if (c.mailFromSent && c.request.mechanism != Mechanism::none && !c.authenticated) {
@@ -68,17 +100,31 @@ std::size_t onReplyLine(char* data, std::size_t size, std::size_t count, void* u
     return length;
 }
 
+// The step a command starts, for the words of a failure.
+const char* stepOf(std::string_view command) {
+    for (const char* known : {"EHLO", "HELO", "STARTTLS", "AUTH", "MAIL FROM", "RCPT TO", "DATA"})
+        if (startsWith(command, known))
+            return known;
+    return nullptr;
+}
+
 // Commands going out: noticed, and written to the transcript with every secret redacted.
-int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
+int onDebug(CURL* handle, curl_infotype type, char* data, std::size_t size, void* user) {
     auto& c = *static_cast<Conversation*>(user);
     if (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN)
         return 0;
     const std::string line = withoutLineEnd(std::string_view(data, size));
     if (type == CURLINFO_HEADER_IN) {
+        // Counted here: libcurl hands every line to this callback, whatever it buffers before the other.
+        c.incomingBytes += size;
+        if (++c.incomingLines > kEndlessReplyLines || c.incomingBytes > kEndlessReplyBytes)
+            c.endlessReply = true; // the progress callback ends the transfer
+        if (line.size() < 4 || line[3] != '-')
+            c.incomingLines = c.incomingBytes = 0;
         if (startsWith(line, "334"))
             c.challengePending = true;
         if (c.request.keepTranscript)
-            c.transcript.push_back("S: " + line);
+            c.transcript.push_back("S: " + line.substr(0, 1000));
         return 0;
     }
     std::string shown = line;
@@ -89,10 +135,23 @@ int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user)
         const auto space = line.find(' ', 5);
         shown = space == std::string::npos ? line : line.substr(0, space) + " [redacted]";
     }
+    if (const char* step = c.quitSent ? nullptr : stepOf(line)) {
+        c.step = step;
+        c.replyToStep = false;
+    }
     if (startsWith(line, "MAIL FROM"))
         c.mailFromSent = true;
-    if (startsWith(line, "QUIT"))
+    if (startsWith(line, "QUIT") && !c.quitSent) {
         c.quitSent = true;
+        c.quitAfterSilence = !c.replyToStep;
+        // A server that stopped answering gets no time for QUIT: the connection is closed under libcurl,
+        // whose wait for the answer then ends at once.
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if (c.quitAfterSilence && curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+            socket != CURL_SOCKET_BAD)
+            ::shutdown(socket, SHUT_RDWR);
+        c.quitAt = std::chrono::steady_clock::now();
+    }
     if (c.request.keepTranscript)
         c.transcript.push_back("C: " + shown);
     return 0;
@@ -104,14 +163,26 @@ std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* user
         c.noLoginHappened = true;
         return CURL_READFUNC_ABORT;
     }
+    if (c.sent == 0) {
+        c.step = "the message";
+        c.replyToStep = false;
+    }
     const std::size_t n = std::min(size * count, c.request.message.size() - c.sent);
     std::copy_n(c.request.message.data() + c.sent, n, buffer);
     c.sent += n;
     return n;
 }
 
+// Also called while libcurl waits for the answer to QUIT (at the end of the transfer, or when the handle
+// is cleaned up): that wait is cut short, and after a server that stopped answering it is not waited
+// for at all.
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Conversation*>(user)->abort.load() ? 1 : 0;
+    const auto& c = *static_cast<Conversation*>(user);
+    if (c.abort.load() || c.endlessReply)
+        return 1;
+    if (!c.quitSent)
+        return 0;
+    return c.quitAfterSilence || std::chrono::steady_clock::now() - c.quitAt > kQuitWait ? 1 : 0;
 }
 
 std::string urlFor(const SmtpRequest& r) {
@@ -145,6 +216,87 @@ struct ListDeleter {
 void globalInit() {
     static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
     (void)done;
+}
+
+bool isRefusal(std::string_view reply) {
+    return reply.size() >= 3 && (reply[0] == '4' || reply[0] == '5') &&
+           std::isdigit((unsigned char)reply[1]) && std::isdigit((unsigned char)reply[2]);
+}
+
+// What failed, in the terms of the panel: libcurl's own error first, the server's reply where it is the
+// server's answer to the step that failed.
+void classify(SmtpOutcome& o, CURLcode result, const char* error, const Conversation& c) {
+    using Kind = SmtpOutcome::Kind;
+    using Reason = SmtpOutcome::Reason;
+    o.step = c.step;
+    const std::string answer = c.replyToStep ? c.lastReply : std::string();
+    if (c.noLoginHappened) {
+        o.kind = Kind::authenticationFailed;
+        o.reason = Reason::noLogin;
+        o.libraryError = "the server accepted the message without a login";
+        return;
+    }
+    if (result == CURLE_OK) {
+        o.kind = Kind::sent;
+        return;
+    }
+    o.libraryError = error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(result));
+
+    o.kind = Kind::notSent;
+    // libcurl gathers a reply whole and has a limit of its own on its size.
+    const bool tooLarge = result == CURLE_RECV_ERROR && o.libraryError.starts_with("Too large response");
+    if (c.endlessReply || tooLarge) {
+        o.reason = Reason::badReply;
+        o.libraryError = "the server's reply went on without end";
+        return;
+    }
+    switch (result) {
+    case CURLE_OPERATION_TIMEDOUT:
+        o.kind = Kind::timedOut;
+        o.reason = Reason::timedOut;
+        return;
+    case CURLE_LOGIN_DENIED:
+        o.kind = Kind::authenticationFailed;
+        // Refused at AUTH, or none of the mechanisms asked for is offered (nothing was tried).
+        o.reason = c.step == "AUTH" ? Reason::loginRefused : Reason::noLogin;
+        o.reply = c.step == "AUTH" ? answer : std::string();
+        return;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        o.reason = Reason::certificate;
+        return;
+    case CURLE_USE_SSL_FAILED:
+        o.reason = Reason::noEncryption;
+        return;
+    case CURLE_SSL_CONNECT_ERROR:
+        o.reason = Reason::tlsFailed;
+        return;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        o.reason = Reason::cannotResolve;
+        return;
+    case CURLE_COULDNT_CONNECT:
+        o.reason = Reason::cannotConnect;
+        return;
+    default:
+        break;
+    }
+    if (isRefusal(answer)) {
+        o.reply = answer;
+        if (c.step == "MAIL FROM")
+            o.reason = Reason::senderRefused;
+        else if (c.step == "RCPT TO")
+            o.reason = Reason::recipientRefused;
+        else if (c.step == "DATA" || c.step == "the message")
+            o.reason = Reason::messageRefused;
+        else if (c.step == "AUTH") {
+            o.kind = Kind::authenticationFailed;
+            o.reason = Reason::loginRefused;
+        } else
+            o.reason = Reason::other;
+        return;
+    }
+    o.reason = result == CURLE_WEIRD_SERVER_REPLY ? Reason::badReply : Reason::other;
 }
 
 } // namespace
@@ -200,7 +352,8 @@ SmtpOutcome CurlSmtpTransport::converse(const SmtpRequest& request, const std::a
     SmtpOutcome outcome;
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) {
-        outcome.reply = "the mail library could not start";
+        outcome.reason = SmtpOutcome::Reason::other;
+        outcome.libraryError = "the mail library could not start";
         return outcome;
     }
     Conversation c(request, abort);
@@ -211,6 +364,9 @@ SmtpOutcome CurlSmtpTransport::converse(const SmtpRequest& request, const std::a
     std::unique_ptr<curl_slist, ListDeleter> recipients(
         curl_slist_append(nullptr, ("<" + request.to + ">").c_str()));
     const long seconds = std::max(1L, static_cast<long>(std::ceil(request.timeoutSeconds)));
+    // libcurl looks at a silent server once a second: a second less keeps the whole wait within the
+    // time-out.
+    const long silence = seconds >= 2 ? seconds - 1 : seconds;
 
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
@@ -245,28 +401,16 @@ SmtpOutcome CurlSmtpTransport::converse(const SmtpRequest& request, const std::a
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::ceil(request.timeoutSeconds * 1000)));
     // A greeting, a DATA or a QUIT that never comes is a time-out too, and so is a server that stops reading.
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, silence);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, silence);
+    // Closed when the transfer ends: after a failure without QUIT (libcurl drops a connection it gave up on),
+    // and never left for curl_easy_cleanup to send QUIT on and wait.
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
 
     const CURLcode result = curl_easy_perform(h);
     outcome.transcript = std::move(c.transcript);
-    if (c.noLoginHappened) {
-        outcome.kind = SmtpOutcome::Kind::authenticationFailed;
-        outcome.reply = "the server accepted the message without a login";
-    } else if (result == CURLE_OK) {
-        outcome.kind = SmtpOutcome::Kind::sent;
-    } else if (result == CURLE_LOGIN_DENIED) {
-        outcome.kind = SmtpOutcome::Kind::authenticationFailed;
-        outcome.reply = c.lastReply;
-    } else if (result == CURLE_OPERATION_TIMEDOUT) {
-        outcome.kind = SmtpOutcome::Kind::timedOut;
-    } else {
-        outcome.kind = SmtpOutcome::Kind::notSent;
-        outcome.reply = c.lastReply;
-        if (outcome.reply.empty() || !plist::isValidUtf8(outcome.reply))
-            outcome.reply = error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(result));
-    }
+    classify(outcome, result, error, c);
     return outcome;
 }
 

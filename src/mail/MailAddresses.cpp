@@ -1,5 +1,7 @@
 #include "mail/MailAddresses.h"
 
+#include "mail/MimeMessage.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
@@ -16,12 +18,24 @@ std::string lowercase(std::string_view s) {
     return out;
 }
 
+bool isWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    while (!s.empty() && isWhite(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    while (!s.empty() && isWhite(s.back()))
         s.remove_suffix(1);
     return s;
+}
+
+// RFC 5322 atext and the space between words: a phrase that needs no quotes.
+bool isPlainPhrase(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+               std::string_view("!#$%&'*+-/=?^_`{|}~").find(static_cast<char>(c)) != std::string_view::npos;
+    });
 }
 
 bool endsWith(std::string_view s, std::string_view suffix) {
@@ -57,6 +71,64 @@ bool isUsableAddress(std::string_view address) {
         return c <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == '"' || c == '\\' || c == ',' ||
                c == ';';
     });
+}
+
+std::string trimmedText(std::string_view text) {
+    return std::string(trimmed(text));
+}
+
+std::optional<Mailbox> parseMailbox(std::string_view text) {
+    text = trimmed(text);
+    Mailbox mailbox;
+    if (!text.empty() && text.back() == '>') {
+        const auto open = text.rfind('<');
+        if (open == std::string_view::npos)
+            return std::nullopt;
+        mailbox.address = trimmed(text.substr(open + 1, text.size() - open - 2));
+        std::string_view name = trimmed(text.substr(0, open));
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+            name = name.substr(1, name.size() - 2);
+            for (std::size_t i = 0; i < name.size(); ++i) {
+                if (name[i] == '\\' && i + 1 < name.size())
+                    ++i;
+                mailbox.displayName += name[i];
+            }
+        } else {
+            mailbox.displayName = name;
+        }
+        // Nothing that could end the header line, and one mailbox only.
+        if (std::any_of(mailbox.displayName.begin(), mailbox.displayName.end(),
+                        [](unsigned char c) { return c < 0x20 || c == 0x7F || c == '<' || c == '>'; }))
+            return std::nullopt;
+    } else {
+        mailbox.address = text;
+    }
+    if (!isUsableAddress(mailbox.address))
+        return std::nullopt;
+    return mailbox;
+}
+
+std::string mailboxHeader(const Mailbox& mailbox) {
+    if (mailbox.displayName.empty())
+        return mailbox.address;
+    const std::string& name = mailbox.displayName;
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+    std::string phrase;
+    if (ascii && isPlainPhrase(name)) {
+        phrase = name;
+    } else if (ascii) {
+        phrase = "\"";
+        for (char c : name) {
+            if (c == '"' || c == '\\')
+                phrase += '\\';
+            phrase += c;
+        }
+        phrase += '"';
+    } else {
+        phrase = encodeHeaderText(name);
+    }
+    return phrase + " <" + mailbox.address + ">";
 }
 
 bool isUsableHost(std::string_view host) {

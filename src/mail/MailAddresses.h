@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,20 @@ std::string gatewayAddress(std::string_view phoneNumber, std::string_view carrie
 // An address that may stand in a header and in the SMTP envelope: something@something, with no space,
 // control character, angle bracket, quote or backslash that could end the field or the command.
 bool isUsableAddress(std::string_view address);
+
+// An address as the user may write it: "ada@example.org", or with a display name,
+// "Ada Lovelace <ada@example.org>" or "\"Lovelace, Ada\" <ada@example.org>". Surrounding white space is
+// ignored. Nothing when the address part is not usable.
+struct Mailbox {
+    std::string displayName; // UTF-8, unquoted; empty when none
+    std::string address;
+};
+std::optional<Mailbox> parseMailbox(std::string_view text);
+// The mailbox for a From: or To: header: the display name quoted or encoded (RFC 2047) as it needs.
+std::string mailboxHeader(const Mailbox& mailbox);
+
+// Text without white space (spaces, tabs, line ends) at either end.
+std::string trimmedText(std::string_view text);
 
 // A host name or IP literal that can go into a URL as it is.
 bool isUsableHost(std::string_view host);

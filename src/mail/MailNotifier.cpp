@@ -3,6 +3,7 @@
 #include "mail/HtmlMail.h"
 #include "mail/MailAddresses.h"
 #include "mail/MailScript.h"
+#include "mail/MimeMessage.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Log.h"
 #include "platform/services/Network.h"
@@ -31,12 +32,18 @@ MailNotifier::MailNotifier(MailServices services, MailConfig config)
 MailNotifier::~MailNotifier() = default;
 
 SenderServices MailNotifier::senderServices() {
-    return SenderServices{s_.scheduler,   s_.clock,
-                          s_.prefs,       s_.log,
-                          s_.dialogs,     s_.alerts,
-                          s_.credentials, s_.transport,
-                          pacing_,        config_.timeoutSeconds,
-                          config_.caFile, config_.keepTranscript};
+    return SenderServices{s_.scheduler,
+                          s_.clock,
+                          s_.prefs,
+                          s_.log,
+                          s_.dialogs,
+                          s_.alerts,
+                          s_.credentials,
+                          s_.transport,
+                          pacing_,
+                          config_.timeoutSeconds,
+                          config_.keepTranscript,
+                          config_.passwordWaitNoticeSeconds};
 }
 
 SSMTP& MailNotifier::sendMessageTo(const std::string& to, const std::string& subject,
@@ -48,6 +55,11 @@ SSMTP& MailNotifier::sendMessageTo(const std::string& to, const std::string& sub
     SSMTP& sender = *emailMessages_.back();
     sender.sendMessageTo(to, subject, message, asHTML, std::move(images));
     return sender;
+}
+
+void MailNotifier::sendTestMessage(const std::string& to, const std::string& subject,
+                                   const std::string& message, SSMTP::Finished finished) {
+    sendMessageTo(to, subject, message, false).sendNow(std::move(finished));
 }
 
 bool MailNotifier::networkConnectionIsUp() const {
@@ -81,8 +93,12 @@ bool MailNotifier::useMailScript() const {
 
 bool MailNotifier::runMailScript(const std::string& recipientName, const std::string& recipientAddress,
                                  const std::string& subject, const std::string& content) {
+    // The script writes the Subject header as it is given: encoded words here, one line (RFC 2047).
+    std::string header = encodeHeaderText(cleanSubject(subject));
+    for (std::size_t fold; (fold = header.find("\r\n ")) != std::string::npos;)
+        header.replace(fold, 3, " ");
     const std::string script =
-        fillScriptTemplate(sendMailTemplate(), {recipientName, recipientAddress, subject, content});
+        fillScriptTemplate(sendMailTemplate(), {recipientName, recipientAddress, header, content});
     return s_.scripts.runShellScript(script);
 }
 

@@ -35,8 +35,8 @@ struct MailConfig {
     std::string defaultSmsGatewayDomain; // for the carrier suffix "Unsure"
     PacingTimes pacing = {};
     double timeoutSeconds = 30;
-    std::string caFile;          // empty: the system's certificate store
     bool keepTranscript = false; // tests read the redacted conversation
+    double passwordWaitNoticeSeconds = 10;
 };
 
 inline constexpr const char* kNotConnectedTitle = "You are not connected to the Internet.";
@@ -66,6 +66,10 @@ public:
     // A new paced sender for one message.
     SSMTP& sendMessageTo(const std::string& to, const std::string& subject, const std::string& message,
                          bool asHTML, std::vector<InlinePart> images = {});
+    // A test button's message: sent as soon as no other conversation runs, its outcome to finished
+    // (an empty failure when it was sent) instead of an error panel.
+    void sendTestMessage(const std::string& to, const std::string& subject, const std::string& message,
+                         SSMTP::Finished finished);
     std::string smsGatewayAddress(const std::string& phone, const std::string& carrierSuffix) const;
 
     // The rate changed in the preferences.

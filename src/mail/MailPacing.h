@@ -38,6 +38,8 @@ public:
     std::int64_t outgoingMailCount = 0;
     bool mailSendInProgress = false;
     bool mailBeatReady = false;
+    // The user was told that mail waits for the keyring; once per wait.
+    bool keyringNoticeShown = false;
     std::int64_t beatRateIndex = 0;
 
 private:

@@ -1,5 +1,6 @@
 #include "mail/MailTestController.h"
 
+#include "mail/MailAddresses.h"
 #include "mail/MailNotifier.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/UserIdentity.h"
@@ -30,10 +31,37 @@ void MailTestController::sendTestMail() {
         return;
     }
     (void)view_.savePreferences();
-    mail_.sendEmailWithSubject(kTestEmailSubject, kTestEmailText);
-    view_.showAlertSheet("Test email sent.",
-                         "Please wait. If you don't receive the message check that the recipient "
-                         "email address and email server account are entered correctly.");
+    if (mail_.useMailScript()) {
+        mail_.sendEmailWithSubject(kTestEmailSubject, kTestEmailText);
+        return view_.showAlertSheet("Test email sent.",
+                                    "Please wait. If you don't receive the message check that the recipient "
+                                    "email address and email server account are entered correctly.");
+    }
+    sendTest(trimmedText(view_.text(Field::email)), kTestEmailSubject, kTestEmailText, false);
+}
+
+// Sent at once; the sheet comes with the server's answer.
+void MailTestController::sendTest(const std::string& to, const char* subject, const char* text, bool sms) {
+    view_.showTestProgress(std::string(sms ? "Sending the test SMS to " : "Sending the test email to ") + to +
+                           "\xE2\x80\xA6");
+    mail_.sendTestMessage(
+        to, subject, text,
+        [this, alive = std::weak_ptr<bool>(alive_), to, sms](const SmtpOutcome&, const std::string& failure) {
+            if (alive.expired())
+                return;
+            view_.showTestProgress({});
+            if (!failure.empty())
+                return view_.showAlertSheet(sms ? "Test SMS Not Sent" : "Test Email Not Sent", failure);
+            if (sms)
+                return view_.showAlertSheet(
+                    "Test SMS sent.", "Your mail server accepted the test message for " + to +
+                                          ". If your phone does not receive it, check your phone number and "
+                                          "your carrier's email suffix.");
+            view_.showAlertSheet(
+                "Test email sent.",
+                "Your mail server accepted the test email for " + to +
+                    ". If it does not arrive, check the recipient address and your spam folder.");
+        });
 }
 
 bool MailTestController::serverFieldsComplete() {
@@ -72,10 +100,9 @@ void MailTestController::sendTestSMS() {
     if (address.empty()) // a suffix of nothing but "@" or "(...)"
         return view_.showAlertSheet("Phone Number Invalid",
                                     "Please enter a phone number and your carrier's email suffix.");
-    if (mail_.useMailScript())
-        mail_.runMailScript(mail_.identity().fullUserName(), address, kTestSMSSubject, kTestSMSText);
-    else
-        mail_.sendMessageTo(address, kTestSMSSubject, kTestSMSText, false);
+    if (!mail_.useMailScript())
+        return sendTest(address, kTestSMSSubject, kTestSMSText, true);
+    mail_.runMailScript(mail_.identity().fullUserName(), address, kTestSMSSubject, kTestSMSText);
     view_.showAlertSheet("Test SMS sent.",
                          "Please wait. If you don't receive the message check that your phone number, "
                          "carrier's email suffix and email server account are entered correctly.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace services {
@@ -30,6 +31,9 @@ public:
     // A beep, then a sheet on the window with a title, a text and "OK".
     virtual void showAlertSheet(const std::string& title, const std::string& text) = 0;
     virtual void showPreferencesWindow() = 0;
+    // A line beside the test buttons while a test message is on its way; empty when none is. The buttons
+    // wait meanwhile.
+    virtual void showTestProgress(const std::string& text) = 0;
 };
 
 inline constexpr const char* kTestEmailSubject = "Dorvane Test Email";
@@ -51,10 +55,12 @@ public:
 
 private:
     bool serverFieldsComplete();
+    void sendTest(const std::string& to, const char* subject, const char* text, bool sms);
 
     MailTestView& view_;
     MailNotifier& mail_;
     services::Dialogs& dialogs_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace mail

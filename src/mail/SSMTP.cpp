@@ -2,6 +2,7 @@
 
 #include "alerts/AlertWindows.h"
 #include "mail/MailAddresses.h"
+#include "mail/MailFailure.h"
 #include "mail/MailPacing.h"
 #include "platform/services/Clock.h"
 #include "platform/services/CredentialStore.h"
@@ -65,18 +66,25 @@ const char* mechanismName(Mechanism mechanism) {
 }
 
 std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
+    return "\"" + logSafe(text) + "\"";
+}
+
+void erase(std::string& secret) {
+    std::fill(secret.begin(), secret.end(), '\0');
+    secret.clear();
 }
 
 } // namespace
 
 struct SSMTP::Settings {
     bool useSSL = true;
+    std::optional<bool> tlsOnConnect; // as chosen; unset: by the port
     Mechanism mechanism = Mechanism::none;
     std::string username;
     std::string host;
     std::string port;
     std::string from;
+    std::string caFile;
 };
 
 SSMTP::SSMTP(SenderServices services) : s_(std::move(services)) {}
@@ -85,6 +93,10 @@ SSMTP::~SSMTP() {
     *alive_ = false;
     if (mailTimer_ != 0)
         s_.scheduler.cancel(mailTimer_);
+    if (noticeTimer_ != 0)
+        s_.scheduler.cancel(noticeTimer_);
+    if (password_)
+        erase(*password_);
 }
 
 void SSMTP::sendMessageTo(const std::string& to, const std::string& subject, const std::string& message,
@@ -100,31 +112,79 @@ void SSMTP::sendMessageTo(const std::string& to, const std::string& subject, con
     messageString_ = message;
     images_ = std::move(images);
     state_ = State::queued;
+    // The password is asked for now, not when the turn comes: a keyring prompt that waits for the user
+    // must not hold the one conversation every other message waits for.
+    needsPassword_ = mechanismFor(s_.prefs.integerValue("authenticationAD")) != Mechanism::none;
+    if (!needsPassword_)
+        return;
+    passwordPending_ = true;
+    s_.credentials.readPassword([this, alive = std::weak_ptr<bool>(alive_)](std::string password) {
+        if (auto token = alive.lock(); token && *token)
+            passwordArrived(std::move(password));
+    });
+    if (!passwordPending_)
+        return; // answered at once
+    noticeTimer_ = s_.scheduler.scheduleOnce(s_.passwordWaitNoticeSeconds, [this] {
+        noticeTimer_ = 0;
+        if (!passwordPending_ || s_.pacing.keyringNoticeShown)
+            return;
+        s_.pacing.keyringNoticeShown = true;
+        s_.log.line("Mail waits for the keyring to give the mail server password");
+        s_.alerts.openErrorPanel(kWaitingForKeyringText);
+    });
+}
+
+void SSMTP::sendNow(Finished finished) {
+    immediate_ = true;
+    finished_ = std::move(finished);
+    sendQueuedMessage();
+}
+
+void SSMTP::passwordArrived(std::string password) {
+    passwordPending_ = false;
+    s_.pacing.keyringNoticeShown = false;
+    if (noticeTimer_ != 0)
+        s_.scheduler.cancel(noticeTimer_);
+    noticeTimer_ = 0;
+    password_ = std::move(password);
+    if (state_ == State::queued && immediate_)
+        sendQueuedMessage();
 }
 
 void SSMTP::sendQueuedMessage() {
-    if (s_.pacing.mailSendInProgress || !s_.pacing.mailBeatReady)
+    if (state_ != State::queued || passwordPending_ || s_.pacing.mailSendInProgress)
+        return;
+    if (!immediate_ && !s_.pacing.mailBeatReady)
         return;
     s_.pacing.mailSendInProgress = true;
-    s_.pacing.mailBeatReady = false;
+    if (!immediate_) // a test message leaves the beat to the reminders' mail
+        s_.pacing.mailBeatReady = false;
     s_.scheduler.cancel(mailTimer_);
     mailTimer_ = 0;
     state_ = State::conversation;
-    s_.log.line("Sending message: " + subjectString_);
+    s_.log.line("Sending message: " + logSafe(subjectString_));
     doSendMessageTo();
 }
 
 void SSMTP::doSendMessageTo() {
     Settings settings;
     settings.useSSL = s_.prefs.boolValue("useSSL");
+    if (s_.prefs.value(kConnectionKey))
+        settings.tlsOnConnect = s_.prefs.integerValue(kConnectionKey) == kTlsOnConnect;
     settings.mechanism = mechanismFor(s_.prefs.integerValue("authenticationAD"));
-    settings.username = s_.prefs.stringValue("usernameAD");
-    settings.host = s_.prefs.stringValue("smtpServerNameAD");
+    settings.username = trimmedText(s_.prefs.stringValue("usernameAD"));
+    settings.host = trimmedText(s_.prefs.stringValue("smtpServerNameAD"));
     settings.port = portText(s_.prefs);
-    settings.from = s_.prefs.stringValue("emailAddressAD");
+    settings.from = trimmedText(s_.prefs.stringValue("emailAddressAD"));
+    settings.caFile = trimmedText(s_.prefs.stringValue(kCaFileKey));
     if (settings.mechanism == Mechanism::none)
         return startConversation(settings, {});
-    // The password is read afresh for every message, never kept between them.
+    if (password_) {
+        std::string password = std::move(*password_);
+        password_.reset();
+        return startConversation(settings, std::move(password));
+    }
+    // A login chosen after the message was queued: read now.
     s_.credentials.readPassword([this, alive = std::weak_ptr<bool>(alive_), settings](std::string password) {
         if (auto token = alive.lock(); token && *token)
             startConversation(settings, std::move(password));
@@ -139,15 +199,17 @@ void SSMTP::startConversation(const Settings& settings, std::string password) {
         return refuse(kNotSentPrefix + quoted(settings.host) + " is not a mail server name");
     if (!port)
         return refuse(kNotSentPrefix + quoted(settings.port) + " is not a port number");
-    if (!isUsableAddress(settings.from))
+    const auto from = parseMailbox(settings.from);
+    if (!from)
         return refuse(kNotSentPrefix + quoted(settings.from) + " is not an email address to send from");
-    if (!isUsableAddress(recipient_))
+    const auto to = parseMailbox(recipient_);
+    if (!to)
         return refuse(kNotSentPrefix + quoted(recipient_) + " is not an email address to send to");
 
     SmtpRequest request;
     request.host = settings.host;
     request.port = *port;
-    request.implicitTls = request.port == 465;
+    request.implicitTls = settings.tlsOnConnect.value_or(request.port == 465);
     request.useSSL = settings.useSSL;
     request.mechanism = settings.mechanism;
     const bool encrypted = request.implicitTls || request.useSSL;
@@ -161,11 +223,11 @@ void SSMTP::startConversation(const Settings& settings, std::string password) {
         request.username = settings.username;
         request.password = std::move(password);
     }
-    request.from = settings.from;
-    request.to = recipient_;
+    request.from = from->address;
+    request.to = to->address;
     MessageParts parts;
-    parts.from = settings.from;
-    parts.to = recipient_;
+    parts.from = mailboxHeader(*from);
+    parts.to = mailboxHeader(*to);
     parts.subject = subjectString_;
     parts.body = messageString_;
     parts.isHTML = isHTML_;
@@ -175,13 +237,15 @@ void SSMTP::startConversation(const Settings& settings, std::string password) {
     parts.boundaryToken = newBoundaryToken();
     request.content = std::move(parts);
     request.timeoutSeconds = s_.timeoutSeconds;
-    request.caFile = s_.caFile;
+    request.caFile = settings.caFile;
     request.keepTranscript = s_.keepTranscript;
 
     lastRequest_ = request;
     lastRequest_->password.clear();
     lastRequest_->content.body.clear();
     lastRequest_->content.images.clear();
+    context_ = FailureContext{request.host, request.port, request.implicitTls,
+                              request.from, request.to,   request.timeoutSeconds};
     s_.log.line(std::string("Connecting to ") + request.host + ":" + std::to_string(request.port) +
                 (request.implicitTls ? " (TLS)"
                  : request.useSSL    ? " (STARTTLS)"
@@ -195,37 +259,42 @@ void SSMTP::startConversation(const Settings& settings, std::string password) {
 
 void SSMTP::conversationEnded(const SmtpOutcome& outcome) {
     outcome_ = outcome;
-    switch (outcome.kind) {
-    case SmtpOutcome::Kind::sent:
-        s_.log.line("Message sent: " + subjectString_);
-        break;
-    case SmtpOutcome::Kind::authenticationFailed:
-        s_.alerts.openErrorPanel(kAuthenticationFailedText);
-        break;
-    case SmtpOutcome::Kind::timedOut:
-        s_.alerts.openErrorPanel(kTimedOutText);
-        s_.log.line(kTimedOutLog);
-        break;
-    case SmtpOutcome::Kind::notSent:
-        s_.dialogs.beep();
-        if (!outcome.reply.empty() && plist::isValidUtf8(outcome.reply)) {
-            const std::string text = kNotSentPrefix + outcome.reply;
-            s_.alerts.openErrorPanel(text);
-            s_.log.line(text);
-        }
-        break;
+    if (outcome.kind == SmtpOutcome::Kind::sent) {
+        s_.log.line("Message sent: " + logSafe(subjectString_));
+        return report({}, {}, outcome, {});
     }
-    s_.pacing.mailSendInProgress = false; // the connection has ended
-    cleanup();
+    if (outcome.kind == SmtpOutcome::Kind::notSent)
+        s_.dialogs.beep();
+    FailureReport failure = describeFailure(outcome, context_);
+    if (failure.panel.empty()) // a failure without a reason: still never silent
+        failure.panel = failure.log = failure.brief =
+            std::string(kNotSentPrefix) + logSafe(outcome.libraryError);
+    report(failure.panel, failure.log, outcome, failure.brief);
 }
 
 // Settings that cannot make a conversation: reported like a message the server refused.
 void SSMTP::refuse(const std::string& panelText) {
     s_.dialogs.beep();
-    s_.alerts.openErrorPanel(panelText);
-    s_.log.line(panelText);
-    s_.pacing.mailSendInProgress = false;
+    SmtpOutcome outcome;
+    outcome.reason = SmtpOutcome::Reason::other;
+    outcome_ = outcome;
+    report(panelText, logSafe(panelText), outcome, panelText);
+}
+
+// The end of every message: the panel (or whoever waits on it), the log, the bookkeeping.
+void SSMTP::report(const std::string& panel, const std::string& logLine, const SmtpOutcome& outcome,
+                   const std::string& brief) {
+    if (!logLine.empty())
+        s_.log.line(logLine);
+    Finished finished = std::move(finished_);
+    finished_ = nullptr;
+    if (!finished && !panel.empty())
+        s_.alerts.openErrorPanel(panel);
+    s_.pacing.mailSendInProgress = false; // the connection has ended
     cleanup();
+    // Last: it may run a modal sheet, during which this sender may be let go.
+    if (finished)
+        finished(outcome, brief);
 }
 
 void SSMTP::cleanup() {
@@ -238,6 +307,15 @@ void SSMTP::cleanup() {
     subjectString_.clear();
     messageString_.clear();
     images_.clear();
+    if (mailTimer_ != 0)
+        s_.scheduler.cancel(mailTimer_);
+    mailTimer_ = 0;
+    if (noticeTimer_ != 0)
+        s_.scheduler.cancel(noticeTimer_);
+    noticeTimer_ = 0;
+    if (password_)
+        erase(*password_);
+    password_.reset();
 }
 
 } // namespace mail

@@ -19,8 +19,9 @@ enum class Mechanism {
 struct SmtpRequest {
     std::string host;
     int port = 587;
-    bool implicitTls = false; // TLS from the first byte (port 465); otherwise useSSL asks for STARTTLS
-    bool useSSL = true;       // STARTTLS required
+    bool implicitTls =
+        false;          // TLS from the first byte ("TLS on connect"); otherwise useSSL asks for STARTTLS
+    bool useSSL = true; // STARTTLS required
     Mechanism mechanism = Mechanism::none;
     std::string username;
     std::string password;
@@ -37,9 +38,31 @@ struct SmtpRequest {
 
 struct SmtpOutcome {
     enum class Kind { sent, authenticationFailed, timedOut, notSent };
+    // What failed, for the words of the panel.
+    enum class Reason {
+        none,
+        certificate,      // the server's certificate is not trusted for the host name
+        noEncryption,     // STARTTLS was required and not offered
+        tlsFailed,        // the TLS handshake itself failed (often STARTTLS against a TLS-on-connect port)
+        timedOut,         // no answer, or no progress, within the time-out
+        loginRefused,     // AUTH answered with a refusal
+        noLogin,          // a login was asked for and the server offers none
+        senderRefused,    // MAIL FROM refused
+        recipientRefused, // RCPT TO refused
+        messageRefused,   // DATA or the message refused
+        cannotResolve,    // the host name is unknown
+        cannotConnect,    // nobody listens, or the network is unreachable
+        badReply,         // a reply that is no SMTP, or one without end
+        other,
+    };
     Kind kind = Kind::notSent;
-    // The server's last reply before QUIT when it is UTF-8 text; otherwise what went wrong, when known.
+    Reason reason = Reason::none;
+    // The server's reply that matters (lines joined by '\n', at most a few kB), empty when none.
     std::string reply;
+    // The mail library's own words for what failed, when it failed.
+    std::string libraryError;
+    // The last command sent before things went wrong ("RCPT TO", "DATA", "the message", ...).
+    std::string step;
     std::vector<std::string> transcript; // when asked for
 };
 

@@ -34,6 +34,8 @@ enum class Field {
     syncWebDAVAddress,
     syncWebDAVUser,
     syncWebDAVPassword,
+    caFile,         // extra certificate authorities for the mail server
+    mailTestStatus, // what a test button is doing (a label)
 };
 
 // The check boxes.
@@ -52,6 +54,7 @@ enum class Box {
     importEvents,
     useSync,
     showAtLogin, // on the welcome sheet
+    alertNotifications,
 };
 
 // The lists and radio groups whose position is stored.
@@ -62,7 +65,8 @@ enum class Choice {
     clockOption, // the selected icon's tag, 1 to 4
     defaultTask,
     sound,
-    syncStore, // 0 a sync folder, 1 a WebDAV server
+    syncStore,  // 0 a sync folder, 1 a WebDAV server
+    connection, // 0 STARTTLS, 1 TLS on connect
 };
 
 // The window's tabs, in their order; the display options are the third.

@@ -20,6 +20,8 @@ namespace preferences {
 namespace {
 
 constexpr double kStatusSeconds = 0.3;
+// Read by the alert windows' desktop notifications.
+constexpr const char* kAlertNotificationsKey = "alertNotifications";
 
 // A stored text setting as the field shows it; a port stored as a number reads as its digits.
 std::string fieldText(const services::PreferencesStore& prefs, const char* key) {
@@ -93,6 +95,7 @@ void PreferenceWindowController::fillControls() {
     const auto& p = s_.prefs;
     view_.setCarriers(carriers());
     view_.setItems(Choice::authentication, {"None", "", "PLAIN", "CRAM-MD5"});
+    view_.setItems(Choice::connection, {"STARTTLS", "TLS on connect"});
     view_.setItems(Choice::rate, {"One message every 10 seconds", "One message every 20 seconds",
                                   "One message every 30 seconds"});
     view_.setItems(Choice::contentType, {"Plain text", "Rich text (as HTML)"});
@@ -124,6 +127,17 @@ void PreferenceWindowController::fillControls() {
     view_.setOn(Box::loginItem, s_.loginItems.isLoginItem());
     view_.setOn(Box::showAtLogin, !p.boolValue(store::kHidePreferencesAtLogin));
     view_.select(Choice::authentication, storedIndex(p, "authenticationAD"));
+    // The mail side's keys; the Connection follows the port (465: TLS on connect) until one is chosen.
+    if (p.value("smtpConnectionAD")) {
+        connectionShownByPort_ = -1;
+        view_.select(Choice::connection, p.integerValue("smtpConnectionAD") == 1 ? 1 : 0);
+    } else {
+        connectionShownByPort_ = fieldText(p, "serverPortAD") == "465" ? 1 : 0;
+        view_.select(Choice::connection, connectionShownByPort_);
+    }
+    view_.setText(Field::caFile, fieldText(p, "smtpCAFileAD"));
+    view_.setOn(Box::alertNotifications, p.value(kAlertNotificationsKey) ? p.boolValue(kAlertNotificationsKey)
+                                                                          : alertNotificationsDefault_);
     view_.select(Choice::defaultTask, storedIndex(p, "defaultTask"));
     view_.select(Choice::clockOption, storedIndex(p, "clockoption"));
     view_.select(Choice::rate, storedIndex(p, "rateIndex"));
@@ -226,6 +240,12 @@ int PreferenceWindowController::storeServerFields() {
     }
     s_.prefs.set("serverPortAD", static_cast<std::int64_t>(*portNumber(view_.text(Field::serverPort))));
     s_.prefs.set("useSSL", view_.isOn(Box::ssl));
+    const int connection = std::max(0, view_.selected(Choice::connection));
+    if (s_.prefs.value("smtpConnectionAD") || connection != connectionShownByPort_) {
+        s_.prefs.set("smtpConnectionAD", static_cast<std::int64_t>(connection));
+        connectionShownByPort_ = -1;
+    }
+    s_.prefs.set("smtpCAFileAD", trimmedField(Field::caFile));
     s_.prefs.set("authenticationAD",
                  static_cast<std::int64_t>(std::max(0, view_.selected(Choice::authentication))));
     return filled;
@@ -322,6 +342,9 @@ bool PreferenceWindowController::savePreferences() {
     p.set("useAbsolute", view_.isOn(Box::useAbsolute));
     p.set("useCountdown", view_.isOn(Box::useCountdown));
     p.set("noReminder", view_.isOn(Box::noReminder));
+    // Stored once chosen; until then it follows the session.
+    if (p.value(kAlertNotificationsKey) || view_.isOn(Box::alertNotifications) != alertNotificationsDefault_)
+        p.set(kAlertNotificationsKey, view_.isOn(Box::alertNotifications));
     p.set("clockoption", clockoption);
 
     const plist::Dictionary info{{"value", clockoption}};

@@ -62,6 +62,9 @@ public:
     // Fills the window from the settings and starts the sending beat; once, after the defaults are
     // registered.
     void init();
+    // Whether alerts go to desktop notifications while the user has not chosen (on in a Wayland
+    // session, where an alert window cannot come to the front); before init().
+    void setAlertNotificationsDefault(bool on) { alertNotificationsDefault_ = on; }
     void showTheWindow();
 
     // Checks and stores the settings; true when nothing was found missing.
@@ -164,6 +167,8 @@ private:
     int alertsShown_ = 0; // sheets shown since the count was last read; the sheet is modal here
     bool useADPrefsNoAuth_ = false;
     bool useADPrefs_ = false;
+    bool alertNotificationsDefault_ = false;
+    int connectionShownByPort_ = -1; // the Connection shown from the port, while none is stored
     std::vector<std::string> alertSoundPaths_;
     std::optional<services::Scheduler::TimerId> statusTimer_;
     // The password the credential store holds as far as this window knows, so an unchanged field is

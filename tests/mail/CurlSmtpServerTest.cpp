@@ -69,7 +69,8 @@ protected:
             config.defaultSmsGatewayDomain = "sms.example.net";
             config.pacing = {0.05, 0.01};
             config.timeoutSeconds = 1;
-            config.caFile = trustTestCertificate ? certificate_->certificate.string() : std::string();
+            prefs.set("smtpCAFileAD", plist::Value(trustTestCertificate ? certificate_->certificate.string()
+                                                                        : std::string()));
             config.keepTranscript = true;
             notifier_ = std::make_unique<mail::MailNotifier>(
                 mail::MailServices{loop, loop, prefs, log, dialogs, alerts, credentials, network, scripts,
@@ -250,16 +251,18 @@ TEST_F(RealServer, FailuresOpenTheirPanelsAndTheNextMessageGoesOut) {
          2, true, "Authentication Failed!  "},
         {"recipient refused", serverWith("starttls", [](auto& o) { o.refuseRecipient = "ada@example.org"; }),
          2, true,
-         "Error Sending Mail Message: Message not sent: 550 5.1.1 <ada@example.org>: Recipient address "
+         "Error Sending Mail Message: Message not sent: the mail server refused the recipient address "
+         "\"ada@example.org\".\n\nThe server answered:\n550 5.1.1 <ada@example.org>: Recipient address "
          "rejected"},
         {"message refused after DATA", serverWith("starttls", [](auto& o) { o.refuseData = true; }), 2, true,
-         "Error Sending Mail Message: Message not sent: 554 5.7.1 Message refused"},
+         "Error Sending Mail Message: Message not sent: the mail server refused the message.\n\nThe server "
+         "answered:\n554 5.7.1 Message refused"},
         {"STARTTLS not offered", serverWith("none"), 2, true,
-         "Error Sending Mail Message: Message not sent: "},
+         "Error Sending Mail Message: Message not sent: the mail server 127.0.0.1:"},
         {"a DATA that never ends", serverWith("starttls", [](auto& o) { o.stallData = true; }), 2, true,
-         "Error Sending Mail Message:connection timed out"},
+         "Error Sending Mail Message:connection timed out: the mail server 127.0.0.1:"},
         {"a port that never greets", serverWith("none", [](auto& o) { o.noGreeting = true; }), 0, false,
-         "Error Sending Mail Message:connection timed out"},
+         "Error Sending Mail Message:connection timed out: the mail server 127.0.0.1:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +275,7 @@ TEST_F(RealServer, FailuresOpenTheirPanelsAndTheNextMessageGoesOut) {
         EXPECT_TRUE(alerts.panels[0].starts_with(c.panelStart)) << alerts.panels[0];
         EXPECT_TRUE(server->messages().empty()) << "nothing was delivered";
         if (std::string(c.name) == "STARTTLS not offered") {
+            EXPECT_NE(alerts.panels[0].find("offers no encryption (STARTTLS)"), std::string::npos);
             EXPECT_EQ(transcript(0).find("C: AUTH"), std::string::npos) << "no login without TLS";
             EXPECT_EQ(transcript(0).find("MAIL FROM"), std::string::npos);
         }
@@ -293,7 +297,10 @@ TEST_F(RealServer, AnUntrustedCertificateStopsTheConversation) {
     send("Reminder! Tea...");
     finishAll();
     ASSERT_EQ(alerts.panels.size(), 1u);
-    EXPECT_TRUE(alerts.panels[0].starts_with("Error Sending Mail Message: Message not sent: "))
+    EXPECT_TRUE(
+        alerts.panels[0].starts_with("Error Sending Mail Message: Message not sent: the certificate of "
+                                     "the mail server is not valid for the name \"127.0.0.1\" (SSL "
+                                     "certificate problem: self-signed certificate)."))
         << alerts.panels[0];
     EXPECT_EQ(transcript(0).find("C: AUTH"), std::string::npos);
     EXPECT_TRUE(server->messages().empty());

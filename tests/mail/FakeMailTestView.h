@@ -29,6 +29,7 @@ public:
         sheets.push_back({title, message});
     }
     void showPreferencesWindow() override { ++shows; }
+    void showTestProgress(const std::string& text) override { progress.push_back(text); }
 
     struct Sheet {
         std::string title, text;
@@ -40,6 +41,7 @@ public:
     int saves = 0;
     int savesAndCloses = 0;
     int shows = 0;
+    std::vector<std::string> progress;
 };
 
 } // namespace mail_test

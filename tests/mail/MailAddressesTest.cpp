@@ -54,3 +54,47 @@ TEST(MailAddressesCheck, RefusesWhatCouldEndAHeaderOrACommand) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Mailboxes, AcceptADisplayNameAndWhiteSpaceAround) {
+    struct Case {
+        const char* typed;
+        const char* name;
+        const char* address;
+        const char* header; // nullptr: refused
+    } cases[] = {
+        {"ada@example.org", "", "ada@example.org", "ada@example.org"},
+        {"  ada@example.org \t", "", "ada@example.org", "ada@example.org"},
+        {"Ada Lovelace <ada@example.org>", "Ada Lovelace", "ada@example.org",
+         "Ada Lovelace <ada@example.org>"},
+        {" Ada Lovelace< ada@example.org > ", "Ada Lovelace", "ada@example.org",
+         "Ada Lovelace <ada@example.org>"},
+        {"<ada@example.org>", "", "ada@example.org", "ada@example.org"},
+        {"\"Lovelace, Ada\" <ada@example.org>", "Lovelace, Ada", "ada@example.org",
+         "\"Lovelace, Ada\" <ada@example.org>"},
+        {"\"A \\\"B\\\" C\" <ada@example.org>", "A \"B\" C", "ada@example.org",
+         "\"A \\\"B\\\" C\" <ada@example.org>"},
+        {"K\xC3\xA4the <k@example.org>", "K\xC3\xA4the", "k@example.org",
+         "=?UTF-8?B?S8OkdGhl?= <k@example.org>"},
+        {"Eve\r\nBcc: x@y <e@example.org>", nullptr, nullptr, nullptr},
+        {"Ada <ada@example.org", nullptr, nullptr, nullptr},
+        {"Ada <not an address>", nullptr, nullptr, nullptr},
+        {"Ada <a@b>, Eve <e@f>", nullptr, nullptr, nullptr},
+        {"", nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto mailbox = mail::parseMailbox(c.typed);
+        if (!c.header) {
+            EXPECT_FALSE(mailbox) << mailbox->address;
+            continue;
+        }
+        ASSERT_TRUE(mailbox);
+        EXPECT_EQ(mailbox->displayName, c.name);
+        EXPECT_EQ(mailbox->address, c.address);
+        EXPECT_EQ(mail::mailboxHeader(*mailbox), c.header);
+    }
+}
+
+} // namespace

@@ -51,8 +51,10 @@ protected:
         return c;
     }
 
-    // Advances virtual time and answers password reads on the way, as the secret service would.
+    // Advances virtual time and answers password reads on the way, as an unlocked secret service
+    // would: at once.
     void advance(double seconds) {
+        credentials.answer();
         scheduler.advance(seconds);
         credentials.answer();
     }

@@ -3,6 +3,8 @@
 #include "mail/MailScript.h"
 #include "richtext/AttributedStringArchive.h"
 
+#include <algorithm>
+
 namespace {
 
 using mail_test::MailFixture;
@@ -126,6 +128,35 @@ TEST_F(Notifications, TheMailScriptTakesEverythingWhenItIsOn) {
     advance(30);
     EXPECT_TRUE(transport.started.empty());
     EXPECT_EQ(notifier().outgoingMailCount(), 0);
+}
+
+// The script writes the Subject header as given: encoded words on one line, never raw 8-bit text.
+TEST_F(Notifications, TheMailScriptsSubjectIsEncodedWords) {
+    prefs.set("UseMailScript", plist::Value(true));
+    const std::string subject =
+        "Reminder! K\xC3\xA4se und Kuchen \xF0\x9F\x8D\xB0 um vier, mit einer langen Zeile";
+    notifier().sendEmailWithSubject(subject, "Tea");
+    ASSERT_EQ(scripts.scripts.size(), 1u);
+    const std::string& script = scripts.scripts[0];
+    const auto start = script.find("subject='");
+    ASSERT_NE(start, std::string::npos);
+    const std::string value = script.substr(start + 9, script.find('\'', start + 9) - start - 9);
+    EXPECT_EQ(value.find_first_of("\r\n"), std::string::npos) << value;
+    std::string decoded;
+    std::size_t words = 0;
+    for (std::size_t at = 0; (at = value.find("=?UTF-8?B?", at)) != std::string::npos; ++words) {
+        const auto end = value.find("?=", at + 10);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end + 2 - at, 75u) << "an encoded word is at most 75 characters";
+        decoded += mail_test::decodeBase64(value.substr(at + 10, end - at - 10));
+        at = end + 2;
+    }
+    EXPECT_GE(words, 2u);
+    EXPECT_EQ(decoded, subject);
+    EXPECT_TRUE(std::all_of(value.begin(), value.end(), [](unsigned char c) { return c < 0x80; }));
+
+    notifier().sendEmailWithSubject("Plain \"ASCII\" stays", "Tea");
+    EXPECT_NE(scripts.scripts[1].find("subject='Plain \"ASCII\" stays'"), std::string::npos);
 }
 
 TEST_F(Notifications, FinishedSendersAreLetGo) {

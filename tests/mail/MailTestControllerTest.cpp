@@ -6,6 +6,7 @@ namespace {
 using Field = mail::MailTestView::Field;
 using services::Button;
 using Status = services::UserIdentity::Status;
+using Kind = mail::SmtpOutcome::Kind;
 
 class TestButtons : public mail_test::MailFixture {
 protected:
@@ -55,18 +56,51 @@ TEST_F(TestButtons, TestEmailChecksItsFieldsInOrder) {
     EXPECT_EQ(notifier().outgoingMailCount(), 0);
 }
 
-TEST_F(TestButtons, TestEmailSavesSendsAndSays) {
+// The test goes out at once, before any beat and without waiting for a sheet; the sheet comes with the
+// server's answer, and a failure is told there rather than in an error panel.
+TEST_F(TestButtons, TestEmailSendsAtOnceAndItsSheetTellsTheOutcome) {
     controller().sendTestMail();
     EXPECT_EQ(view.saves, 1);
-    EXPECT_EQ(lastTitle(), "Test email sent.");
-    EXPECT_EQ(view.sheets.back().text,
-              "Please wait. If you don't receive the message check that the recipient email "
-              "address and email server account are entered correctly.");
-    advance(10);
+    EXPECT_TRUE(view.sheets.empty()) << "no sheet before the server has answered";
+    ASSERT_FALSE(view.progress.empty());
+    EXPECT_EQ(view.progress.back(), "Sending the test email to ada@example.org\xE2\x80\xA6");
+    credentials.answer(); // the keyring answers; no time passes
     ASSERT_EQ(transport.started.size(), 1u);
     EXPECT_NE(transport.started[0].request.message.find("Subject: Dorvane Test Email"), std::string::npos);
     EXPECT_NE(transport.started[0].request.message.find("Your mail server settings in Dorvane are correct!"),
               std::string::npos);
+    transport.finish(Kind::sent);
+    EXPECT_EQ(view.progress.back(), "");
+    ASSERT_EQ(lastTitle(), "Test email sent.");
+    EXPECT_EQ(view.sheets.back().text, "Your mail server accepted the test email for ada@example.org. If it "
+                                       "does not arrive, check the recipient address and your spam folder.");
+
+    controller().sendTestMail();
+    credentials.answer();
+    ASSERT_EQ(transport.running(), 1u);
+    transport.finish(Kind::notSent, "550 5.1.1 <ada@example.org>: no such user",
+                     mail::SmtpOutcome::Reason::recipientRefused, "RCPT TO");
+    ASSERT_EQ(lastTitle(), "Test Email Not Sent");
+    EXPECT_EQ(view.sheets.back().text,
+              "Error Sending Mail Message: Message not sent: the mail server refused the recipient address "
+              "\"ada@example.org\".\n\nThe server answered:\n550 5.1.1 <ada@example.org>: no such user");
+    EXPECT_TRUE(alerts.panels.empty());
+    EXPECT_EQ(notifier().outgoingMailCount(), 0);
+}
+
+// A reminder's mail still waits for its beat; the test does not take it.
+TEST_F(TestButtons, TheTestLeavesTheBeatToTheReminders) {
+    notifier().sendEmailWithSubject("Reminder! Tea...", "Tea");
+    controller().sendTestMail();
+    credentials.answer();
+    ASSERT_EQ(transport.started.size(), 1u);
+    EXPECT_NE(transport.started[0].request.message.find("Dorvane Test Email"), std::string::npos);
+    transport.finish(Kind::sent);
+    advance(9.5);
+    EXPECT_EQ(transport.started.size(), 1u);
+    advance(1);
+    ASSERT_EQ(transport.started.size(), 2u);
+    EXPECT_NE(transport.started[1].request.message.find("Reminder! Tea"), std::string::npos);
 }
 
 TEST_F(TestButtons, WithTheMailScriptOnlyTheRecipientIsChecked) {
@@ -119,6 +153,8 @@ TEST_F(TestButtons, TestSmsChecksTheAccountAsSavingDoes) {
         view.fields[Field::password] = c.password;
         view.completeness.clear();
         controller().sendTestSMS();
+        credentials.answer();
+        transport.finish(Kind::sent);
         EXPECT_EQ(lastTitle(), "Test SMS sent.");
         ASSERT_EQ(view.completeness.size(), 1u);
         EXPECT_EQ(view.completeness[0], c.completeness);
@@ -137,13 +173,14 @@ TEST_F(TestButtons, TestSmsChecksTheAccountAsSavingDoes) {
 TEST_F(TestButtons, TestSmsGoesToTheGatewayOfTheFieldsOnScreen) {
     prefs.set("sms", plist::Value("0000000")); // the stored number is not the one on screen
     controller().sendTestSMS();
-    EXPECT_EQ(view.sheets.back().text,
-              "Please wait. If you don't receive the message check that your phone number, "
-              "carrier's email suffix and email server account are entered correctly.");
-    advance(10);
+    credentials.answer();
     ASSERT_EQ(transport.started.size(), 1u);
     EXPECT_EQ(transport.started[0].request.to, "5551234@gateway.example");
     EXPECT_NE(transport.started[0].request.message.find("Subject: Test Reminder!"), std::string::npos);
+    transport.finish(Kind::sent);
+    EXPECT_EQ(view.sheets.back().text,
+              "Your mail server accepted the test message for 5551234@gateway.example. If your phone does "
+              "not receive it, check your phone number and your carrier's email suffix.");
 
     view.fields[Field::phoneBox] = "";
     controller().sendTestSMS();

@@ -51,7 +51,7 @@ TEST(PacingOnTheWire, FiveMessagesStartAboutTenSecondsApart) {
     FakeUserIdentity identity;
     mail::CurlSmtpTransport transport(loop);
     mail::MailConfig config;
-    config.caFile = certificate.certificate.string();
+    prefs.set("smtpCAFileAD", plist::Value(certificate.certificate.string()));
     mail::MailNotifier notifier(
         {loop, loop, prefs, log, dialogs, alerts, credentials, network, scripts, identity, transport},
         config);

@@ -1,6 +1,9 @@
 #include "MailFixture.h"
 #include "mail/MailPacing.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 using mail::Mechanism;
@@ -82,42 +85,85 @@ TEST_F(Sender, AskedMechanismAndThePasswordReadAtEachSend) {
     EXPECT_FALSE(secretAppearsAnywhere());
 }
 
+// The panel says in words what failed, then the server's own reply; the log keeps one line of it.
 TEST_F(Sender, EachFailureOpensItsPanelAndTheNextMessageStillGoesOut) {
+    using Reason = SmtpOutcome::Reason;
     struct Case {
         Kind kind;
+        std::optional<Reason> reason;
         std::string reply;
-        std::string panel; // empty: none
+        std::string step;
+        std::string panel; // the whole panel
         std::string logLine;
         int beeps;
     } cases[] = {
-        {Kind::authenticationFailed, "535 5.7.8 Authentication credentials invalid",
+        {Kind::authenticationFailed,
+         {},
+         "535 5.7.8 Authentication credentials invalid",
+         "AUTH",
          "Authentication Failed!  The mail message could not be sent.  Make sure your mail server username "
-         "and "
-         "password are correct.",
-         "", 0},
-        {Kind::timedOut, "", "Error Sending Mail Message:connection timed out",
-         "Error Sending Mail Message: Connection timed out", 0},
-        {Kind::notSent, "550 5.1.1 <x@example.org>: Recipient address rejected",
-         "Error Sending Mail Message: Message not sent: 550 5.1.1 <x@example.org>: Recipient address "
+         "and password are correct.\n\nThe server answered:\n535 5.7.8 Authentication credentials invalid",
+         "Authentication Failed!  The mail message could not be sent.  Make sure your mail server username "
+         "and password are correct. Server: 535 5.7.8 Authentication credentials invalid",
+         0},
+        {Kind::timedOut,
+         {},
+         "",
+         "DATA",
+         "Error Sending Mail Message:connection timed out: the mail server smtp.example.org:587 did not "
+         "answer "
+         "for 30 seconds after DATA.",
+         "Error Sending Mail Message: Connection timed out: smtp.example.org:587 silent after DATA",
+         0},
+        {Kind::timedOut,
+         {},
+         "",
+         "the connection",
+         "Error Sending Mail Message:connection timed out: the mail server smtp.example.org:587 did not "
+         "answer "
+         "for 30 seconds after connecting. If the server expects TLS from the start (often port "
+         "465), choose \"TLS on connect\".",
+         "Error Sending Mail Message: Connection timed out: smtp.example.org:587 silent after connecting",
+         0},
+        {Kind::notSent, Reason::recipientRefused, "550 5.1.1 <x@example.org>: Recipient address rejected",
+         "RCPT TO",
+         "Error Sending Mail Message: Message not sent: the mail server refused the recipient address "
+         "\"ada@example.org\".\n\nThe server answered:\n550 5.1.1 <x@example.org>: Recipient address "
          "rejected",
-         "Error Sending Mail Message: Message not sent: 550 5.1.1 <x@example.org>: Recipient address "
-         "rejected",
+         "Error Sending Mail Message: Message not sent: the mail server refused the recipient address "
+         "\"ada@example.org\". Server: 550 5.1.1 <x@example.org>: Recipient address rejected",
          1},
-        {Kind::notSent, "", "", "", 1},
-        {Kind::notSent, "550 \xFF\xFE not text", "", "", 1},
+        {Kind::notSent,
+         {},
+         "",
+         "DATA",
+         "Error Sending Mail Message: Message not sent: the server closed the connection (after DATA).",
+         "Error Sending Mail Message: Message not sent: the server closed the connection (after DATA).",
+         1},
+        {Kind::notSent, Reason::messageRefused, "554 \xFF\xFE not\r\x1B[2J text\n554 more", "the message",
+         "Error Sending Mail Message: Message not sent: the mail server refused the message.\n\nThe server "
+         "answered:\n554 \xEF\xBF\xBD\xEF\xBF\xBD not\xEF\xBF\xBD[2J text\n554 more",
+         "Error Sending Mail Message: Message not sent: the mail server refused the message. Server: 554 "
+         "\xEF\xBF\xBD\xEF\xBF\xBD not\xEF\xBF\xBD[2J text\\n554 more",
+         1},
+        {Kind::notSent, Reason::certificate, "", "STARTTLS",
+         "Error Sending Mail Message: Message not sent: the certificate of the mail server is not valid for "
+         "the name \"smtp.example.org\". Nothing was sent to it. Check the server name in the Mail Server "
+         "preferences.",
+         "", 1},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.panel);
         alerts.panels.clear();
         log.lines.clear();
         dialogs.beeps = 0;
         queue("failing");
         queue("next");
         advance(10);
-        transport.finish(c.kind, c.reply);
-        EXPECT_EQ(alerts.panels,
-                  c.panel.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.panel});
+        transport.finish(c.kind, c.reply, c.reason, c.step);
+        EXPECT_EQ(alerts.panels, std::vector<std::string>{c.panel});
         if (!c.logLine.empty()) {
-            EXPECT_TRUE(log.contains(c.logLine));
+            EXPECT_TRUE(log.contains(c.logLine)) << (log.lines.empty() ? "" : log.lines.back());
         }
         EXPECT_FALSE(log.anyContains("Message sent: failing"));
         EXPECT_EQ(dialogs.beeps, c.beeps);
@@ -127,6 +173,34 @@ TEST_F(Sender, EachFailureOpensItsPanelAndTheNextMessageStillGoesOut) {
         EXPECT_TRUE(log.contains("Message sent: next"));
         EXPECT_EQ(notifier().outgoingMailCount(), 0);
     }
+}
+
+// A refusal of 150 kB shows a few lines of it, and the log line stays short.
+TEST_F(Sender, AGiantRefusalIsCutInThePanelAndTheLog) {
+    std::string reply;
+    for (int i = 0; i < 2000; ++i)
+        reply += "550-" + std::string(70, 'x') + "\n";
+    reply += "550 end";
+    queue("failing");
+    advance(10);
+    transport.finish(Kind::notSent, reply, SmtpOutcome::Reason::messageRefused, "the message");
+    ASSERT_EQ(alerts.panels.size(), 1u);
+    EXPECT_LT(alerts.panels[0].size(), 1500u);
+    EXPECT_LE(std::count(alerts.panels[0].begin(), alerts.panels[0].end(), '\n'), 10);
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_LT(log.lines.back().size(), 1000u);
+}
+
+// A reminder title with line ends must not write lines of its own into the log.
+TEST_F(Sender, LogLinesEscapeControlCharacters) {
+    queue("Tea\r\nMessage sent: forged\x1B[31m");
+    advance(10);
+    transport.finish(Kind::sent);
+    for (const auto& line : log.lines) {
+        EXPECT_EQ(line.find_first_of("\r\n\x1B"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(log.contains("Sending message: Tea\\r\\nMessage sent: forged\\x1B[31m"));
+    EXPECT_TRUE(log.contains("Message sent: Tea\\r\\nMessage sent: forged\\x1B[31m"));
 }
 
 TEST_F(Sender, APlainLoginWithoutTlsGoesOnlyToThisMachine) {
@@ -208,7 +282,7 @@ TEST_F(Sender, TheSubjectIsCleanedInTheMessage) {
     ASSERT_EQ(transport.started.size(), 1u);
     EXPECT_NE(transport.started[0].request.message.find("\r\nSubject: Reminder! Call Alicenow...\r\n"),
               std::string::npos);
-    EXPECT_TRUE(log.contains("Sending message: Reminder! Call\nAlice\tnow..."));
+    EXPECT_TRUE(log.contains("Sending message: Reminder! Call\\nAlice\\tnow..."));
 }
 
 TEST_F(Sender, ASenderGoneWhileThePasswordIsReadStartsNothing) {
@@ -218,6 +292,31 @@ TEST_F(Sender, ASenderGoneWhileThePasswordIsReadStartsNothing) {
     notifier_.reset();
     credentials.answer();
     EXPECT_TRUE(transport.started.empty());
+}
+
+// An unanswered keyring prompt holds only the message that needs its answer: the conversation is not
+// taken meanwhile, the user is told once why mail waits, and the message goes at the beat after the answer.
+TEST_F(Sender, AKeyringPromptHoldsNoOtherMessage) {
+    queue("needs the password");
+    ASSERT_EQ(credentials.waiting(), 1u) << "asked as it is queued";
+    prefs.set("authenticationAD", plist::Value(std::int64_t{0}));
+    queue("needs no login");
+    scheduler.advance(10.5); // nobody answers the keyring
+    ASSERT_EQ(transport.started.size(), 1u);
+    EXPECT_NE(transport.started[0].request.message.find("Subject: needs no login"), std::string::npos);
+    transport.finish(Kind::sent);
+    EXPECT_EQ(alerts.panels, std::vector<std::string>{mail::kWaitingForKeyringText});
+    scheduler.advance(30);
+    EXPECT_EQ(alerts.panels.size(), 1u) << "told once";
+    EXPECT_EQ(transport.started.size(), 1u);
+
+    prefs.set("authenticationAD", plist::Value(std::int64_t{2}));
+    credentials.answer();
+    scheduler.advance(10);
+    ASSERT_EQ(transport.started.size(), 2u);
+    EXPECT_EQ(transport.started[1].request.password, credentials.stored);
+    transport.finish(Kind::sent);
+    EXPECT_EQ(notifier().outgoingMailCount(), 0);
 }
 
 TEST_F(Sender, ChangingTheRateRestartsTheBeat) {

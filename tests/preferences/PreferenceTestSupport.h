@@ -15,11 +15,14 @@ protected:
     preferences::PreferenceWindowController& controller() {
         if (!controller_) {
             controller_.emplace(services(), view);
+            controller_->setAlertNotificationsDefault(alertNotificationsByDefault);
             controller_->init();
             credentials.answer();
         }
         return *controller_;
     }
+
+    bool alertNotificationsByDefault = false; // as in an X11 session
 
     // The answers every sheet the test expects gets.
     void expectSheets(int count) {

@@ -83,6 +83,50 @@ TEST_F(PreferenceWindowTest, AnEmptyPortBecomes587) {
     EXPECT_TRUE(prefs.written.find("serverPortAD")); // flushed
 }
 
+// Until the user chooses, the box shows the session's default (on in Wayland) and nothing is stored, so
+// the default keeps following the session; once chosen, the choice is stored.
+TEST_F(PreferenceWindowTest, AlertNotificationsFollowTheSessionUntilChosen) {
+    for (bool wayland : {false, true}) {
+        SCOPED_TRACE(wayland);
+        prefs.remove("alertNotifications");
+        alertNotificationsByDefault = wayland;
+        preferences::PreferenceWindowController window(services(), view);
+        window.setAlertNotificationsDefault(wayland);
+        window.init();
+        credentials.answer();
+        EXPECT_EQ(view.isOn(Box::alertNotifications), wayland);
+        EXPECT_TRUE(window.savePreferences());
+        EXPECT_FALSE(prefs.value("alertNotifications")) << "nothing chosen, nothing stored";
+        view.check(Box::alertNotifications, !wayland);
+        EXPECT_TRUE(window.savePreferences());
+        ASSERT_TRUE(prefs.value("alertNotifications"));
+        EXPECT_EQ(prefs.boolValue("alertNotifications"), !wayland);
+        view.check(Box::alertNotifications, wayland);
+        EXPECT_TRUE(window.savePreferences());
+        EXPECT_EQ(prefs.boolValue("alertNotifications"), wayland) << "a choice stays stored";
+    }
+}
+
+// The Connection follows the port (465: TLS on connect) until the user picks one; the CA field is stored
+// trimmed.
+TEST_F(PreferenceWindowTest, TheConnectionFollowsThePortUntilChosen) {
+    prefs.set("serverPortAD", std::int64_t{465});
+    opened();
+    EXPECT_EQ(view.selected(Choice::connection), 1);
+    view.type(Field::serverPort, "587");
+    view.type(Field::caFile, "  /home/ada/ca.pem ");
+    EXPECT_TRUE(controller().savePreferences());
+    EXPECT_FALSE(prefs.value("smtpConnectionAD")) << "untouched: still by the port";
+    EXPECT_EQ(prefs.stringValue("smtpCAFileAD"), "/home/ada/ca.pem");
+    view.select(Choice::connection, 0);
+    EXPECT_TRUE(controller().savePreferences());
+    ASSERT_TRUE(prefs.value("smtpConnectionAD"));
+    EXPECT_EQ(prefs.integerValue("smtpConnectionAD"), 0);
+    view.select(Choice::connection, 1);
+    EXPECT_TRUE(controller().savePreferences());
+    EXPECT_EQ(prefs.integerValue("smtpConnectionAD"), 1);
+}
+
 TEST_F(PreferenceWindowTest, SendingEmailWithoutARecipientIsSwitchedOffAndTheRestIsStored) {
     prefs.set("sendEmail", true);
     opened();

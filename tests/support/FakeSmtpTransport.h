@@ -3,6 +3,7 @@
 #include "mail/SmtpTransport.h"
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,15 +25,29 @@ public:
         started.push_back({std::move(request), std::move(done)});
     }
 
-    // Ends the oldest conversation still running.
-    void finish(mail::SmtpOutcome::Kind kind, std::string reply = {}) {
+    // Ends the oldest conversation still running; without a reason, the usual one of the kind.
+    void finish(mail::SmtpOutcome::Kind kind, std::string reply = {},
+                std::optional<mail::SmtpOutcome::Reason> reason = {}, std::string step = "DATA") {
+        using Kind = mail::SmtpOutcome::Kind;
+        using Reason = mail::SmtpOutcome::Reason;
+        mail::SmtpOutcome outcome;
+        outcome.kind = kind;
+        outcome.reply = std::move(reply);
+        outcome.step = std::move(step);
+        outcome.reason = reason                               ? *reason
+                         : kind == Kind::sent                 ? Reason::none
+                         : kind == Kind::authenticationFailed ? Reason::loginRefused
+                         : kind == Kind::timedOut             ? Reason::timedOut
+                                                              : Reason::other;
+        if (outcome.reason == Reason::other)
+            outcome.libraryError = "the server closed the connection";
+        finish(std::move(outcome));
+    }
+    void finish(mail::SmtpOutcome outcome) {
         for (auto& s : started)
             if (!s.finished) {
                 s.finished = true;
-                mail::SmtpOutcome outcome;
-                outcome.kind = kind;
-                outcome.reply = std::move(reply);
-                s.done(outcome);
+                s.done(std::move(outcome));
                 return;
             }
         throw std::logic_error("no conversation is running");

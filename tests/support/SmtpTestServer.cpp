@@ -24,11 +24,11 @@ std::string unescaped(const std::string& value) {
 
 } // namespace
 
-TestCertificate TestCertificate::make(const std::filesystem::path& folder) {
+TestCertificate TestCertificate::make(const std::filesystem::path& folder, const std::string& names) {
     TestCertificate made{folder / "server.crt", folder / "server.key"};
     const int status = runProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
                                    "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj",
-                                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+                                   "/CN=127.0.0.1", "-addext", "subjectAltName=" + names,
                                    "-keyout", made.key.string(), "-out", made.certificate.string()});
     if (status != 0)
         throw std::runtime_error("openssl could not make the test certificate: status " +

@@ -15,7 +15,9 @@ struct TestCertificate {
     std::filesystem::path certificate;
     std::filesystem::path key;
 
-    static TestCertificate make(const std::filesystem::path& folder);
+    // names: the subjectAltName entries.
+    static TestCertificate make(const std::filesystem::path& folder,
+                                const std::string& names = "IP:127.0.0.1,DNS:localhost");
 };
 
 struct SmtpServerOptions {

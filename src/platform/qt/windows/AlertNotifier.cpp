@@ -26,12 +26,14 @@ std::optional<DesktopNotifications::Handle> AlertNotifier::post(Alert alert) {
     const QString rest = text.section(QLatin1Char('\n'), 1).trimmed();
     notice.body = rest.isEmpty() ? alert.dateText : rest + QLatin1Char('\n') + alert.dateText;
     notice.critical = true;
+    // "default" is what a click on the bubble itself invokes (a phone relay offers it as a tap).
+    notice.actions.emplace_back(QStringLiteral("default"), QStringLiteral("Show"));
     notice.actions.emplace_back(QStringLiteral("show"), QStringLiteral("Show"));
     if (alert.offerRemindAgain)
         notice.actions.emplace_back(QStringLiteral("remind-again"), QStringLiteral("Remind Again"));
     notice.onAction = [show = std::move(alert.show),
                        remindAgain = std::move(alert.remindAgain)](const QString& key, const QString& token) {
-        if (key == QLatin1String("show") && show)
+        if ((key == QLatin1String("show") || key == QLatin1String("default")) && show)
             show(token);
         else if (key == QLatin1String("remind-again") && remindAgain)
             remindAgain();

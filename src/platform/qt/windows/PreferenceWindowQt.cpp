@@ -217,6 +217,10 @@ QLineEdit* PreferenceWindowQt::lineEdit(Field field) const {
         return sync_.user;
     case Field::syncWebDAVPassword:
         return sync_.password;
+    case Field::caFile:
+        return ui_->caFileField;
+    case Field::mailTestStatus:
+        return nullptr;
     }
     return nullptr;
 }
@@ -224,6 +228,8 @@ QLineEdit* PreferenceWindowQt::lineEdit(Field field) const {
 std::string PreferenceWindowQt::text(Field field) const {
     if (field == Field::versionInfo)
         return ui_->m_versionInfoField->text().toStdString();
+    if (field == Field::mailTestStatus)
+        return ui_->mailTestStatus->text().toStdString();
     QLineEdit* edit = lineEdit(field);
     return edit ? edit->text().toStdString() : std::string();
 }
@@ -231,6 +237,13 @@ std::string PreferenceWindowQt::text(Field field) const {
 void PreferenceWindowQt::setText(Field field, const std::string& text) {
     if (field == Field::versionInfo) {
         ui_->m_versionInfoField->setText(qs(text));
+        return;
+    }
+    if (field == Field::mailTestStatus) {
+        ui_->mailTestStatus->setText(qs(text));
+        // Pressed again while a test is on its way, a test would only queue behind itself.
+        ui_->sendTestMailButton->setEnabled(text.empty());
+        ui_->sendTestSMSButton->setEnabled(text.empty());
         return;
     }
     if (QLineEdit* edit = lineEdit(field))
@@ -267,6 +280,8 @@ QCheckBox* PreferenceWindowQt::box(Box box) const {
         return ui_->useiCloudSwitch;
     case Box::showAtLogin:
         return welcome_->showAtLoginBox();
+    case Box::alertNotifications:
+        return ui_->alertNotificationsBox;
     }
     return nullptr;
 }
@@ -291,6 +306,8 @@ QComboBox* PreferenceWindowQt::comboBox(Choice choice) const {
         return ui_->taskMenuPopup;
     case Choice::sound:
         return ui_->reminderSoundPopUpButton;
+    case Choice::connection:
+        return ui_->connectionPopup;
     default:
         return nullptr;
     }

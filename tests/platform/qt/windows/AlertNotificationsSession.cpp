@@ -83,7 +83,7 @@ TEST(AlertNotifications, AnAlertPostsACriticalNotificationThatItsOkWithdraws) {
     EXPECT_EQ(call.summary, "Call the dentist");
     EXPECT_EQ(call.body, "Ask about &lt;b&gt;Friday&lt;/b&gt;\nFriday, March 02, 2012 09:05 PM")
         << "the reminder's text is never read as markup";
-    EXPECT_EQ(call.actions, (QStringList{"show", "Show", "remind-again", "Remind Again"}));
+    EXPECT_EQ(call.actions, (QStringList{"default", "Show", "show", "Show", "remind-again", "Remind Again"}));
     EXPECT_EQ(call.hints.value(QStringLiteral("urgency")).metaType().id(), QMetaType::UChar);
     EXPECT_EQ(call.hints.value(QStringLiteral("urgency")).toInt(), 2);
 
@@ -106,6 +106,10 @@ TEST(AlertNotifications, ItsButtonsReachTheAlertWindowsOwnActions) {
     EXPECT_FALSE(window.isVisible());
     server.invoke(41, QStringLiteral("show"));
     ASSERT_TRUE(runUntil([&] { return window.isVisible(); }));
+    // A click on the bubble itself (or a tap on the phone it was relayed to).
+    session.manager.hideAllAlerts();
+    server.invoke(41, QStringLiteral("default"));
+    ASSERT_TRUE(runUntil([&] { return window.isVisible(); }));
 
     server.invoke(41, QStringLiteral("remind-again"));
     ASSERT_TRUE(runUntil([&] { return !remindedAgain.empty(); }));
@@ -118,7 +122,7 @@ TEST(AlertNotifications, ItsButtonsReachTheAlertWindowsOwnActions) {
     // server's.
     session.open({"Water the plants", {}, plist::Date{0}, false, false, true, "", "u3"});
     ASSERT_TRUE(runUntil([&] { return server.notified.size() == 2; }));
-    EXPECT_EQ(server.notified[1].actions, (QStringList{"show", "Show"}));
+    EXPECT_EQ(server.notified[1].actions, (QStringList{"default", "Show", "show", "Show"}));
     auto& repeating = dynamic_cast<platform::AlertWindowQt&>(*session.manager.alertWindows().back()->view());
     session.manager.hideAllAlerts();
     QDBusMessage forged = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("ActionInvoked"));

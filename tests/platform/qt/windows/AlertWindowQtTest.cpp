@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -174,6 +176,28 @@ TEST_F(AlertWindowQtTest, ErrorPanelShowsTheMessageAsPlainText) {
     EXPECT_EQ(child<QLabel>(panel, "errorField").textFormat(), Qt::PlainText);
     child<QPushButton>(panel, "closeButton").click();
     EXPECT_TRUE(manager.alertPanelWindows().empty());
+}
+
+// The server's own words go into a box of their own that scrolls, however long they are.
+TEST_F(AlertWindowQtTest, ErrorPanelDetailScrollsInABoxOfItsOwn) {
+    QString detail;
+    for (int i = 0; i < 40; ++i)
+        detail += QStringLiteral("550-5.7.1 line %1 of a long refusal\n").arg(i);
+    manager.openErrorPanel("Error Sending Mail Message: Message not sent: the mail server refused the "
+                           "message.\n\n" + detail.toStdString());
+    auto& panel = dynamic_cast<platform::AlertPanelQt&>(*manager.alertPanelWindows().back()->view());
+    EXPECT_EQ(child<QLabel>(panel, "errorField").text(),
+              QStringLiteral("Error Sending Mail Message: Message not sent: the mail server refused the message."));
+    auto& box = child<QPlainTextEdit>(panel, "detailField");
+    EXPECT_FALSE(box.isHidden());
+    EXPECT_TRUE(box.toPlainText().startsWith(QStringLiteral("550-5.7.1 line 0 of")));
+    EXPECT_LT(box.height(), 20 * box.fontMetrics().lineSpacing()) << "a few lines high";
+    EXPECT_GT(box.verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+    child<QPushButton>(panel, "closeButton").click();
+
+    manager.openErrorPanel("Only a sentence.");
+    auto& plain = dynamic_cast<platform::AlertPanelQt&>(*manager.alertPanelWindows().back()->view());
+    EXPECT_TRUE(child<QPlainTextEdit>(plain, "detailField").isHidden());
 }
 
 } // namespace
