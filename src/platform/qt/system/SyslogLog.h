@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -20,6 +22,8 @@ public:
     void line(std::string_view text) override;
 
     static std::FILE* terminalOrNothing();
+    // The text as one line: control characters written as escapes (\n, \r, \t, \xNN).
+    static std::string oneLine(std::string_view text);
 
 private:
     std::FILE* echo_;

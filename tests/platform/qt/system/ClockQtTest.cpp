@@ -34,4 +34,20 @@ TEST(SyslogLog, EchoesTheTextLiterallyNeverAsAFormat) {
     EXPECT_EQ(written, "dorvane: 100% done %s %n %x\ndorvane: \n");
 }
 
+// A title or a server's reply with line breaks in it must not write lines that look like our own.
+TEST(SyslogLog, ControlCharactersNeverStartALineOfTheirOwn) {
+    std::FILE* echo = std::tmpfile();
+    ASSERT_NE(echo, nullptr);
+    {
+        platform::SyslogLog log(echo);
+        log.line("Sending message: Tea\r\nputData : Save successful\tx\x1b[31m\x7f \xc3\xa9");
+    }
+    std::rewind(echo);
+    std::string written(256, '\0');
+    written.resize(std::fread(written.data(), 1, written.size(), echo));
+    std::fclose(echo);
+    EXPECT_EQ(written,
+              "dorvane: Sending message: Tea\\r\\nputData : Save successful\\tx\\x1B[31m\\x7F \xc3\xa9\n");
+}
+
 } // namespace
