@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
@@ -33,6 +34,35 @@ void widenToText(QMessageBox& box) {
     }
 }
 
+// QMessageBox sizes itself when shown and turns its labels' word wrap off whenever their minimum width
+// fits its own soft limit, which the widened labels above do on any larger screen: a long headline was
+// then cut at the box's edge, losing its end (the file a question names). Wrapping is turned back on
+// after Qt's sizing and the height taken for the width the box chose.
+class QuestionBox : public QMessageBox {
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        rewrap();
+    }
+    // A font or style change arriving after the box is up sizes it again.
+    void changeEvent(QEvent* event) override {
+        QMessageBox::changeEvent(event);
+        if (isVisible())
+            rewrap();
+    }
+
+private:
+    void rewrap() {
+        for (auto* label : findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                label->setWordWrap(true);
+        layout()->activate();
+        const int width = this->width();
+        setFixedSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                          : layout()->totalMinimumSize().height());
+    }
+};
+
 // "&Yes", "&No": each button answers Alt and its first letter not taken by an earlier one, as the
 // desktop's own dialogs do. A literal "&" in a title stays one.
 QString withMnemonic(const std::string& title, QString& taken) {
@@ -59,7 +89,7 @@ QString bareExtension(const std::string& extension) {
 DialogsQt::DialogsQt(services::Scheduler& scheduler) : scheduler_(scheduler) {}
 
 std::unique_ptr<QMessageBox> DialogsQt::questionBox(const services::Question& question) {
-    auto box = std::make_unique<QMessageBox>();
+    std::unique_ptr<QMessageBox> box = std::make_unique<QuestionBox>();
     box->setWindowTitle(QStringLiteral("Dorvane"));
     box->setTextFormat(Qt::PlainText);
     if (question.title.empty()) {
@@ -83,6 +113,12 @@ std::unique_ptr<QMessageBox> DialogsQt::questionBox(const services::Question& qu
             box->addButton(withMnemonic(question.alternateButton, taken), QMessageBox::ActionRole);
         alternate->setObjectName(QStringLiteral("alternateButton"));
     }
+    if (!question.cancelButton.empty()) {
+        // The one way out that changes nothing: Escape and the close button take it too.
+        auto* cancel = box->addButton(withMnemonic(question.cancelButton, taken), QMessageBox::RejectRole);
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        box->setEscapeButton(cancel);
+    }
     box->setDefaultButton(defaultButton);
     return box;
 }
@@ -91,6 +127,8 @@ services::Button DialogsQt::answerOf(const QMessageBox& box) {
     const auto* clicked = box.clickedButton();
     if (clicked && clicked->objectName() == QLatin1String("alternateButton"))
         return services::Button::Alternate;
+    if (clicked && clicked->objectName() == QLatin1String("cancelButton"))
+        return services::Button::Cancel;
     return services::Button::Default;
 }
 

@@ -88,6 +88,48 @@ TEST_F(DialogsQtTest, AShortSentenceStaysOnOneLineAndALongTextWrapsAtAReadableWi
     EXPECT_LE(wrapped->width(), QFontMetrics(wrapped->font()).averageCharWidth() * 75);
 }
 
+// A headline longer than a line wraps, and the whole of it is on show: the file it names is its end.
+TEST_F(DialogsQtTest, ALongHeadlineWrapsAndIsShownToItsLastWord) {
+    const auto box = DialogsQt::questionBox(
+        {"Are you sure you want to replace the current set of reminders with the contents of the file "
+         "\"~/Documents/Reminders/kitchen and garden.dorvane\"?",
+         "This operation can not be undone unless you save the current set of reminders first.", "OK",
+         "Cancel"});
+    box->show();
+    QCoreApplication::processEvents();
+    const auto* headline = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(headline, nullptr);
+    EXPECT_TRUE(headline->wordWrap());
+    EXPECT_GE(headline->height(), headline->heightForWidth(headline->width()))
+        << "the last line is cut off";
+    EXPECT_GE(box->height(), headline->geometry().bottom());
+    EXPECT_LE(headline->width(), QFontMetrics(headline->font()).averageCharWidth() * 75);
+    if (const QString folder = qEnvironmentVariable("DORVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        box->grab().save(folder + QLatin1String("/replace-question.png"));
+    box->hide();
+}
+
+// Merge, Replace or Cancel: Escape and the close button step back as Cancel does.
+TEST_F(DialogsQtTest, AThirdCancelButtonAnswersEscapeAndClosing) {
+    const auto box = DialogsQt::questionBox({"Keep your 3 reminders?", "Merge or replace.", "Merge", "Replace",
+                                             "Cancel"});
+    ASSERT_EQ(box->buttons().size(), 3);
+    ASSERT_NE(buttonNamed(*box, "cancelButton"), nullptr);
+    EXPECT_EQ(buttonNamed(*box, "cancelButton")->text(), "&Cancel");
+    EXPECT_EQ(box->escapeButton(), buttonNamed(*box, "cancelButton"));
+    EXPECT_EQ(box->defaultButton(), buttonNamed(*box, "defaultButton"));
+
+    whenShown<QMessageBox>([](QMessageBox& shown) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&shown, &escape);
+    });
+    EXPECT_EQ(dialogs.ask({"Keep your 3 reminders?", "Merge or replace.", "Merge", "Replace", "Cancel"}),
+              Button::Cancel);
+    whenShown<QMessageBox>([](QMessageBox& shown) { buttonNamed(shown, "alternateButton")->click(); });
+    EXPECT_EQ(dialogs.ask({"Keep your 3 reminders?", "Merge or replace.", "Merge", "Replace", "Cancel"}),
+              Button::Alternate);
+}
+
 TEST_F(DialogsQtTest, EachButtonGetsAnAltKeyOfItsOwn) {
     const auto same = DialogsQt::questionBox({"?", "", "Keep Tasks", "Kill & Remove"});
     EXPECT_EQ(same->defaultButton()->text(), "&Keep Tasks");
