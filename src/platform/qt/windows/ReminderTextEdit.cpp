@@ -5,6 +5,8 @@
 #include "richtext/CrazyText.h"
 
 #include <QBuffer>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -14,6 +16,7 @@
 #include <QTextBlock>
 #include <QUrl>
 #include <exception>
+#include <memory>
 
 namespace platform {
 
@@ -54,6 +57,39 @@ ReminderTextEdit::ReminderTextEdit(const services::ImageCodec& codec, services::
     setTabChangesFocus(true);
     setAcceptRichText(true);
     connect(document(), &QTextDocument::contentsChange, this, &ReminderTextEdit::noteChange);
+    bold_ = addFormatAction(QStringLiteral("&Bold"), QKeySequence::Bold,
+                            [this](bool on) { setFontWeight(on ? QFont::Bold : QFont::Normal); });
+    italic_ = addFormatAction(QStringLiteral("&Italic"), QKeySequence::Italic,
+                              [this](bool on) { setFontItalic(on); });
+    underline_ = addFormatAction(QStringLiteral("&Underline"), QKeySequence::Underline,
+                                 [this](bool on) { setFontUnderline(on); });
+    connect(this, &QTextEdit::currentCharFormatChanged, this, &ReminderTextEdit::showFormat);
+    showFormat(currentCharFormat());
+}
+
+// The keys belong to the text view alone (WidgetShortcut), so they never reach another window's control.
+QAction* ReminderTextEdit::addFormatAction(const QString& text, QKeySequence::StandardKey key,
+                                           std::function<void(bool)> apply) {
+    auto* action = new QAction(text, this);
+    action->setCheckable(true);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    connect(action, &QAction::triggered, this, [apply = std::move(apply)](bool on) { apply(on); });
+    addAction(action);
+    return action;
+}
+
+void ReminderTextEdit::showFormat(const QTextCharFormat& format) {
+    bold_->setChecked(format.fontWeight() >= QFont::Bold);
+    italic_->setChecked(format.fontItalic());
+    underline_->setChecked(format.fontUnderline());
+}
+
+void ReminderTextEdit::contextMenuEvent(QContextMenuEvent* event) {
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    QMenu* format = menu->addMenu(QStringLiteral("F&ormat"));
+    format->addActions(formatActions());
+    menu->exec(event->globalPos());
 }
 
 void ReminderTextEdit::setAttributedString(const richtext::AttributedString& text) {
