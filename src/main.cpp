@@ -50,6 +50,7 @@
 #include "platform/qt/windows/ImageCodecQt.h"
 #include "platform/qt/windows/ModalLoop.h"
 #include "platform/qt/windows/PreferenceWindowQt.h"
+#include "platform/qt/windows/SecondStart.h"
 #include "platform/qt/windows/PrintWindowQt.h"
 #include "preferences/MailTests.h"
 #include "preferences/PreferenceSides.h"
@@ -331,6 +332,8 @@ int main(int argc, char** argv) {
     if (!instance.listen([&](const QStringList& paths) {
             statusItem.showWindowAgain(); // where there is no tray, starting Dorvane again is the way back
             workspace.bringToFront();
+            if (paths.isEmpty() && !statusItem.window()) // after an import handed over with it asks
+                QTimer::singleShot(0, [&] { platform::answerPlainStart([&] { prefsController.showTheWindow(); }); });
             openFiles(paths);
         }))
         log.line("Could not listen for other instances (" + instance.errorString().toStdString() +
