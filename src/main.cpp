@@ -43,6 +43,7 @@
 #include "platform/qt/system/UserIdentityQt.h"
 #include "platform/qt/system/WorkspaceQt.h"
 #include "platform/qt/tray/StatusItemQt.h"
+#include "platform/qt/windows/AboutDialogQt.h"
 #include "platform/qt/windows/AlertNotifier.h"
 #include "platform/qt/windows/AlertWindowQtFactory.h"
 #include "platform/qt/windows/DialogsQt.h"
@@ -84,14 +85,11 @@ public:
     std::function<bool()> mayTerminate;
 
     void showAboutPanel() override {
-        QMessageBox box(
-            QMessageBox::NoIcon, QStringLiteral("About Dorvane"),
-            QStringLiteral("<b>Dorvane %1</b><p>Reminders with live countdowns in the system tray.</p>")
-                .arg(QStringLiteral(DORVANE_VERSION)),
-            QMessageBox::Ok);
-        box.setIconPixmap(QApplication::windowIcon().pixmap(64));
+        platform::AboutDialogQt box(QStringLiteral(DORVANE_VERSION), QStringLiteral(DORVANE_PRODUCT_PAGE),
+                                    [this] { showHelp(); });
         platform::runModal(box, platform::Modal::window);
     }
+    void showHelp() override { platform::HelpWindowQt::shown(); }
     void terminate() override {
         if (!mayTerminate || mayTerminate())
             QCoreApplication::exit(0);

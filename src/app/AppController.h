@@ -67,6 +67,7 @@ public:
     // Menu actions.
     void prefs();
     void about();
+    void help();
     void setShowItemIndex();
     void setShowRichText();
     void truncateReminders();

@@ -12,6 +12,7 @@
 #include "ScriptedDialogs.h"
 #include "alerts/AlertManager.h"
 #include "platform/qt/system/PrinterQt.h"
+#include "platform/qt/windows/AboutDialogQt.h"
 #include "platform/qt/windows/AlertPanelQt.h"
 #include "platform/qt/windows/AlertWindowQt.h"
 #include "platform/qt/windows/AlertWindowQtFactory.h"
@@ -185,6 +186,10 @@ TEST(Accessibility, AlertsQuestionsAndThePrintWindowNameTheirControls) {
 
     const auto question = platform::DialogsQt::questionBox({"Delete?", "Really?", "No", "Yes"});
     expectEveryControlNamed(*question, "question");
+    platform::AboutDialogQt about(QStringLiteral("1.0"), QStringLiteral("https://example.org/"), {});
+    expectEveryControlNamed(about, "About box");
+    platform::HelpWindowQt help;
+    expectEveryControlNamed(help, "help window");
 
     NoPrinter printer;
     NoHost host;
