@@ -3,6 +3,8 @@
 #include "platform/qt/windows/ModalLoop.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -77,6 +79,12 @@ QString withMnemonic(const std::string& title, QString& taken) {
     return text;
 }
 
+// One per program: the panels of the editor, the preferences and the menu share it, as one user works.
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+
 QString bareExtension(const std::string& extension) {
     QString bare = qs(extension);
     while (bare.startsWith('.'))
@@ -87,6 +95,20 @@ QString bareExtension(const std::string& extension) {
 } // namespace
 
 DialogsQt::DialogsQt(services::Scheduler& scheduler) : scheduler_(scheduler) {}
+
+QString DialogsQt::startFolder() {
+    const QString& last = lastFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return QDir::homePath();
+}
+
+void DialogsQt::rememberFolderOf(const QString& path, bool isFolder) {
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    lastFolder() = isFolder ? info.absoluteFilePath() : info.absolutePath();
+}
 
 std::unique_ptr<QMessageBox> DialogsQt::questionBox(const services::Question& question) {
     std::unique_ptr<QMessageBox> box = std::make_unique<QuestionBox>();
@@ -152,6 +174,7 @@ std::unique_ptr<QFileDialog> DialogsQt::saveDialog(const services::SavePanel& pa
     auto dialog = std::make_unique<QFileDialog>();
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDirectory(startFolder());
     const QString extension = bareExtension(panel.requiredExtension);
     if (!extension.isEmpty()) {
         dialog->setNameFilter(QStringLiteral("*.") + extension);
@@ -165,6 +188,7 @@ std::unique_ptr<QFileDialog> DialogsQt::saveDialog(const services::SavePanel& pa
 std::unique_ptr<QFileDialog> DialogsQt::openDialog(const services::OpenPanel& panel) {
     auto dialog = std::make_unique<QFileDialog>();
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setDirectory(startFolder());
     // One path comes back, so one file is chosen even when several were allowed.
     dialog->setFileMode(panel.choosesFolders ? QFileDialog::Directory : QFileDialog::ExistingFile);
     if (panel.choosesFolders)
@@ -187,6 +211,7 @@ std::optional<std::string> DialogsQt::choosePathToSave(const services::SavePanel
     if (runModal(*dialog, Modal::window) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = dialog->selectedFiles().constFirst();
+    rememberFolderOf(chosen);
     return withRequiredExtension(chosen, bareExtension(panel.requiredExtension)).toStdString();
 }
 
@@ -194,6 +219,7 @@ std::optional<std::string> DialogsQt::choosePathToOpen(const services::OpenPanel
     const auto dialog = openDialog(panel);
     if (runModal(*dialog, Modal::window) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
+    rememberFolderOf(dialog->selectedFiles().constFirst(), panel.choosesFolders);
     return dialog->selectedFiles().constFirst().toStdString();
 }
 

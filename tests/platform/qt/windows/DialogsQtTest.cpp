@@ -5,6 +5,8 @@
 #include "TemporaryFolder.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -233,6 +235,36 @@ TEST_F(DialogsQtTest, SavingAnswersTheChosenPathWithItsExtensionAndNothingWhenCa
 
     whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_EQ(dialogs.choosePathToSave({"dorvane", "Reminders", false}), std::nullopt);
+}
+
+// Started by the desktop, the working folder is "/" or wherever the launcher was: panels never open
+// there, but where the user last chose a file, or at home.
+TEST_F(DialogsQtTest, PanelsOpenInTheLastFolderUsedOrAtHomeNeverInTheWorkingFolder) {
+    testing_support::TemporaryFolder home, work, chosen;
+    const QString savedHome = qEnvironmentVariable("HOME");
+    const QString savedWork = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(QString::fromStdString(home.path().string())));
+    QDir::setCurrent(QString::fromStdString(work.path().string()));
+    const QString homePath = QDir(QString::fromStdString(home.path().string())).canonicalPath();
+    const QString chosenPath = QDir(QString::fromStdString(chosen.path().string())).canonicalPath();
+    const auto canonical = [](const QFileDialog& d) { return QDir(d.directory()).canonicalPath(); };
+
+    DialogsQt::rememberFolderOf(QStringLiteral("/nonexistent/folder/file.dorvane")); // gone since
+    EXPECT_EQ(canonical(*DialogsQt::openDialog({})), homePath);
+    EXPECT_EQ(canonical(*DialogsQt::saveDialog({"dorvane", "Reminders", false})), homePath);
+
+    whenShown<QFileDialog>([&](QFileDialog& dialog) {
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.selectFile(chosenPath + "/Mine");
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    ASSERT_TRUE(dialogs.choosePathToSave({"dorvane", "Reminders", false}));
+    EXPECT_EQ(canonical(*DialogsQt::openDialog({})), chosenPath);
+    EXPECT_EQ(canonical(*DialogsQt::saveDialog({"dorvane", "Reminders", false})), chosenPath);
+
+    DialogsQt::rememberFolderOf(QString());
+    QDir::setCurrent(savedWork);
+    qputenv("HOME", QFile::encodeName(savedHome));
 }
 
 } // namespace
