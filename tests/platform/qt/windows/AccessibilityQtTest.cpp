@@ -16,6 +16,7 @@
 #include "platform/qt/windows/AlertPanelQt.h"
 #include "platform/qt/windows/AlertWindowQt.h"
 #include "platform/qt/windows/AlertWindowQtFactory.h"
+#include "platform/qt/windows/CalendarSourceDialogQt.h"
 #include "platform/qt/windows/DialogsQt.h"
 #include "platform/qt/windows/ImageCodecQt.h"
 #include "platform/qt/windows/OptionWindowQt.h"
@@ -29,13 +30,17 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMap>
 #include <QPrintPreviewDialog>
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -111,11 +116,118 @@ QStringList sharedMnemonics(QWidget& window) {
     return shared;
 }
 
+// The controls the Tab key visits, in the order it visits them: shown ones only, and for a control with
+// an inner editing part (a spin box, an editable combo box) the control itself.
+QList<QWidget*> tabChain(QWidget& window) {
+    QList<QWidget*> chain;
+    QWidget* at = &window;
+    for (int step = 0; step < 10000; ++step) {
+        at = at->nextInFocusChain();
+        if (at == &window)
+            break;
+        if (!(at->focusPolicy() & Qt::TabFocus) || at->window() != &window || !at->isVisibleTo(&window))
+            continue;
+        if (at->objectName().startsWith(QLatin1String("qt_")) && !qobject_cast<QTabBar*>(at))
+            continue;
+        if (at->parentWidget() && (at->parentWidget()->focusProxy() == at || qobject_cast<QComboBox*>(at->parentWidget())))
+            continue; // a combo box's or spin box's own text field
+        if (!chain.contains(at))
+            chain << at;
+    }
+    return chain;
+}
+
+QString nameOf(const QWidget* widget) {
+    return widget->objectName().isEmpty() ? QLatin1String(widget->metaObject()->className())
+                                          : widget->objectName();
+}
+
+// The group box (outermost, inside `within`) a control sits in, or the control itself.
+QWidget* unitOf(QWidget* control, QWidget& window, QWidget* within) {
+    QWidget* unit = control;
+    for (QWidget* up = control->parentWidget(); up && up != &window && up != within; up = up->parentWidget())
+        if (qobject_cast<QGroupBox*>(up))
+            unit = up;
+    return unit;
+}
+
+// The same controls in reading order: rows from the top, each row from the left, a group box read as
+// one block (its controls in reading order among themselves). A control joins the row above while its
+// top lies within that row (a list with its buttons beside it is one row; the buttons follow the list,
+// top to bottom).
+QList<QWidget*> readingOrder(QWidget& window, const QList<QWidget*>& controls, QWidget* within = nullptr) {
+    QList<QWidget*> units;
+    QMap<QWidget*, QList<QWidget*>> members;
+    for (QWidget* control : controls) {
+        QWidget* unit = unitOf(control, window, within);
+        if (!members.contains(unit))
+            units << unit;
+        members[unit] << control;
+    }
+    // A control holding others (a tab widget around its pages) stands at its top edge only.
+    const auto rectOf = [&window, &controls](const QWidget* w) {
+        const bool holds = std::any_of(controls.cbegin(), controls.cend(),
+                                       [w](const QWidget* other) { return other != w && w->isAncestorOf(other); });
+        return QRect(w->mapTo(&window, QPoint(0, 0)), QSize(w->width(), holds ? 1 : w->height()));
+    };
+    std::stable_sort(units.begin(), units.end(), [&](const QWidget* a, const QWidget* b) {
+        return rectOf(a).top() != rectOf(b).top() ? rectOf(a).top() < rectOf(b).top()
+                                                  : rectOf(a).left() < rectOf(b).left();
+    });
+    QList<QList<QWidget*>> rows;
+    int rowBottom = std::numeric_limits<int>::min();
+    for (QWidget* unit : units) {
+        const QRect r = rectOf(unit);
+        if (rows.isEmpty() || r.top() + 2 >= rowBottom) {
+            rows.append(QList<QWidget*>());
+            rowBottom = r.bottom();
+        }
+        rows.last() << unit;
+        rowBottom = std::max(rowBottom, r.bottom());
+    }
+    QList<QWidget*> ordered;
+    for (QList<QWidget*>& row : rows) {
+        std::stable_sort(row.begin(), row.end(), [&](const QWidget* a, const QWidget* b) {
+            return rectOf(a).left() != rectOf(b).left() ? rectOf(a).left() < rectOf(b).left()
+                                                        : rectOf(a).top() < rectOf(b).top();
+        });
+        for (QWidget* unit : row)
+            ordered << (members[unit] == QList<QWidget*>{unit} ? members[unit]
+                                                                : readingOrder(window, members[unit], unit));
+    }
+    return ordered;
+}
+
+// Where Tab goes against where the eye goes: empty when they agree. The round has no start, so it is
+// compared from the control first in reading order.
+std::string tabOrderAgainstLayout(QWidget& window) {
+    window.show();
+    QCoreApplication::processEvents();
+    QList<QWidget*> chain = tabChain(window);
+    const QList<QWidget*> expected = readingOrder(window, chain);
+    if (!expected.isEmpty())
+        if (const auto first = chain.indexOf(expected.first()); first > 0)
+            chain = chain.mid(first) + chain.mid(0, first);
+    if (chain == expected)
+        return {};
+    QStringList tab, read;
+    for (const QWidget* w : chain)
+        tab << nameOf(w);
+    for (const QWidget* w : expected)
+        read << nameOf(w);
+    return ("Tab: " + tab.join(QStringLiteral(" > ")) + "\nlayout: " + read.join(QStringLiteral(" > ")))
+        .toStdString();
+}
+
 void expectEveryControlNamed(QWidget& window, const char* what) {
     EXPECT_EQ(unnamedControls(window).join(QStringLiteral(", ")).toStdString(), "") << what << ": unnamed";
     EXPECT_EQ(unreachableControls(window).join(QStringLiteral(", ")).toStdString(), "")
         << what << ": unreachable";
     EXPECT_EQ(sharedMnemonics(window).join(QStringLiteral(", ")).toStdString(), "") << what;
+    const bool wasShown = window.isVisible();
+    EXPECT_EQ(tabOrderAgainstLayout(window), "") << what << ": the Tab order does not follow the layout";
+    if (!wasShown)
+        window.hide();
 }
 
 class NoPrinter : public services::Printer {
@@ -156,6 +268,7 @@ TEST(Accessibility, ThePreferencesWindowAndItsWelcomeSheetNameTheirControls) {
         expectEveryControlNamed(window, what.c_str());
     }
     expectEveryControlNamed(window.welcomeSheet(), "welcome sheet");
+    expectEveryControlNamed(window.sourceDialog(), "calendar source dialog");
 }
 
 TEST(Accessibility, AlertsQuestionsAndThePrintWindowNameTheirControls) {
