@@ -4,6 +4,7 @@
 #include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/windows/CalendarSourceDialogQt.h"
 #include "platform/qt/windows/ModalLoop.h"
+#include "platform/qt/windows/TabBarAccessible.h"
 #include "platform/qt/windows/WelcomeSheetQt.h"
 #include "platform/services/Log.h"
 #include "preferences/PreferenceWindowController.h"
@@ -83,6 +84,7 @@ PreferenceWindowQt::PreferenceWindowQt(services::Log& log)
     buildCalendarTab();
     buildSyncTab();
     addTabSwitchKeys();
+    followTabBarFocus(*ui_->theView->tabBar());
     connectActions();
 }
 
@@ -433,7 +435,7 @@ void PreferenceWindowQt::buildSyncTab() {
     sync_.folder->setAccessibleName(QStringLiteral("Sync folder"));
     sync_.folder->setPlaceholderText(QStringLiteral("/home/me/Sync/Dorvane"));
     sync_.browse = new QPushButton(QStringLiteral("&Browse…"), group);
-    sync_.browse->setAccessibleName(QStringLiteral("Choose the sync folder"));
+    sync_.browse->setAccessibleDescription(QStringLiteral("Choose the sync folder"));
     sync_.browse->setAutoDefault(false);
     auto* folderHint = new QLabel(
         QStringLiteral("A folder that Syncthing, the Nextcloud client or a network drive keeps the same on "

@@ -219,7 +219,31 @@ std::string tabOrderAgainstLayout(QWidget& window) {
         .toStdString();
 }
 
+// Controls whose spoken name does not hold the text on show ("label in name"): a user of speech input
+// says what they see, and a screen reader's user hears what a sighted helper reads out.
+QStringList namesUnlikeTheirText(QWidget& window) {
+    QStringList unlike;
+    const auto plain = [](QString text) {
+        text.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+        text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+        text.remove(QChar(0x2026)).remove(QLatin1String("..."));
+        return text.simplified().toCaseFolded();
+    };
+    for (auto* button : window.findChildren<QAbstractButton*>()) {
+        if (button->window() != &window || button->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const QString text = plain(button->text());
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        const QString name = face ? plain(face->text(QAccessible::Name)) : QString();
+        if (!text.isEmpty() && text.size() > 1 && !name.contains(text))
+            unlike << QStringLiteral("%1 (shows \"%2\", named \"%3\")").arg(button->objectName(), text, name);
+    }
+    return unlike;
+}
+
 void expectEveryControlNamed(QWidget& window, const char* what) {
+    EXPECT_EQ(namesUnlikeTheirText(window).join(QStringLiteral(", ")).toStdString(), "")
+        << what << ": names unlike the text on show";
     EXPECT_EQ(unnamedControls(window).join(QStringLiteral(", ")).toStdString(), "") << what << ": unnamed";
     EXPECT_EQ(unreachableControls(window).join(QStringLiteral(", ")).toStdString(), "")
         << what << ": unreachable";
@@ -269,6 +293,40 @@ TEST(Accessibility, ThePreferencesWindowAndItsWelcomeSheetNameTheirControls) {
     }
     expectEveryControlNamed(window.welcomeSheet(), "welcome sheet");
     expectEveryControlNamed(window.sourceDialog(), "calendar source dialog");
+}
+
+// Each tab of the preferences is focused exactly while the tab bar holds the focus and it is the open
+// tab; a tab left behind, or a tab bar left for a field, says so to the screen reader.
+TEST(Accessibility, OnlyTheOpenTabOfAFocusedTabBarIsFocused) {
+    qtApplication();
+    RecordingLog log;
+    platform::PreferenceWindowQt window(log);
+    window.show();
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("theView"));
+    ASSERT_NE(tabs, nullptr);
+    QTabBar* bar = tabs->tabBar();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(face, nullptr);
+    const auto focusedTabs = [&] {
+        QStringList focused;
+        for (int i = 0; i < face->childCount(); ++i)
+            if (QAccessibleInterface* tab = face->child(i); tab && tab->state().focused)
+                focused << tab->text(QAccessible::Name);
+        return focused.join(QStringLiteral(", ")).toStdString();
+    };
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    bar->setFocus();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        EXPECT_TRUE(bar->hasFocus()) << "on a real display the tab bar takes the focus";
+    }
+    tabs->setCurrentIndex(1);
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(focusedTabs(), bar->hasFocus() ? QString(tabs->tabText(2)).remove(QLatin1Char('&')).toStdString()
+                                             : std::string());
+    window.findChild<QWidget*>(QStringLiteral("okButton"))->setFocus();
+    EXPECT_EQ(focusedTabs(), "") << "the focus is on OK";
+    window.hide();
 }
 
 TEST(Accessibility, AlertsQuestionsAndThePrintWindowNameTheirControls) {
