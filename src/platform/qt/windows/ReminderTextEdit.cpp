@@ -173,8 +173,11 @@ bool ReminderTextEdit::canInsertFromMimeData(const QMimeData* source) const {
 
 void ReminderTextEdit::insertFromMimeData(const QMimeData* source) {
     try {
-        if (!insertImages(source))
+        if (!insertImages(source)) {
+            const int start = textCursor().selectionStart();
             QTextEdit::insertFromMimeData(source);
+            showReadably(*document(), start, textCursor().position());
+        }
     } catch (const std::exception& error) {
         log_.line(error.what());
     }
