@@ -246,6 +246,14 @@ void ReminderTextEdit::insertPicture(richtext::Attachment attachment) {
 }
 
 void ReminderTextEdit::keyPressEvent(QKeyEvent* event) {
+    // The keys reach the view itself too where the shortcut map did not take them (its window not the
+    // active one yet).
+    for (QAction* action : formatActions())
+        if (QKeySequence(event->keyCombination()) == action->shortcut()) {
+            action->trigger();
+            event->accept();
+            return;
+        }
     if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier)) {
         textCursor().insertText(QStringLiteral("\t"));
         event->accept();
