@@ -51,8 +51,8 @@
 #include "platform/qt/windows/ImageCodecQt.h"
 #include "platform/qt/windows/ModalLoop.h"
 #include "platform/qt/windows/PreferenceWindowQt.h"
-#include "platform/qt/windows/SecondStart.h"
 #include "platform/qt/windows/PrintWindowQt.h"
+#include "platform/qt/windows/SecondStart.h"
 #include "preferences/MailTests.h"
 #include "preferences/PreferenceSides.h"
 #include "preferences/PreferenceWindowController.h"
@@ -331,7 +331,8 @@ int main(int argc, char** argv) {
             statusItem.showWindowAgain(); // where there is no tray, starting Dorvane again is the way back
             workspace.bringToFront();
             if (paths.isEmpty() && !statusItem.window()) // after an import handed over with it asks
-                QTimer::singleShot(0, [&] { platform::answerPlainStart([&] { prefsController.showTheWindow(); }); });
+                QTimer::singleShot(
+                    0, [&] { platform::answerPlainStart([&] { prefsController.showTheWindow(); }); });
             openFiles(paths);
         }))
         log.line("Could not listen for other instances (" + instance.errorString().toStdString() +

@@ -85,10 +85,10 @@ TEST_F(PreferenceWindowTest, TheSoundTabShowsTheSoundThatAlertsPlay) {
             prefs.set("selectedSoundFilename", *c.chosen);
         prefs.set("reminderSoundPopUpButtonSelectedIndex", c.storedIndex);
         FakePreferenceWindow window;
-        preferences::PreferenceWindowController fresh(
-            {prefs, credentials, dialogs, scheduler, clock, log, sound, workspace, loginItems, notices, mail,
-             sync, calendar, "Dorvane", "1.4", ""},
-            window);
+        preferences::PreferenceWindowController fresh({prefs, credentials, dialogs, scheduler, clock, log,
+                                                       sound, workspace, loginItems, notices, mail, sync,
+                                                       calendar, "Dorvane", "1.4", ""},
+                                                      window);
         fresh.init();
         ASSERT_EQ(window.items[Choice::sound],
                   (Strings{"bright_ping.wav", "round_pop_click.wav", "soft_chime.wav"}));

@@ -23,8 +23,9 @@ TEST(ShownPath, TheHomeFolderIsATildeAndALongPathLosesItsMiddle) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(shownPath(c.path, c.home, 60), c.shown) << c.path;
-    const std::string elided = shownPath(
-        "/home/anna/Documents/Projects/2027/Kitchen renovation/Reminders for the builders.dorvane", "/home/anna");
+    const std::string elided =
+        shownPath("/home/anna/Documents/Projects/2027/Kitchen renovation/Reminders for the builders.dorvane",
+                  "/home/anna");
     EXPECT_LE(elided.size() - std::string("…").size() + 1, 60u) << "at most 60 characters, the ellipsis one";
     EXPECT_EQ(shownPath("/data/" + std::string(80, 'x') + ".dorvane", "", 20), "/data/…xxxx.dorvane")
         << "a name longer than the room is cut inside it";

@@ -78,9 +78,9 @@ AboutDialogQt::AboutDialogQt(const QString& version, const QString& homepage, st
     QStringList items;
     for (const QString& library : libraries())
         items << QStringLiteral("<li>%1</li>").arg(library.toHtmlEscaped());
-    auto* credits =
-        wrappedLabel(QStringLiteral("<p>Built with:</p><ul style=\"margin-left: -20px\">%1</ul>").arg(items.join(QString())),
-                     "libraries");
+    auto* credits = wrappedLabel(QStringLiteral("<p>Built with:</p><ul style=\"margin-left: -20px\">%1</ul>")
+                                     .arg(items.join(QString())),
+                                 "libraries");
 
     auto* column = new QVBoxLayout;
     column->addWidget(title);

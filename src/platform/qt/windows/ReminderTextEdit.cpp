@@ -6,12 +6,12 @@
 
 #include <QBuffer>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QUrl>

@@ -49,7 +49,8 @@ private:
     void scalePending();
     bool insertImages(const QMimeData* source);
     void insertPicture(richtext::Attachment attachment);
-    QAction* addFormatAction(const QString& text, QKeySequence::StandardKey key, std::function<void(bool)> apply);
+    QAction* addFormatAction(const QString& text, QKeySequence::StandardKey key,
+                             std::function<void(bool)> apply);
     void showFormat(const QTextCharFormat& format);
 
     const services::ImageCodec& codec_;

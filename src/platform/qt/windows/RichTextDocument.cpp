@@ -352,8 +352,8 @@ void showReadably(QTextDocument& document, int start, int end) {
             continue;
         // What it stands for is taken before it is drawn otherwise, so its own colour is what is kept.
         QTextCharFormat format = piece.format;
-        format.setProperty(kAttributesProperty,
-                           QVariant::fromValue(std::make_shared<const Attributes>(attributesOf(document, format))));
+        format.setProperty(kAttributesProperty, QVariant::fromValue(std::make_shared<const Attributes>(
+                                                    attributesOf(document, format))));
         format.setForeground(shown);
         format.setProperty(kShownColorProperty, shown);
         QTextCursor cursor(&document);

@@ -2,9 +2,9 @@
 // that a screen reader (AT-SPI, through Qt's accessibility) says, the keyboard reaches every one, and
 // no two controls of a window answer the same Alt+letter.
 
+#include "AlertManagerFakes.h"
 #include "ManualScheduler.h"
 #include "MemoryPreferencesStore.h"
-#include "AlertManagerFakes.h"
 #include "QtTestApplication.h"
 #include "RecordingLog.h"
 #include "RecordingSound.h"
@@ -107,7 +107,8 @@ QStringList sharedMnemonics(QWidget& window) {
             own(label->text(), widget->objectName());
         else if (auto* tabs = qobject_cast<QTabBar*>(widget))
             for (int i = 0; i < tabs->count(); ++i) // every tab's title stays on show, whichever is open
-                own(tabs->tabText(i), QStringLiteral("tab ") + QString(tabs->tabText(i)).remove(QLatin1Char('&')));
+                own(tabs->tabText(i),
+                    QStringLiteral("tab ") + QString(tabs->tabText(i)).remove(QLatin1Char('&')));
     }
     QStringList shared;
     for (auto it = owners.cbegin(); it != owners.cend(); ++it)
@@ -129,7 +130,8 @@ QList<QWidget*> tabChain(QWidget& window) {
             continue;
         if (at->objectName().startsWith(QLatin1String("qt_")) && !qobject_cast<QTabBar*>(at))
             continue;
-        if (at->parentWidget() && (at->parentWidget()->focusProxy() == at || qobject_cast<QComboBox*>(at->parentWidget())))
+        if (at->parentWidget() &&
+            (at->parentWidget()->focusProxy() == at || qobject_cast<QComboBox*>(at->parentWidget())))
             continue; // a combo box's or spin box's own text field
         if (!chain.contains(at))
             chain << at;
@@ -166,8 +168,9 @@ QList<QWidget*> readingOrder(QWidget& window, const QList<QWidget*>& controls, Q
     }
     // A control holding others (a tab widget around its pages) stands at its top edge only.
     const auto rectOf = [&window, &controls](const QWidget* w) {
-        const bool holds = std::any_of(controls.cbegin(), controls.cend(),
-                                       [w](const QWidget* other) { return other != w && w->isAncestorOf(other); });
+        const bool holds = std::any_of(controls.cbegin(), controls.cend(), [w](const QWidget* other) {
+            return other != w && w->isAncestorOf(other);
+        });
         return QRect(w->mapTo(&window, QPoint(0, 0)), QSize(w->width(), holds ? 1 : w->height()));
     };
     std::stable_sort(units.begin(), units.end(), [&](const QWidget* a, const QWidget* b) {
@@ -193,7 +196,7 @@ QList<QWidget*> readingOrder(QWidget& window, const QList<QWidget*>& controls, Q
         });
         for (QWidget* unit : row)
             ordered << (members[unit] == QList<QWidget*>{unit} ? members[unit]
-                                                                : readingOrder(window, members[unit], unit));
+                                                               : readingOrder(window, members[unit], unit));
     }
     return ordered;
 }
@@ -288,7 +291,8 @@ TEST(Accessibility, ThePreferencesWindowAndItsWelcomeSheetNameTheirControls) {
     ASSERT_NE(tabs, nullptr);
     for (int i = 0; i < tabs->count(); ++i) { // only the open tab's controls answer their Alt+letters
         tabs->setCurrentIndex(i);
-        const std::string what = "preferences, tab " + tabs->tabText(i).remove(QLatin1Char('&')).toStdString();
+        const std::string what =
+            "preferences, tab " + tabs->tabText(i).remove(QLatin1Char('&')).toStdString();
         expectEveryControlNamed(window, what.c_str());
     }
     expectEveryControlNamed(window.welcomeSheet(), "welcome sheet");
@@ -322,8 +326,9 @@ TEST(Accessibility, OnlyTheOpenTabOfAFocusedTabBarIsFocused) {
     }
     tabs->setCurrentIndex(1);
     tabs->setCurrentIndex(2);
-    EXPECT_EQ(focusedTabs(), bar->hasFocus() ? QString(tabs->tabText(2)).remove(QLatin1Char('&')).toStdString()
-                                             : std::string());
+    EXPECT_EQ(focusedTabs(), bar->hasFocus()
+                                 ? QString(tabs->tabText(2)).remove(QLatin1Char('&')).toStdString()
+                                 : std::string());
     window.findChild<QWidget*>(QStringLiteral("okButton"))->setFocus();
     EXPECT_EQ(focusedTabs(), "") << "the focus is on OK";
     window.hide();

@@ -102,8 +102,7 @@ TEST_F(DialogsQtTest, ALongHeadlineWrapsAndIsShownToItsLastWord) {
     const auto* headline = box->findChild<QLabel*>("qt_msgbox_label");
     ASSERT_NE(headline, nullptr);
     EXPECT_TRUE(headline->wordWrap());
-    EXPECT_GE(headline->height(), headline->heightForWidth(headline->width()))
-        << "the last line is cut off";
+    EXPECT_GE(headline->height(), headline->heightForWidth(headline->width())) << "the last line is cut off";
     EXPECT_GE(box->height(), headline->geometry().bottom());
     EXPECT_LE(headline->width(), QFontMetrics(headline->font()).averageCharWidth() * 75);
     if (const QString folder = qEnvironmentVariable("DORVANE_SCREENSHOT_DIR"); !folder.isEmpty())
@@ -113,8 +112,8 @@ TEST_F(DialogsQtTest, ALongHeadlineWrapsAndIsShownToItsLastWord) {
 
 // Merge, Replace or Cancel: Escape and the close button step back as Cancel does.
 TEST_F(DialogsQtTest, AThirdCancelButtonAnswersEscapeAndClosing) {
-    const auto box = DialogsQt::questionBox({"Keep your 3 reminders?", "Merge or replace.", "Merge", "Replace",
-                                             "Cancel"});
+    const auto box =
+        DialogsQt::questionBox({"Keep your 3 reminders?", "Merge or replace.", "Merge", "Replace", "Cancel"});
     ASSERT_EQ(box->buttons().size(), 3);
     ASSERT_NE(buttonNamed(*box, "cancelButton"), nullptr);
     EXPECT_EQ(buttonNamed(*box, "cancelButton")->text(), "&Cancel");

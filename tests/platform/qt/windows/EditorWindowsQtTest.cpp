@@ -28,11 +28,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextCursor>
 #include <QTimeEdit>
 #include <QTimer>
-#include <cstdlib>
-#include <QTextCursor>
 #include <QToolButton>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
