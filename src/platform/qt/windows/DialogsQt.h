@@ -21,7 +21,8 @@ public:
 
     // The widgets, built apart from running them so they can be checked without showing anything.
     // The question's box: title as the headline, the message below it, every text shown literally.
-    // With two buttons, Escape and the window's close button do nothing: the user picks one.
+    // With two buttons, Escape and the window's close button do nothing: the user picks one; with a
+    // cancel button as well, they take it.
     static std::unique_ptr<QMessageBox> questionBox(const services::Question& question);
     // The answer a box from questionBox() gives for the button it was closed with.
     static services::Button answerOf(const QMessageBox& box);
