@@ -87,6 +87,28 @@ if(DORVANE_TESTS)
   endif()
 endif()
 
+# What Debian asks of every package: the machine-readable copyright file and the packaging changelog
+# (changelog.Debian.gz, as the package's version carries a Debian revision), compressed reproducibly.
+set(DORVANE_DEBIAN_REVISION 1)
+# Dated by the release, so that the same sources always make the same changelog.
+execute_process(COMMAND env LC_ALL=C date -u -d ${DORVANE_RELEASE_DATE} "+%a, %d %b %Y 00:00:00 +0000"
+  OUTPUT_VARIABLE DORVANE_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(DORVANE_PACKAGE_MAINTAINER "Quillfen <dorvane@quillfen.com>" CACHE STRING
+  "The Maintainer field of the Debian package")
+set(dorvane_changelog ${dorvane_generated}/doc/changelog.Debian)
+set(DORVANE_DEBIAN_VERSION ${PROJECT_VERSION}-${DORVANE_DEBIAN_REVISION})
+file(READ ${dorvane_data}/debian/changelog.in dorvane_changelog_text)
+string(CONFIGURE "${dorvane_changelog_text}" dorvane_changelog_text @ONLY)
+file(WRITE ${dorvane_changelog}.new "${dorvane_changelog_text}")
+file(COPY_FILE ${dorvane_changelog}.new ${dorvane_changelog} ONLY_IF_DIFFERENT)
+add_custom_command(OUTPUT ${dorvane_changelog}.gz
+  COMMAND gzip -9nkf ${dorvane_changelog}
+  DEPENDS ${dorvane_changelog}
+  COMMENT "Compressing the Debian changelog" VERBATIM)
+add_custom_target(dorvane_debian_changelog ALL DEPENDS ${dorvane_changelog}.gz)
+install(FILES ${dorvane_data}/debian/copyright ${dorvane_changelog}.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/dorvane)
+
 # The Debian package. Its dependencies are the Debian packages of the libraries the programs link.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dorvane)
@@ -99,8 +121,7 @@ reminder with a live countdown; a reminder that comes due opens an alert window
 with a sound, and can send an email or SMS, or run a task. Reminders repeat,
 keep to weekdays and hours, come from calendars, and are shared between
 computers through a synchronised folder.")
-set(DORVANE_PACKAGE_MAINTAINER "Quillfen <dorvane@quillfen.com>" CACHE STRING
-  "The Maintainer field of the Debian package")
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${DORVANE_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${DORVANE_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${DORVANE_PRODUCT_PAGE})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

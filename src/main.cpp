@@ -43,6 +43,7 @@
 #include "platform/qt/system/UserIdentityQt.h"
 #include "platform/qt/system/WorkspaceQt.h"
 #include "platform/qt/tray/StatusItemQt.h"
+#include "platform/qt/windows/AboutDialogQt.h"
 #include "platform/qt/windows/AlertNotifier.h"
 #include "platform/qt/windows/AlertWindowQtFactory.h"
 #include "platform/qt/windows/DialogsQt.h"
@@ -51,6 +52,7 @@
 #include "platform/qt/windows/ModalLoop.h"
 #include "platform/qt/windows/PreferenceWindowQt.h"
 #include "platform/qt/windows/PrintWindowQt.h"
+#include "platform/qt/windows/SecondStart.h"
 #include "preferences/MailTests.h"
 #include "preferences/PreferenceSides.h"
 #include "preferences/PreferenceWindowController.h"
@@ -83,14 +85,11 @@ public:
     std::function<bool()> mayTerminate;
 
     void showAboutPanel() override {
-        QMessageBox box(
-            QMessageBox::NoIcon, QStringLiteral("About Dorvane"),
-            QStringLiteral("<b>Dorvane %1</b><p>Reminders with live countdowns in the system tray.</p>")
-                .arg(QStringLiteral(DORVANE_VERSION)),
-            QMessageBox::Ok);
-        box.setIconPixmap(QApplication::windowIcon().pixmap(64));
+        platform::AboutDialogQt box(QStringLiteral(DORVANE_VERSION), QStringLiteral(DORVANE_PRODUCT_PAGE),
+                                    [this] { showHelp(); });
         platform::runModal(box, platform::Modal::window);
     }
+    void showHelp() override { platform::HelpWindowQt::shown(); }
     void terminate() override {
         if (!mayTerminate || mayTerminate())
             QCoreApplication::exit(0);
@@ -332,6 +331,9 @@ int main(int argc, char** argv) {
     if (!instance.listen([&](const QStringList& paths) {
             statusItem.showWindowAgain(); // where there is no tray, starting Dorvane again is the way back
             workspace.bringToFront();
+            if (paths.isEmpty() && !statusItem.window()) // after an import handed over with it asks
+                QTimer::singleShot(
+                    0, [&] { platform::answerPlainStart([&] { prefsController.showTheWindow(); }); });
             openFiles(paths);
         }))
         log.line("Could not listen for other instances (" + instance.errorString().toStdString() +

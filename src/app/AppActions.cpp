@@ -105,6 +105,11 @@ void AppController::about() {
     s_.application.showAboutPanel();
 }
 
+void AppController::help() {
+    bringToFront();
+    s_.application.showHelp();
+}
+
 void AppController::setShowItemIndex() {
     showItemIndex_ = !showItemIndex_;
     s_.prefs.set("showItemIndex", showItemIndex_);

@@ -73,6 +73,7 @@ public:
     // Menu actions.
     void prefs();
     void about();
+    void help();
     void setShowItemIndex();
     void setShowRichText();
     void truncateReminders();

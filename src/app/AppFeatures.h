@@ -39,6 +39,8 @@ class Application {
 public:
     virtual ~Application() = default;
     virtual void showAboutPanel() = 0;
+    // The user's guide, shipped with the program (it needs no network).
+    virtual void showHelp() = 0;
     // Asks to quit; the platform then asks AppController::applicationShouldTerminate.
     virtual void terminate() = 0;
 };
@@ -77,6 +79,7 @@ public:
 class NullApplication : public Application {
 public:
     void showAboutPanel() override {}
+    void showHelp() override {}
     void terminate() override {}
 };
 

@@ -133,6 +133,9 @@ void MenuCommands::perform(const services::StatusItem::Choice& choice) {
     case Action::about:
         c.about();
         return;
+    case Action::help:
+        c.help();
+        return;
     case Action::setShowItemIndex:
         c.setShowItemIndex();
         return;

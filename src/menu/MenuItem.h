@@ -40,6 +40,7 @@ enum class Action : std::uint8_t {
     importCalendarEventsPrefs,
     print,
     about,
+    help,
     setShowItemIndex,
     setShowRichText,
     truncateReminders,

@@ -113,6 +113,7 @@ std::vector<Item> optionsSubmenu(const MenuSettings& s) {
     items.push_back(command("importCalendar", "Import Calendar Events", Action::importCalendarEventsPrefs));
     items.push_back(command("print", "Print...", Action::print));
     items.push_back(command("about", "About...", Action::about));
+    items.push_back(command("help", "Dorvane Help", Action::help));
     items.push_back(checkable("showItemIndex", "Show Item Index", Action::setShowItemIndex, s.showItemIndex));
     items.push_back(checkable("showRichText", "Show Rich Text", Action::setShowRichText, s.showRichText));
     items.push_back(

@@ -156,7 +156,16 @@ void PreferenceWindowController::fillSounds() {
     for (const std::string& path : alertSoundPaths_)
         titles.push_back(lastComponent(path));
     view_.setItems(Choice::sound, titles);
-    view_.select(Choice::sound, storedIndex(s_.prefs, "reminderSoundPopUpButtonSelectedIndex"));
+    // The pop-up shows the sound an alert plays, not the stored position alone (the first sound until the
+    // user picked one): the chosen file while it is among the sounds, else the one alerts fall back to.
+    const auto chosen = s_.prefs.value("selectedSoundFilename");
+    auto playing = std::find(titles.begin(), titles.end(),
+                             chosen && chosen->isString() ? chosen->asString() : std::string());
+    if (playing == titles.end())
+        playing = std::find(titles.begin(), titles.end(), std::string("round_pop_click.wav"));
+    view_.select(Choice::sound, playing != titles.end()
+                                    ? static_cast<int>(playing - titles.begin())
+                                    : storedIndex(s_.prefs, "reminderSoundPopUpButtonSelectedIndex"));
 }
 
 void PreferenceWindowController::readPassword() {

@@ -26,6 +26,17 @@ namespace {
 constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
 constexpr std::size_t kRecentLimit = 10;
 
+// Whether any entry carries rich text, so the summary speaks of converting it only when there is some.
+bool holdsRichText(const plist::Dictionary& stored) {
+    const plist::Value* rich = stored.find("reminderRTFs");
+    if (!rich || !rich->isArray())
+        return false;
+    for (const plist::Value& element : rich->asArray())
+        if (!element.isData() || !element.asData().empty())
+            return true;
+    return false;
+}
+
 // Settings that are read without a registered default, with the kind of their values.
 const plist::Dictionary& unregisteredSettings() {
     static const plist::Dictionary settings{
@@ -170,7 +181,7 @@ std::variant<MacPreferences, std::string> readMacPreferences(const plist::Data& 
     FileSettings settings(stored);
     settings.registerDefaults(registeredDefaults());
     MacPreferences found;
-    found.olderData = !stored.contains("dataVersion");
+    found.olderData = !stored.contains("dataVersion") && holdsRichText(stored);
     if (found.olderData) {
         if (scaler)
             richtext::convertOldRichText(settings, importLog, *scaler);
@@ -323,17 +334,22 @@ bool importMacPreferences(StoreContext& ctx, const std::string& path, richtext::
         MacPreferences& found = std::get<MacPreferences>(read);
 
         ctx.host.hideAllAlerts();
-        const bool confirmed =
+        const bool confirmedImport =
             ctx.dialogs.ask({"Import the Mac preferences \"" + name + "\"?", summary(found), "Import",
                              "Cancel"}) == services::Button::Default;
         bool merge = found.reminderCount == 0; // a file without reminders leaves the queue alone
-        if (confirmed && ctx.queue.size() > 0 && found.reminderCount > 0)
-            merge = ctx.dialogs.ask(
-                        {"Keep your " + plural(ctx.queue.size(), "reminder", "reminders") + "?",
-                         "Merge adds the Mac's reminders to yours; a reminder found in both keeps its "
-                         "later change. Replace puts the Mac's reminders in place of yours; this "
-                         "can not be undone unless you save your reminders first.",
-                         "Merge", "Replace"}) == services::Button::Default;
+        bool confirmed = confirmedImport;
+        if (confirmed && ctx.queue.size() > 0 && found.reminderCount > 0) {
+            // Replacing can not be undone: the user may still step back here.
+            const services::Button answer = ctx.dialogs.ask(
+                {"Keep your " + plural(ctx.queue.size(), "reminder", "reminders") + "?",
+                 "Merge adds the Mac's reminders to yours; a reminder found in both keeps its "
+                 "later change. Replace puts the Mac's reminders in place of yours; this "
+                 "can not be undone unless you save your reminders first.",
+                 "Merge", "Replace", "Cancel"});
+            merge = answer == services::Button::Default;
+            confirmed = answer != services::Button::Cancel;
+        }
         if (confirmed)
             askAboutTasks(ctx, found.dataDictionary, path);
         ctx.host.showAllAlerts();

@@ -20,7 +20,7 @@ struct MacPreferences {
     plist::Array recentReminders;
     plist::Dictionary settings;       // the settings taken, under their keys
     std::vector<std::string> leftOut; // what is not taken, as the user is told
-    bool olderData = false;           // written before "dataVersion": its old rich text was converted
+    bool olderData = false;           // written before "dataVersion" with rich text: converted
 };
 
 // Reads a Mac preferences file (binary or XML property list) as start-up reads stored settings, the

@@ -8,7 +8,9 @@
 #include "store/AtomicFile.h"
 #include "store/DataDictionary.h"
 #include "store/ReminderQueue.h"
+#include "store/ShownPath.h"
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -33,12 +35,19 @@ std::string lastPathComponent(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
+// Where the file is, for the question: its name alone can be one of many alike.
+std::string whereItIs(const std::string& path) {
+    const char* home = std::getenv("HOME");
+    return "\n\nThe file: " + shownPath(path, home ? home : "");
+}
+
 bool confirmReplace(StoreContext& ctx, const std::string& path) {
     services::Question q;
     q.title =
         "Are you sure you want to replace the current set of reminders with the contents of the file \"" +
-        lastPathComponent(path) + "\"?";
-    q.message = "This operation can not be undone unless you save the current set of reminders first.";
+        shownFileName(path) + "\"?";
+    q.message = "This operation can not be undone unless you save the current set of reminders first." +
+                whereItIs(path);
     q.defaultButton = "OK";
     q.alternateButton = "Cancel";
     return ctx.dialogs.ask(q) == services::Button::Default;
@@ -219,12 +228,13 @@ void applicationOpenFiles(StoreContext& ctx, const std::vector<std::string>& pat
             services::Question q;
             q.title = "Are you sure you want to replace the current set of reminders with the contents of "
                       "the file \"" +
-                      lastPathComponent(*it) + "\"?";
+                      shownFileName(*it) + "\"?";
             q.message = std::to_string(paths.size()) +
                         " reminder files were opened at once; only one set can be kept, and \"" +
-                        lastPathComponent(*it) +
+                        shownFileName(*it) +
                         "\" is the last of them that can be read. This operation can not be undone unless "
-                        "you save the current set of reminders first.";
+                        "you save the current set of reminders first." +
+                        whereItIs(*it);
             q.defaultButton = "OK";
             q.alternateButton = "Cancel";
             if (ctx.dialogs.ask(q) == services::Button::Default)

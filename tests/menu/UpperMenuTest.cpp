@@ -202,8 +202,8 @@ TEST(UpperMenu, OptionsCheckMarksFollowTheSettings) {
     const auto options = find(menu::upperMenuItems(input(queue)), "options")->submenu;
     EXPECT_EQ(titles(options),
               (std::vector<std::string>{"Clear Queue", "Import Calendar Events", "Print...", "About...",
-                                        "Show Item Index", "Show Rich Text", "Truncate Reminders",
-                                        "Show Ruler In New Reminder Windows"}));
+                                        "Dorvane Help", "Show Item Index", "Show Rich Text",
+                                        "Truncate Reminders", "Show Ruler In New Reminder Windows"}));
 }
 
 } // namespace

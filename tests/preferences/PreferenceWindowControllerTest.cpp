@@ -29,6 +29,7 @@ TEST_F(PreferenceWindowTest, FillsEveryControlFromTheSettingsOnce) {
     prefs.set("clockoption", std::int64_t{3});
     prefs.set("useCountdown", false);
     prefs.set("reminderSoundPopUpButtonSelectedIndex", std::int64_t{1});
+    prefs.set("selectedSoundFilename", "soft_chime.wav");
     prefs.set("rateIndex", std::int64_t{2});
     credentials.stored = "secret";
     loginItems.present = true;
@@ -60,6 +61,40 @@ TEST_F(PreferenceWindowTest, FillsEveryControlFromTheSettingsOnce) {
     controller().showTheWindow();
     EXPECT_EQ(view.text(Field::email), "typed@example.org");
     EXPECT_EQ(mail.rates.size(), 1u);
+}
+
+// Alerts play "selectedSoundFilename", or the default sound while none is chosen or the chosen one is
+// gone: the Sound tab shows that one, whatever position was stored.
+TEST_F(PreferenceWindowTest, TheSoundTabShowsTheSoundThatAlertsPlay) {
+    sound.addResource("bright_ping.wav"); // listed before the default
+    struct Case {
+        const char* what;
+        std::optional<std::string> chosen;
+        std::int64_t storedIndex;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"nothing chosen yet", std::nullopt, 0, "round_pop_click.wav"},
+        {"a chosen sound", std::string("soft_chime.wav"), 0, "soft_chime.wav"},
+        {"a chosen sound no longer there", std::string("gone.wav"), 2, "round_pop_click.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs.remove("selectedSoundFilename");
+        if (c.chosen)
+            prefs.set("selectedSoundFilename", *c.chosen);
+        prefs.set("reminderSoundPopUpButtonSelectedIndex", c.storedIndex);
+        FakePreferenceWindow window;
+        preferences::PreferenceWindowController fresh({prefs, credentials, dialogs, scheduler, clock, log,
+                                                       sound, workspace, loginItems, notices, mail, sync,
+                                                       calendar, "Dorvane", "1.4", ""},
+                                                      window);
+        fresh.init();
+        ASSERT_EQ(window.items[Choice::sound],
+                  (Strings{"bright_ping.wav", "round_pop_click.wav", "soft_chime.wav"}));
+        EXPECT_EQ(window.items[Choice::sound].at(static_cast<std::size_t>(window.selected(Choice::sound))),
+                  c.shown);
+    }
 }
 
 TEST_F(PreferenceWindowTest, APasswordTypedBeforeTheKeyringAnswersIsKept) {

@@ -120,6 +120,18 @@ TEST_F(MacImportTest, CancelChangesNothing) {
     EXPECT_EQ(host.calls, (std::vector<std::string>{"hide", "show"}));
 }
 
+TEST_F(MacImportTest, CancelAtTheMergeOrReplaceQuestionStillChangesNothing) {
+    queue.append(entryNamed("mine", 755000000.0));
+    dialogs.answerNext(Button::Default); // Import
+    dialogs.answerNext(Button::Cancel);  // at Merge / Replace / Cancel
+    EXPECT_FALSE(importMacPreferences(ctx, write(macSettings())));
+    ASSERT_EQ(dialogs.asked.size(), 2u) << "no task question after Cancel";
+    EXPECT_EQ(dialogs.asked[1].cancelButton, "Cancel");
+    EXPECT_EQ(texts(), std::vector<std::string>{"mine"});
+    EXPECT_TRUE(prefs.stored.empty());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"hide", "show"}));
+}
+
 TEST_F(MacImportTest, FilesThatAreNotMacPreferencesAreRefusedWithOneMessage) {
     const plist::Dictionary reminderFile = buildDataDictionary(mac, log);
     const plist::Data archive = plist::keyedArchive(reminderFile);
@@ -201,6 +213,15 @@ TEST_F(MacImportTest, OlderDataHasItsTypedstreamRichTextConverted) {
     const auto text = richtext::decodeAttributedString(queue.reminderRTFs.at(0).asData());
     EXPECT_EQ(text.plainText(), "Bold red, plain, bold again");
     EXPECT_EQ(queue.reminderRTFs.at(1), plist::Value(plist::Data{}));
+}
+
+TEST_F(MacImportTest, OlderDataWithoutRichTextSaysNothingOfConverting) {
+    plist::Dictionary file = macSettings();
+    file.erase("dataVersion");
+    file.set("reminderRTFs", plist::Array{plist::Data{}, plist::Data{}});
+    dialogs.answerNext(Button::Default);
+    EXPECT_TRUE(importMacPreferences(ctx, write(file)));
+    EXPECT_EQ(dialogs.asked[0].message.find("converted"), std::string::npos) << dialogs.asked[0].message;
 }
 
 TEST_F(MacImportTest, TasksThatStartProgramsAreAskedAboutAndAProgramDefaultTaskIsNotTaken) {

@@ -110,8 +110,13 @@ TEST_F(ReminderFilesTest, OpenAsksWithTheFileNameOnlyAndReplacesTheQueue) {
     EXPECT_EQ(dialogs.asked[0].title,
               "Are you sure you want to replace the current set of reminders with the "
               "contents of the file \"Work Reminders.dorvane\"?");
-    EXPECT_EQ(dialogs.asked[0].message,
-              "This operation can not be undone unless you save the current set of reminders first.");
+    EXPECT_EQ(dialogs.asked[0].message.rfind(
+                  "This operation can not be undone unless you save the current set of reminders first.\n\n"
+                  "The file: ",
+                  0),
+              0u)
+        << dialogs.asked[0].message;
+    EXPECT_NE(dialogs.asked[0].message.find("Work Reminders.dorvane"), std::string::npos);
     EXPECT_EQ(dialogs.asked[0].defaultButton, "OK");
     EXPECT_EQ(dialogs.asked[0].alternateButton, "Cancel");
 

@@ -2,19 +2,27 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace services {
 
 // A modal question or notice. The message is shown literally, never as a format.
 struct Question {
+    Question() = default;
+    Question(std::string title_, std::string message_, std::string defaultButton_ = "OK",
+             std::string alternateButton_ = {}, std::string cancelButton_ = {})
+        : title(std::move(title_)), message(std::move(message_)), defaultButton(std::move(defaultButton_)),
+          alternateButton(std::move(alternateButton_)), cancelButton(std::move(cancelButton_)) {}
+
     std::string title;
     std::string message;
     std::string defaultButton = "OK";
     std::string alternateButton; // empty: a notice with one button
+    std::string cancelButton;    // a third way out that changes nothing (Escape); empty: none
 };
 
-enum class Button { Default, Alternate };
+enum class Button { Default, Alternate, Cancel };
 
 struct SavePanel {
     std::string requiredExtension; // added when the user does not type it

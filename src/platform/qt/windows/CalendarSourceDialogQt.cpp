@@ -1,5 +1,7 @@
 #include "platform/qt/windows/CalendarSourceDialogQt.h"
 
+#include "platform/qt/windows/DialogsQt.h"
+
 #include <QColor>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -131,11 +133,13 @@ void CalendarSourceDialogQt::accept() {
 }
 
 void CalendarSourceDialogQt::chooseFile() {
-    const QString start = file_->text().isEmpty() ? QDir::homePath() : file_->text();
+    const QString start = file_->text().isEmpty() ? DialogsQt::startFolder() : file_->text();
     const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a Calendar File"), start,
                                                         QStringLiteral("Calendars (*.ics);;All files (*)"));
-    if (!chosen.isEmpty())
+    if (!chosen.isEmpty()) {
+        DialogsQt::rememberFolderOf(chosen);
         file_->setText(chosen);
+    }
 }
 
 preferences::PreferenceWindowView::NewSource CalendarSourceDialogQt::source() const {

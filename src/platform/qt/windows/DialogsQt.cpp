@@ -3,7 +3,10 @@
 #include "platform/qt/windows/ModalLoop.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
@@ -33,6 +36,35 @@ void widenToText(QMessageBox& box) {
     }
 }
 
+// QMessageBox sizes itself when shown and turns its labels' word wrap off whenever their minimum width
+// fits its own soft limit, which the widened labels above do on any larger screen: a long headline was
+// then cut at the box's edge, losing its end (the file a question names). Wrapping is turned back on
+// after Qt's sizing and the height taken for the width the box chose.
+class QuestionBox : public QMessageBox {
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        rewrap();
+    }
+    // A font or style change arriving after the box is up sizes it again.
+    void changeEvent(QEvent* event) override {
+        QMessageBox::changeEvent(event);
+        if (isVisible())
+            rewrap();
+    }
+
+private:
+    void rewrap() {
+        for (auto* label : findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                label->setWordWrap(true);
+        layout()->activate();
+        const int width = this->width();
+        setFixedSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                          : layout()->totalMinimumSize().height());
+    }
+};
+
 // "&Yes", "&No": each button answers Alt and its first letter not taken by an earlier one, as the
 // desktop's own dialogs do. A literal "&" in a title stays one.
 QString withMnemonic(const std::string& title, QString& taken) {
@@ -47,6 +79,12 @@ QString withMnemonic(const std::string& title, QString& taken) {
     return text;
 }
 
+// One per program: the panels of the editor, the preferences and the menu share it, as one user works.
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+
 QString bareExtension(const std::string& extension) {
     QString bare = qs(extension);
     while (bare.startsWith('.'))
@@ -58,8 +96,22 @@ QString bareExtension(const std::string& extension) {
 
 DialogsQt::DialogsQt(services::Scheduler& scheduler) : scheduler_(scheduler) {}
 
+QString DialogsQt::startFolder() {
+    const QString& last = lastFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return QDir::homePath();
+}
+
+void DialogsQt::rememberFolderOf(const QString& path, bool isFolder) {
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    lastFolder() = isFolder ? info.absoluteFilePath() : info.absolutePath();
+}
+
 std::unique_ptr<QMessageBox> DialogsQt::questionBox(const services::Question& question) {
-    auto box = std::make_unique<QMessageBox>();
+    std::unique_ptr<QMessageBox> box = std::make_unique<QuestionBox>();
     box->setWindowTitle(QStringLiteral("Dorvane"));
     box->setTextFormat(Qt::PlainText);
     if (question.title.empty()) {
@@ -83,6 +135,12 @@ std::unique_ptr<QMessageBox> DialogsQt::questionBox(const services::Question& qu
             box->addButton(withMnemonic(question.alternateButton, taken), QMessageBox::ActionRole);
         alternate->setObjectName(QStringLiteral("alternateButton"));
     }
+    if (!question.cancelButton.empty()) {
+        // The one way out that changes nothing: Escape and the close button take it too.
+        auto* cancel = box->addButton(withMnemonic(question.cancelButton, taken), QMessageBox::RejectRole);
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        box->setEscapeButton(cancel);
+    }
     box->setDefaultButton(defaultButton);
     return box;
 }
@@ -91,6 +149,8 @@ services::Button DialogsQt::answerOf(const QMessageBox& box) {
     const auto* clicked = box.clickedButton();
     if (clicked && clicked->objectName() == QLatin1String("alternateButton"))
         return services::Button::Alternate;
+    if (clicked && clicked->objectName() == QLatin1String("cancelButton"))
+        return services::Button::Cancel;
     return services::Button::Default;
 }
 
@@ -114,6 +174,7 @@ std::unique_ptr<QFileDialog> DialogsQt::saveDialog(const services::SavePanel& pa
     auto dialog = std::make_unique<QFileDialog>();
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDirectory(startFolder());
     const QString extension = bareExtension(panel.requiredExtension);
     if (!extension.isEmpty()) {
         dialog->setNameFilter(QStringLiteral("*.") + extension);
@@ -127,6 +188,7 @@ std::unique_ptr<QFileDialog> DialogsQt::saveDialog(const services::SavePanel& pa
 std::unique_ptr<QFileDialog> DialogsQt::openDialog(const services::OpenPanel& panel) {
     auto dialog = std::make_unique<QFileDialog>();
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setDirectory(startFolder());
     // One path comes back, so one file is chosen even when several were allowed.
     dialog->setFileMode(panel.choosesFolders ? QFileDialog::Directory : QFileDialog::ExistingFile);
     if (panel.choosesFolders)
@@ -149,6 +211,7 @@ std::optional<std::string> DialogsQt::choosePathToSave(const services::SavePanel
     if (runModal(*dialog, Modal::window) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = dialog->selectedFiles().constFirst();
+    rememberFolderOf(chosen);
     return withRequiredExtension(chosen, bareExtension(panel.requiredExtension)).toStdString();
 }
 
@@ -156,6 +219,7 @@ std::optional<std::string> DialogsQt::choosePathToOpen(const services::OpenPanel
     const auto dialog = openDialog(panel);
     if (runModal(*dialog, Modal::window) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
+    rememberFolderOf(dialog->selectedFiles().constFirst(), panel.choosesFolders);
     return dialog->selectedFiles().constFirst().toStdString();
 }
 

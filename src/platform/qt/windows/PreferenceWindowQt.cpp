@@ -4,6 +4,7 @@
 #include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/windows/CalendarSourceDialogQt.h"
 #include "platform/qt/windows/ModalLoop.h"
+#include "platform/qt/windows/TabBarAccessible.h"
 #include "platform/qt/windows/WelcomeSheetQt.h"
 #include "platform/services/Log.h"
 #include "preferences/PreferenceWindowController.h"
@@ -83,6 +84,7 @@ PreferenceWindowQt::PreferenceWindowQt(services::Log& log)
     buildCalendarTab();
     buildSyncTab();
     addTabSwitchKeys();
+    followTabBarFocus(*ui_->theView->tabBar());
     connectActions();
 }
 
@@ -450,7 +452,7 @@ void PreferenceWindowQt::buildSyncTab() {
     sync_.folder->setAccessibleName(QStringLiteral("Sync folder"));
     sync_.folder->setPlaceholderText(QStringLiteral("/home/me/Sync/Dorvane"));
     sync_.browse = new QPushButton(QStringLiteral("&Browse…"), group);
-    sync_.browse->setAccessibleName(QStringLiteral("Choose the sync folder"));
+    sync_.browse->setAccessibleDescription(QStringLiteral("Choose the sync folder"));
     sync_.browse->setAutoDefault(false);
     auto* folderHint = new QLabel(
         QStringLiteral("A folder that Syncthing, the Nextcloud client or a network drive keeps the same on "
@@ -510,6 +512,7 @@ void PreferenceWindowQt::buildSyncTab() {
     auto* general = static_cast<QVBoxLayout*>(ui_->generalLayout);
     auto* importRow = new QHBoxLayout;
     importMac_ = new QPushButton(QStringLiteral("Im&port Mac Preferences…"), ui_->generalTab);
+    importMac_->setObjectName(QStringLiteral("importMacButton"));
     importMac_->setAutoDefault(false);
     importMac_->setAccessibleName(QStringLiteral("Import Mac Preferences"));
     importMac_->setAccessibleDescription(
@@ -517,6 +520,7 @@ void PreferenceWindowQt::buildSyncTab() {
     importRow->addWidget(importMac_);
     importRow->addStretch(1);
     general->insertLayout(general->indexOf(ui_->welcomeRow) + 1, importRow);
+    QWidget::setTabOrder(ui_->websiteButton, importMac_);
 }
 
 void PreferenceWindowQt::runWelcomeSheet() {
@@ -571,6 +575,7 @@ void PreferenceWindowQt::buildCalendarTab() {
     at = layout->indexOf(ui_->importEventsBox) + 1;
     auto* sourcesLabel = new QLabel(QStringLiteral("&Sources:"), ui_->calendarTab);
     sourcesList_ = new QTreeWidget(ui_->calendarTab);
+    sourcesList_->setObjectName(QStringLiteral("sourcesList"));
     sourcesList_->setColumnCount(2);
     sourcesList_->setHeaderLabels({QStringLiteral("Source"), QStringLiteral("Problem")});
     sourcesList_->setRootIsDecorated(false);
@@ -581,6 +586,8 @@ void PreferenceWindowQt::buildCalendarTab() {
     auto* sourceButtons = new QHBoxLayout;
     addSource_ = new QPushButton(QStringLiteral("A&dd…"), ui_->calendarTab);
     removeSource_ = new QPushButton(QStringLiteral("&Remove"), ui_->calendarTab);
+    addSource_->setObjectName(QStringLiteral("addSourceButton"));
+    removeSource_->setObjectName(QStringLiteral("removeSourceButton"));
     addSource_->setAccessibleName(QStringLiteral("Add a calendar source"));
     removeSource_->setAccessibleName(QStringLiteral("Remove the calendar source"));
     for (QPushButton* b : {addSource_, removeSource_}) {
@@ -591,6 +598,7 @@ void PreferenceWindowQt::buildCalendarTab() {
     sourceButtons->addStretch(1);
     auto* calendarsLabel = new QLabel(QStringLiteral("Ca&lendars Dorvane reads:"), ui_->calendarTab);
     calendarsList_ = new QListWidget(ui_->calendarTab);
+    calendarsList_->setObjectName(QStringLiteral("calendarsList"));
     calendarsList_->setAccessibleName(QStringLiteral("Calendars"));
     calendarsList_->setMaximumHeight(calendarsList_->fontMetrics().height() * 7);
     calendarsLabel->setBuddy(calendarsList_);
@@ -599,6 +607,12 @@ void PreferenceWindowQt::buildCalendarTab() {
     layout->insertLayout(at++, sourceButtons);
     layout->insertWidget(at++, calendarsLabel);
     layout->insertWidget(at++, calendarsList_);
+    // Added after the interface file's controls, they take their places in the Tab order as on screen.
+    QWidget::setTabOrder(ui_->importEventsBox, sourcesList_);
+    QWidget::setTabOrder(sourcesList_, addSource_);
+    QWidget::setTabOrder(addSource_, removeSource_);
+    QWidget::setTabOrder(removeSource_, calendarsList_);
+    QWidget::setTabOrder(calendarsList_, ui_->eventsTable);
     sourceDialog_ = new CalendarSourceDialogQt(this);
 }
 

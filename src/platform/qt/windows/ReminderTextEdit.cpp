@@ -5,15 +5,18 @@
 #include "richtext/CrazyText.h"
 
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QUrl>
 #include <exception>
+#include <memory>
 
 namespace platform {
 
@@ -54,6 +57,39 @@ ReminderTextEdit::ReminderTextEdit(const services::ImageCodec& codec, services::
     setTabChangesFocus(true);
     setAcceptRichText(true);
     connect(document(), &QTextDocument::contentsChange, this, &ReminderTextEdit::noteChange);
+    bold_ = addFormatAction(QStringLiteral("&Bold"), QKeySequence::Bold,
+                            [this](bool on) { setFontWeight(on ? QFont::Bold : QFont::Normal); });
+    italic_ = addFormatAction(QStringLiteral("&Italic"), QKeySequence::Italic,
+                              [this](bool on) { setFontItalic(on); });
+    underline_ = addFormatAction(QStringLiteral("&Underline"), QKeySequence::Underline,
+                                 [this](bool on) { setFontUnderline(on); });
+    connect(this, &QTextEdit::currentCharFormatChanged, this, &ReminderTextEdit::showFormat);
+    showFormat(currentCharFormat());
+}
+
+// The keys belong to the text view alone (WidgetShortcut), so they never reach another window's control.
+QAction* ReminderTextEdit::addFormatAction(const QString& text, QKeySequence::StandardKey key,
+                                           std::function<void(bool)> apply) {
+    auto* action = new QAction(text, this);
+    action->setCheckable(true);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    connect(action, &QAction::triggered, this, [apply = std::move(apply)](bool on) { apply(on); });
+    addAction(action);
+    return action;
+}
+
+void ReminderTextEdit::showFormat(const QTextCharFormat& format) {
+    bold_->setChecked(format.fontWeight() >= QFont::Bold);
+    italic_->setChecked(format.fontItalic());
+    underline_->setChecked(format.fontUnderline());
+}
+
+void ReminderTextEdit::contextMenuEvent(QContextMenuEvent* event) {
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    QMenu* format = menu->addMenu(QStringLiteral("F&ormat"));
+    format->addActions(formatActions());
+    menu->exec(event->globalPos());
 }
 
 void ReminderTextEdit::setAttributedString(const richtext::AttributedString& text) {
@@ -137,8 +173,11 @@ bool ReminderTextEdit::canInsertFromMimeData(const QMimeData* source) const {
 
 void ReminderTextEdit::insertFromMimeData(const QMimeData* source) {
     try {
-        if (!insertImages(source))
+        if (!insertImages(source)) {
+            const int start = textCursor().selectionStart();
             QTextEdit::insertFromMimeData(source);
+            showReadably(*document(), start, textCursor().position());
+        }
     } catch (const std::exception& error) {
         log_.line(error.what());
     }
@@ -207,6 +246,14 @@ void ReminderTextEdit::insertPicture(richtext::Attachment attachment) {
 }
 
 void ReminderTextEdit::keyPressEvent(QKeyEvent* event) {
+    // The keys reach the view itself too where the shortcut map did not take them (its window not the
+    // active one yet).
+    for (QAction* action : formatActions())
+        if (QKeySequence(event->keyCombination()) == action->shortcut()) {
+            action->trigger();
+            event->accept();
+            return;
+        }
     if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier)) {
         textCursor().insertText(QStringLiteral("\t"));
         event->accept();

@@ -11,9 +11,11 @@
 #include <QTextFragment>
 #include <QUrl>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using SharedAttributes = std::shared_ptr<const richtext::Attributes>;
 Q_DECLARE_METATYPE(SharedAttributes)
@@ -30,7 +32,7 @@ namespace {
 // Where a format keeps what it was made from; far above Qt's own user properties.
 constexpr int kAttributesProperty = QTextFormat::UserProperty + 0x4400;
 // The colour a run is drawn in when its own would not read on the palette's background.
-constexpr int kShownColorProperty = QTextFormat::UserProperty + 0x4401;
+constexpr int kShownColorProperty = QTextFormat::UserProperty + 0x4403;
 constexpr int kImageNameProperty = QTextFormat::UserProperty + 0x4401;
 constexpr int kSeparatorProperty = QTextFormat::UserProperty + 0x4402;
 
@@ -320,6 +322,45 @@ Attributes attributesOf(const QTextDocument& document, const QTextCharFormat& fo
     updateFlag(attributes, kStrikethroughAttribute, format.fontStrikeOut());
     updateAttachment(attributes, document, format);
     return attributes;
+}
+
+void showReadably(QTextDocument& document, int start, int end) {
+    struct Piece {
+        int from;
+        int to;
+        QTextCharFormat format;
+    };
+    std::vector<Piece> pieces;
+    for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < end;
+         block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(fragment.position(), start);
+            const int to = std::min(fragment.position() + fragment.length(), end);
+            const QTextCharFormat format = fragment.charFormat();
+            if (from < to && format.hasProperty(QTextFormat::ForegroundBrush) &&
+                !format.hasProperty(kShownColorProperty) && !format.isImageFormat())
+                pieces.push_back({from, to, format});
+        }
+    for (const Piece& piece : pieces) {
+        const QColor own = piece.format.foreground().color();
+        std::optional<QColor> runBackground;
+        if (piece.format.hasProperty(QTextFormat::BackgroundBrush))
+            runBackground = piece.format.background().color();
+        const QColor shown = readable(own, runBackground);
+        if (shown == own)
+            continue;
+        // What it stands for is taken before it is drawn otherwise, so its own colour is what is kept.
+        QTextCharFormat format = piece.format;
+        format.setProperty(kAttributesProperty, QVariant::fromValue(std::make_shared<const Attributes>(
+                                                    attributesOf(document, format))));
+        format.setForeground(shown);
+        format.setProperty(kShownColorProperty, shown);
+        QTextCursor cursor(&document);
+        cursor.setPosition(piece.from);
+        cursor.setPosition(piece.to, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
 }
 
 void insertAttributedString(QTextCursor& cursor, const richtext::AttributedString& text) {

@@ -29,5 +29,9 @@ richtext::AttributedString documentText(const QTextDocument& document, int start
 QTextCharFormat formatFor(QTextDocument& document, const richtext::Attributes& attributes);
 // The attributes a character format stands for.
 richtext::Attributes attributesOf(const QTextDocument& document, const QTextCharFormat& format);
+// Text that came in by other ways than ours (pasted or dropped styled text) drawn legibly on the
+// palette, as stored text is: a colour too close to its background is shown moved toward the palette's
+// text colour, and kept as it came for storing. Characters [start, end).
+void showReadably(QTextDocument& document, int start, int end);
 
 } // namespace platform

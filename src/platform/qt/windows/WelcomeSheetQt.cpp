@@ -38,7 +38,7 @@ WelcomeSheetQt::WelcomeSheetQt(QWidget* parent) : QDialog(parent) {
         QStringLiteral("Off: when Dorvane starts at login, this window stays closed"));
     website_ = new QPushButton(QStringLiteral("&Visit the website"), this);
     website_->setObjectName(QStringLiteral("visitWebsiteButton"));
-    website_->setAccessibleName(QStringLiteral("Visit Dorvane's website"));
+    website_->setAccessibleDescription(QStringLiteral("Opens Dorvane's website in your browser"));
     website_->setAutoDefault(false);
     close_ = new QPushButton(QStringLiteral("&Get started"), this);
     close_->setObjectName(QStringLiteral("endWelcomeButton"));

@@ -2,9 +2,9 @@
 // that a screen reader (AT-SPI, through Qt's accessibility) says, the keyboard reaches every one, and
 // no two controls of a window answer the same Alt+letter.
 
+#include "AlertManagerFakes.h"
 #include "ManualScheduler.h"
 #include "MemoryPreferencesStore.h"
-#include "AlertManagerFakes.h"
 #include "QtTestApplication.h"
 #include "RecordingLog.h"
 #include "RecordingSound.h"
@@ -12,9 +12,11 @@
 #include "ScriptedDialogs.h"
 #include "alerts/AlertManager.h"
 #include "platform/qt/system/PrinterQt.h"
+#include "platform/qt/windows/AboutDialogQt.h"
 #include "platform/qt/windows/AlertPanelQt.h"
 #include "platform/qt/windows/AlertWindowQt.h"
 #include "platform/qt/windows/AlertWindowQtFactory.h"
+#include "platform/qt/windows/CalendarSourceDialogQt.h"
 #include "platform/qt/windows/DialogsQt.h"
 #include "platform/qt/windows/ImageCodecQt.h"
 #include "platform/qt/windows/OptionWindowQt.h"
@@ -28,13 +30,17 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMap>
 #include <QPrintPreviewDialog>
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -101,7 +107,8 @@ QStringList sharedMnemonics(QWidget& window) {
             own(label->text(), widget->objectName());
         else if (auto* tabs = qobject_cast<QTabBar*>(widget))
             for (int i = 0; i < tabs->count(); ++i) // every tab's title stays on show, whichever is open
-                own(tabs->tabText(i), QStringLiteral("tab ") + QString(tabs->tabText(i)).remove(QLatin1Char('&')));
+                own(tabs->tabText(i),
+                    QStringLiteral("tab ") + QString(tabs->tabText(i)).remove(QLatin1Char('&')));
     }
     QStringList shared;
     for (auto it = owners.cbegin(); it != owners.cend(); ++it)
@@ -110,11 +117,144 @@ QStringList sharedMnemonics(QWidget& window) {
     return shared;
 }
 
+// The controls the Tab key visits, in the order it visits them: shown ones only, and for a control with
+// an inner editing part (a spin box, an editable combo box) the control itself.
+QList<QWidget*> tabChain(QWidget& window) {
+    QList<QWidget*> chain;
+    QWidget* at = &window;
+    for (int step = 0; step < 10000; ++step) {
+        at = at->nextInFocusChain();
+        if (at == &window)
+            break;
+        if (!(at->focusPolicy() & Qt::TabFocus) || at->window() != &window || !at->isVisibleTo(&window))
+            continue;
+        if (at->objectName().startsWith(QLatin1String("qt_")) && !qobject_cast<QTabBar*>(at))
+            continue;
+        if (at->parentWidget() &&
+            (at->parentWidget()->focusProxy() == at || qobject_cast<QComboBox*>(at->parentWidget())))
+            continue; // a combo box's or spin box's own text field
+        if (!chain.contains(at))
+            chain << at;
+    }
+    return chain;
+}
+
+QString nameOf(const QWidget* widget) {
+    return widget->objectName().isEmpty() ? QLatin1String(widget->metaObject()->className())
+                                          : widget->objectName();
+}
+
+// The group box (outermost, inside `within`) a control sits in, or the control itself.
+QWidget* unitOf(QWidget* control, QWidget& window, QWidget* within) {
+    QWidget* unit = control;
+    for (QWidget* up = control->parentWidget(); up && up != &window && up != within; up = up->parentWidget())
+        if (qobject_cast<QGroupBox*>(up))
+            unit = up;
+    return unit;
+}
+
+// The same controls in reading order: rows from the top, each row from the left, a group box read as
+// one block (its controls in reading order among themselves). A control joins the row above while its
+// top lies within that row (a list with its buttons beside it is one row; the buttons follow the list,
+// top to bottom).
+QList<QWidget*> readingOrder(QWidget& window, const QList<QWidget*>& controls, QWidget* within = nullptr) {
+    QList<QWidget*> units;
+    QMap<QWidget*, QList<QWidget*>> members;
+    for (QWidget* control : controls) {
+        QWidget* unit = unitOf(control, window, within);
+        if (!members.contains(unit))
+            units << unit;
+        members[unit] << control;
+    }
+    // A control holding others (a tab widget around its pages) stands at its top edge only.
+    const auto rectOf = [&window, &controls](const QWidget* w) {
+        const bool holds = std::any_of(controls.cbegin(), controls.cend(), [w](const QWidget* other) {
+            return other != w && w->isAncestorOf(other);
+        });
+        return QRect(w->mapTo(&window, QPoint(0, 0)), QSize(w->width(), holds ? 1 : w->height()));
+    };
+    std::stable_sort(units.begin(), units.end(), [&](const QWidget* a, const QWidget* b) {
+        return rectOf(a).top() != rectOf(b).top() ? rectOf(a).top() < rectOf(b).top()
+                                                  : rectOf(a).left() < rectOf(b).left();
+    });
+    QList<QList<QWidget*>> rows;
+    int rowBottom = std::numeric_limits<int>::min();
+    for (QWidget* unit : units) {
+        const QRect r = rectOf(unit);
+        if (rows.isEmpty() || r.top() + 2 >= rowBottom) {
+            rows.append(QList<QWidget*>());
+            rowBottom = r.bottom();
+        }
+        rows.last() << unit;
+        rowBottom = std::max(rowBottom, r.bottom());
+    }
+    QList<QWidget*> ordered;
+    for (QList<QWidget*>& row : rows) {
+        std::stable_sort(row.begin(), row.end(), [&](const QWidget* a, const QWidget* b) {
+            return rectOf(a).left() != rectOf(b).left() ? rectOf(a).left() < rectOf(b).left()
+                                                        : rectOf(a).top() < rectOf(b).top();
+        });
+        for (QWidget* unit : row)
+            ordered << (members[unit] == QList<QWidget*>{unit} ? members[unit]
+                                                               : readingOrder(window, members[unit], unit));
+    }
+    return ordered;
+}
+
+// Where Tab goes against where the eye goes: empty when they agree. The round has no start, so it is
+// compared from the control first in reading order.
+std::string tabOrderAgainstLayout(QWidget& window) {
+    window.show();
+    QCoreApplication::processEvents();
+    QList<QWidget*> chain = tabChain(window);
+    const QList<QWidget*> expected = readingOrder(window, chain);
+    if (!expected.isEmpty())
+        if (const auto first = chain.indexOf(expected.first()); first > 0)
+            chain = chain.mid(first) + chain.mid(0, first);
+    if (chain == expected)
+        return {};
+    QStringList tab, read;
+    for (const QWidget* w : chain)
+        tab << nameOf(w);
+    for (const QWidget* w : expected)
+        read << nameOf(w);
+    return ("Tab: " + tab.join(QStringLiteral(" > ")) + "\nlayout: " + read.join(QStringLiteral(" > ")))
+        .toStdString();
+}
+
+// Controls whose spoken name does not hold the text on show ("label in name"): a user of speech input
+// says what they see, and a screen reader's user hears what a sighted helper reads out.
+QStringList namesUnlikeTheirText(QWidget& window) {
+    QStringList unlike;
+    const auto plain = [](QString text) {
+        text.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+        text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+        text.remove(QChar(0x2026)).remove(QLatin1String("..."));
+        return text.simplified().toCaseFolded();
+    };
+    for (auto* button : window.findChildren<QAbstractButton*>()) {
+        if (button->window() != &window || button->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const QString text = plain(button->text());
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        const QString name = face ? plain(face->text(QAccessible::Name)) : QString();
+        if (!text.isEmpty() && text.size() > 1 && !name.contains(text))
+            unlike << QStringLiteral("%1 (shows \"%2\", named \"%3\")").arg(button->objectName(), text, name);
+    }
+    return unlike;
+}
+
 void expectEveryControlNamed(QWidget& window, const char* what) {
+    EXPECT_EQ(namesUnlikeTheirText(window).join(QStringLiteral(", ")).toStdString(), "")
+        << what << ": names unlike the text on show";
     EXPECT_EQ(unnamedControls(window).join(QStringLiteral(", ")).toStdString(), "") << what << ": unnamed";
     EXPECT_EQ(unreachableControls(window).join(QStringLiteral(", ")).toStdString(), "")
         << what << ": unreachable";
     EXPECT_EQ(sharedMnemonics(window).join(QStringLiteral(", ")).toStdString(), "") << what;
+    const bool wasShown = window.isVisible();
+    EXPECT_EQ(tabOrderAgainstLayout(window), "") << what << ": the Tab order does not follow the layout";
+    if (!wasShown)
+        window.hide();
 }
 
 class NoPrinter : public services::Printer {
@@ -151,10 +291,47 @@ TEST(Accessibility, ThePreferencesWindowAndItsWelcomeSheetNameTheirControls) {
     ASSERT_NE(tabs, nullptr);
     for (int i = 0; i < tabs->count(); ++i) { // only the open tab's controls answer their Alt+letters
         tabs->setCurrentIndex(i);
-        const std::string what = "preferences, tab " + tabs->tabText(i).remove(QLatin1Char('&')).toStdString();
+        const std::string what =
+            "preferences, tab " + tabs->tabText(i).remove(QLatin1Char('&')).toStdString();
         expectEveryControlNamed(window, what.c_str());
     }
     expectEveryControlNamed(window.welcomeSheet(), "welcome sheet");
+    expectEveryControlNamed(window.sourceDialog(), "calendar source dialog");
+}
+
+// Each tab of the preferences is focused exactly while the tab bar holds the focus and it is the open
+// tab; a tab left behind, or a tab bar left for a field, says so to the screen reader.
+TEST(Accessibility, OnlyTheOpenTabOfAFocusedTabBarIsFocused) {
+    qtApplication();
+    RecordingLog log;
+    platform::PreferenceWindowQt window(log);
+    window.show();
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("theView"));
+    ASSERT_NE(tabs, nullptr);
+    QTabBar* bar = tabs->tabBar();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(face, nullptr);
+    const auto focusedTabs = [&] {
+        QStringList focused;
+        for (int i = 0; i < face->childCount(); ++i)
+            if (QAccessibleInterface* tab = face->child(i); tab && tab->state().focused)
+                focused << tab->text(QAccessible::Name);
+        return focused.join(QStringLiteral(", ")).toStdString();
+    };
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    bar->setFocus();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        EXPECT_TRUE(bar->hasFocus()) << "on a real display the tab bar takes the focus";
+    }
+    tabs->setCurrentIndex(1);
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(focusedTabs(), bar->hasFocus()
+                                 ? QString(tabs->tabText(2)).remove(QLatin1Char('&')).toStdString()
+                                 : std::string());
+    window.findChild<QWidget*>(QStringLiteral("okButton"))->setFocus();
+    EXPECT_EQ(focusedTabs(), "") << "the focus is on OK";
+    window.hide();
 }
 
 TEST(Accessibility, AlertsQuestionsAndThePrintWindowNameTheirControls) {
@@ -185,6 +362,10 @@ TEST(Accessibility, AlertsQuestionsAndThePrintWindowNameTheirControls) {
 
     const auto question = platform::DialogsQt::questionBox({"Delete?", "Really?", "No", "Yes"});
     expectEveryControlNamed(*question, "question");
+    platform::AboutDialogQt about(QStringLiteral("1.0"), QStringLiteral("https://example.org/"), {});
+    expectEveryControlNamed(about, "About box");
+    platform::HelpWindowQt help;
+    expectEveryControlNamed(help, "help window");
 
     NoPrinter printer;
     NoHost host;

@@ -5,6 +5,8 @@
 #include "TemporaryFolder.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +88,47 @@ TEST_F(DialogsQtTest, AShortSentenceStaysOnOneLineAndALongTextWrapsAtAReadableWi
     ASSERT_NE(wrapped, nullptr);
     EXPECT_GT(wrapped->height(), 4 * QFontMetrics(wrapped->font()).lineSpacing());
     EXPECT_LE(wrapped->width(), QFontMetrics(wrapped->font()).averageCharWidth() * 75);
+}
+
+// A headline longer than a line wraps, and the whole of it is on show: the file it names is its end.
+TEST_F(DialogsQtTest, ALongHeadlineWrapsAndIsShownToItsLastWord) {
+    const auto box = DialogsQt::questionBox(
+        {"Are you sure you want to replace the current set of reminders with the contents of the file "
+         "\"~/Documents/Reminders/kitchen and garden.dorvane\"?",
+         "This operation can not be undone unless you save the current set of reminders first.", "OK",
+         "Cancel"});
+    box->show();
+    QCoreApplication::processEvents();
+    const auto* headline = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(headline, nullptr);
+    EXPECT_TRUE(headline->wordWrap());
+    EXPECT_GE(headline->height(), headline->heightForWidth(headline->width())) << "the last line is cut off";
+    EXPECT_GE(box->height(), headline->geometry().bottom());
+    EXPECT_LE(headline->width(), QFontMetrics(headline->font()).averageCharWidth() * 75);
+    if (const QString folder = qEnvironmentVariable("DORVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        box->grab().save(folder + QLatin1String("/replace-question.png"));
+    box->hide();
+}
+
+// Merge, Replace or Cancel: Escape and the close button step back as Cancel does.
+TEST_F(DialogsQtTest, AThirdCancelButtonAnswersEscapeAndClosing) {
+    const auto box =
+        DialogsQt::questionBox({"Keep your 3 reminders?", "Merge or replace.", "Merge", "Replace", "Cancel"});
+    ASSERT_EQ(box->buttons().size(), 3);
+    ASSERT_NE(buttonNamed(*box, "cancelButton"), nullptr);
+    EXPECT_EQ(buttonNamed(*box, "cancelButton")->text(), "&Cancel");
+    EXPECT_EQ(box->escapeButton(), buttonNamed(*box, "cancelButton"));
+    EXPECT_EQ(box->defaultButton(), buttonNamed(*box, "defaultButton"));
+
+    whenShown<QMessageBox>([](QMessageBox& shown) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&shown, &escape);
+    });
+    EXPECT_EQ(dialogs.ask({"Keep your 3 reminders?", "Merge or replace.", "Merge", "Replace", "Cancel"}),
+              Button::Cancel);
+    whenShown<QMessageBox>([](QMessageBox& shown) { buttonNamed(shown, "alternateButton")->click(); });
+    EXPECT_EQ(dialogs.ask({"Keep your 3 reminders?", "Merge or replace.", "Merge", "Replace", "Cancel"}),
+              Button::Alternate);
 }
 
 TEST_F(DialogsQtTest, EachButtonGetsAnAltKeyOfItsOwn) {
@@ -191,6 +234,36 @@ TEST_F(DialogsQtTest, SavingAnswersTheChosenPathWithItsExtensionAndNothingWhenCa
 
     whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_EQ(dialogs.choosePathToSave({"dorvane", "Reminders", false}), std::nullopt);
+}
+
+// Started by the desktop, the working folder is "/" or wherever the launcher was: panels never open
+// there, but where the user last chose a file, or at home.
+TEST_F(DialogsQtTest, PanelsOpenInTheLastFolderUsedOrAtHomeNeverInTheWorkingFolder) {
+    testing_support::TemporaryFolder home, work, chosen;
+    const QString savedHome = qEnvironmentVariable("HOME");
+    const QString savedWork = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(QString::fromStdString(home.path().string())));
+    QDir::setCurrent(QString::fromStdString(work.path().string()));
+    const QString homePath = QDir(QString::fromStdString(home.path().string())).canonicalPath();
+    const QString chosenPath = QDir(QString::fromStdString(chosen.path().string())).canonicalPath();
+    const auto canonical = [](const QFileDialog& d) { return QDir(d.directory()).canonicalPath(); };
+
+    DialogsQt::rememberFolderOf(QStringLiteral("/nonexistent/folder/file.dorvane")); // gone since
+    EXPECT_EQ(canonical(*DialogsQt::openDialog({})), homePath);
+    EXPECT_EQ(canonical(*DialogsQt::saveDialog({"dorvane", "Reminders", false})), homePath);
+
+    whenShown<QFileDialog>([&](QFileDialog& dialog) {
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.selectFile(chosenPath + "/Mine");
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    ASSERT_TRUE(dialogs.choosePathToSave({"dorvane", "Reminders", false}));
+    EXPECT_EQ(canonical(*DialogsQt::openDialog({})), chosenPath);
+    EXPECT_EQ(canonical(*DialogsQt::saveDialog({"dorvane", "Reminders", false})), chosenPath);
+
+    DialogsQt::rememberFolderOf(QString());
+    QDir::setCurrent(savedWork);
+    qputenv("HOME", QFile::encodeName(savedHome));
 }
 
 } // namespace

@@ -28,8 +28,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextCursor>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
@@ -232,6 +234,50 @@ TEST_F(EditorWindowsQt, ButtonsAndKeysReachTheController) {
     EXPECT_FALSE(editor.didCancel());
     EXPECT_EQ(editor.reminderDescription(), "Call Ann\t");
     EXPECT_EQ(editor.reminderDate().date().secondsSince2001, editor::kDistantFuture.secondsSince2001);
+}
+
+// The ruler is hidden by default: the keys and the context menu's Format items style the text anyway.
+TEST_F(EditorWindowsQt, CtrlBIAndUStyleTheTextWithTheRulerHidden) {
+    ReminderWindowController editor(context());
+    whenShown<ReminderWindowQt>([&](ReminderWindowQt& window) {
+        const auto& w = window.widgets();
+        EXPECT_FALSE(w.rulerBar->isVisibleTo(&window));
+        w.textView->setFocus();
+        keyClicks(w.textView, "Call Ann");
+        w.textView->selectAll();
+        keyClick(w.textView, Qt::Key_B, Qt::ControlModifier);
+        keyClick(w.textView, Qt::Key_I, Qt::ControlModifier);
+        keyClick(w.textView, Qt::Key_U, Qt::ControlModifier);
+        QTextCursor inside(w.textView->document());
+        inside.setPosition(3);
+        EXPECT_GE(inside.charFormat().fontWeight(), QFont::Bold);
+        EXPECT_TRUE(inside.charFormat().fontItalic());
+        EXPECT_TRUE(inside.charFormat().fontUnderline());
+        EXPECT_TRUE(w.boldButton->isChecked()) << "the ruler follows, shown or not";
+        keyClick(w.textView, Qt::Key_I, Qt::ControlModifier); // a second press takes the style off
+        inside = QTextCursor(w.textView->document());
+        inside.setPosition(3);
+        EXPECT_FALSE(inside.charFormat().fontItalic());
+        EXPECT_GE(inside.charFormat().fontWeight(), QFont::Bold);
+        // At the end, what is typed next is bold without underline.
+        QTextCursor end = w.textView->textCursor();
+        end.movePosition(QTextCursor::End);
+        w.textView->setTextCursor(end);
+        keyClick(w.textView, Qt::Key_U, Qt::ControlModifier);
+        keyClicks(w.textView, "!");
+        QTextCursor last(w.textView->document());
+        last.movePosition(QTextCursor::End);
+        EXPECT_GE(last.charFormat().fontWeight(), QFont::Bold);
+        EXPECT_FALSE(last.charFormat().fontUnderline());
+        const auto actions = w.textView->formatActions();
+        ASSERT_EQ(actions.size(), 3);
+        EXPECT_EQ(actions[0]->shortcut(), QKeySequence(QKeySequence::Bold));
+        EXPECT_TRUE(actions[0]->isChecked());
+        EXPECT_FALSE(actions[2]->isChecked());
+        click(w.cancelButton);
+    });
+    editor.init();
+    EXPECT_TRUE(editor.didCancel());
 }
 
 TEST_F(EditorWindowsQt, CreateChecksGoThroughTheDialogsAndEscapeCancels) {

@@ -4,6 +4,7 @@
 #include "RecordingLog.h"
 #include "platform/qt/windows/ImageCodecQt.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QVBoxLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace richtext;
@@ -270,4 +273,71 @@ TEST_F(ReminderTextEditTest, ShowsStyledTextAndPictures) {
     EXPECT_TRUE(sawRed);
     if (QByteArray folder = qgetenv("DORVANE_SCREENSHOT_DIR"); !folder.isEmpty())
         shot.save(QDir(QString::fromLocal8Bit(folder)).filePath("rich-text-view.png"));
+}
+
+namespace {
+
+double luminanceOf(const QColor& c) {
+    const auto linear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrastOf(const QColor& a, const QColor& b) {
+    const double la = luminanceOf(a);
+    const double lb = luminanceOf(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// Styled text copied from a light page (black, and a dark blue) pasted under a dark theme: drawn so that
+// it reads, 4.5:1 at least, and kept with its own colours, so a light theme later shows them as they came.
+TEST_F(ReminderTextEditTest, PastedDarkTextReadsOnADarkPaletteAndKeepsItsColours) {
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    QApplication::setPalette(dark);
+    editor->setPalette(dark);
+
+    QMimeData data;
+    data.setHtml(QStringLiteral("<p><span style=\"color:#000000\">Black from a web page</span>, "
+                                "<span style=\"color:#00008b\">dark blue</span>, "
+                                "<span style=\"color:#ffd700\">gold</span> and plain text.</p>"));
+    data.setText(QStringLiteral("Black from a web page, dark blue, gold and plain text."));
+    paste(data);
+
+    const QString plain = editor->toPlainText();
+    const auto shownAt = [&](const QString& word) {
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(static_cast<int>(plain.indexOf(word)) + 1);
+        return cursor.charFormat().hasProperty(QTextFormat::ForegroundBrush)
+                   ? cursor.charFormat().foreground().color()
+                   : dark.color(QPalette::Text);
+    };
+    for (const char* word : {"Black", "dark blue", "gold", "plain"})
+        EXPECT_GE(contrastOf(shownAt(QLatin1String(word)), dark.color(QPalette::Base)), 4.5) << word;
+    EXPECT_EQ(shownAt(QStringLiteral("gold")), QColor(0xff, 0xd7, 0x00)) << "a colour that reads stays";
+    EXPECT_NE(shownAt(QStringLiteral("dark blue")).blue(), shownAt(QStringLiteral("dark blue")).red())
+        << "lightened, still blue";
+
+    const AttributedString stored = editor->attributedString();
+    const auto storedColour = [&](const QString& word) -> std::optional<QColor> {
+        const auto& attributes = stored.attributesAt(static_cast<std::size_t>(plain.indexOf(word)) + 1);
+        auto it = attributes.find(kColorAttribute);
+        if (it == attributes.end())
+            return std::nullopt;
+        const auto& c = std::get<Color>(it->second);
+        return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue));
+    };
+    EXPECT_EQ(storedColour(QStringLiteral("Black")), QColor(0, 0, 0)) << "stored as it came";
+    EXPECT_EQ(storedColour(QStringLiteral("dark blue")), QColor(0, 0, 0x8b));
+
+    if (const QString folder = qEnvironmentVariable("DORVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        window.grab().save(folder + QStringLiteral("/pasted-on-dark.png"));
+    QApplication::setPalette(saved);
 }
