@@ -61,8 +61,8 @@ class Store : public services::CalendarStore {
 public:
     std::vector<services::CalendarInfo> calendars() const override { return {{"c", "Bench", "bench"}}; }
     void fetchEvents(plist::Date, plist::Date, bool,
-                     std::function<void(std::vector<services::CalendarEvent>)> done) override {
-        done(events);
+                     std::function<void(std::vector<services::SourceEvents>)> done) override {
+        done({{"bench", "Bench", events, true, {}, 0}});
     }
     void setChangeHandler(std::function<void()>) override {}
     std::vector<services::CalendarEvent> events;

@@ -123,8 +123,13 @@ TEST_F(CalendarServersTest, CalDavWithAWrongPasswordGivesOneLogLineAndNothing) {
     const std::string id = sources->addSource(
         {calendar::SourceSpec::Kind::caldav, "", "http://127.0.0.1:" + std::to_string(port) + "/", "ana"});
     EXPECT_TRUE(endsWith(importNow(), counts(0, 0)));
-    EXPECT_EQ(sources->lastError(id), "HTTP 401");
-    EXPECT_TRUE(log.anyContains("could not be read: HTTP 401"));
+    EXPECT_EQ(sources->lastError(id), "wrong user name or password");
+    // One line for the failure, however often it is tried again.
+    sources->reload(id);
+    importNow();
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& l) { return l.find("could not be read: wrong user name or password") != std::string::npos; }),
+              1);
 }
 
 TEST_F(CalendarServersTest, SubscriptionsAndFilesBrokenOnesLeftOutOthersGoOn) {
@@ -148,9 +153,9 @@ TEST_F(CalendarServersTest, SubscriptionsAndFilesBrokenOnesLeftOutOthersGoOn) {
                             "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/", ""});
     sources->addSource({calendar::SourceSpec::Kind::file, "", (folder / "local.ics").string(), ""});
     EXPECT_TRUE(endsWith(importNow(), counts(2, 0)));
-    EXPECT_EQ(sources->lastError(missing), "HTTP 404");
-    EXPECT_FALSE(sources->lastError(unreachable).empty());
-    EXPECT_TRUE(log.anyContains("Calendar could not be read: "));
+    EXPECT_EQ(sources->lastError(missing), "not found on the server (HTTP 404)");
+    EXPECT_EQ(sources->lastError(unreachable), "server not reachable");
+    EXPECT_TRUE(log.anyContains("/broken.ics could not be read: not a calendar"));
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(std::as_const(queue.reminderDescriptions)[0].asString(), "Calendar: Team lunch");
     EXPECT_EQ(std::as_const(queue.reminderDescriptions)[1].asString(), "Calendar: From a file");
@@ -222,7 +227,9 @@ TEST_F(CalendarServersTest, AWatchedFileThatChangesIsImportedAgain) {
     const std::string id = sources->addSource({calendar::SourceSpec::Kind::file, "", path.string(), ""});
     sources->addSource({calendar::SourceSpec::Kind::subscription, "", "https://127.0.0.1:1/none.ics", ""});
     EXPECT_EQ(watcher.paths, std::vector<std::string>{path.string()}) << "only files are watched";
-    EXPECT_TRUE(endsWith(importNow(), counts(1, 0)));
+    // Merged as it arrives (the import is on), or by the import asked for: one entry either way.
+    importNow();
+    EXPECT_EQ(queue.size(), 1u);
 
     // Saved again by an editor: the notice reads the file again and the waiting entry follows.
     const auto firstDescription = [&] {
@@ -319,7 +326,8 @@ TEST_F(CalendarServersTest, AServiceThatTellsOfAChangeIsReadAgainAtOnce) {
     makeStore("");
     sources->addService(std::move(owned));
     import->start();
-    EXPECT_TRUE(endsWith(importNow(), counts(1, 0)));
+    importNow();
+    EXPECT_EQ(queue.size(), 1u);
     ASSERT_TRUE(service.changed);
     {
         std::lock_guard lock(service.mutex);
