@@ -1,8 +1,8 @@
 #include "calendar/CalendarFetch.h"
 
 #include "calendar/IcalEvents.h"
-#include "dav/DavXml.h"
 #include "dates/PlainDate.h"
+#include "dav/DavXml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -275,8 +275,8 @@ Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Dat
     knownHome = home;
     std::size_t total = 0;
     const auto tooLarge = [&] {
-        f.error = "the account's calendars are larger than " + std::to_string(kMaxIcalBytes >> 20) +
-                  " MB together";
+        f.error =
+            "the account's calendars are larger than " + std::to_string(kMaxIcalBytes >> 20) + " MB together";
         f.calendars.clear();
         return f;
     };
@@ -297,8 +297,9 @@ Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Dat
             cal.title = d.href;
         cal.tag = calendarTag(d.prop);
         cal.fetchedUntil = to;
-        const auto before = std::find_if(previous.begin(), previous.end(),
-                                         [&](const FetchedCalendar& p) { return p.identifier == cal.identifier; });
+        const auto before = std::find_if(previous.begin(), previous.end(), [&](const FetchedCalendar& p) {
+            return p.identifier == cal.identifier;
+        });
         if (!cal.tag.empty() && before != previous.end() && before->tag == cal.tag &&
             !(before->fetchedUntil < neededUntil)) {
             cal.texts = before->texts;
@@ -311,7 +312,8 @@ Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Dat
             continue;
         }
         Response events = request(url, "REPORT", query, "1", s.user, password, abort);
-        dav::XmlDoc eventsDoc = events.error.empty() ? parseXml(events.body) : dav::XmlDoc(nullptr, xmlFreeDoc);
+        dav::XmlDoc eventsDoc =
+            events.error.empty() ? parseXml(events.body) : dav::XmlDoc(nullptr, xmlFreeDoc);
         if (!eventsDoc) {
             f.error = events.error.empty() ? "not a calendar" : events.error;
             f.calendars.clear();
@@ -335,8 +337,8 @@ bool hasUserInfo(const std::string& url) {
     if (scheme == std::string::npos)
         return false;
     const auto end = url.find_first_of("/?#", scheme + 3);
-    return url.substr(scheme + 3, end == std::string::npos ? std::string::npos : end - scheme - 3).find('@') !=
-           std::string::npos;
+    return url.substr(scheme + 3, end == std::string::npos ? std::string::npos : end - scheme - 3)
+               .find('@') != std::string::npos;
 }
 
 } // namespace

@@ -66,14 +66,15 @@ void CalendarImport::refreshEventArray(bool reload, Then then) {
         end.secondsSince2001 += 7 * 86400.0;
     }
     std::weak_ptr<bool> alive = alive_;
-    s_.store.fetchEvents(start, end, reload,
-                         [this, alive, end, then = std::move(then)](std::vector<services::SourceEvents> answer) {
-                             if (alive.expired() || !*alive.lock())
-                                 return;
-                             receive(std::move(answer), end);
-                             if (then)
-                                 then();
-                         });
+    s_.store.fetchEvents(
+        start, end, reload,
+        [this, alive, end, then = std::move(then)](std::vector<services::SourceEvents> answer) {
+            if (alive.expired() || !*alive.lock())
+                return;
+            receive(std::move(answer), end);
+            if (then)
+                then();
+        });
 }
 
 void CalendarImport::receive(std::vector<services::SourceEvents> answer, plist::Date end) {
@@ -87,7 +88,8 @@ void CalendarImport::receive(std::vector<services::SourceEvents> answer, plist::
         std::erase_if(source.events, [&](const services::CalendarEvent& e) { return e.startDate < now; });
         const auto before = std::find_if(sources_.begin(), sources_.end(),
                                          [&](const auto& s) { return s.identifier == source.identifier; });
-        if (!source.complete && (source.events.empty() || !source.error.empty()) && before != sources_.end()) {
+        if (!source.complete && (source.events.empty() || !source.error.empty()) &&
+            before != sources_.end()) {
             // A reading that failed keeps what the source gave before.
             services::SourceEvents kept = *before;
             kept.complete = false;
@@ -109,7 +111,8 @@ std::vector<services::CalendarEvent> CalendarImport::eventList() const {
         for (const auto& e : source.events)
             if (calendarRead(e.calendarIdentifier))
                 all.push_back(e);
-    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.startDate < b.startDate; });
+    std::stable_sort(all.begin(), all.end(),
+                     [](const auto& a, const auto& b) { return a.startDate < b.startDate; });
     return all;
 }
 
@@ -140,8 +143,10 @@ void CalendarImport::refreshAndApply(bool reload) {
 
 std::string CalendarImport::applyEventList() {
     ImportCounts counts;
-    const bool events = std::any_of(sources_.begin(), sources_.end(), [](const auto& s) { return !s.events.empty(); });
-    const bool complete = std::any_of(sources_.begin(), sources_.end(), [](const auto& s) { return s.complete; });
+    const bool events =
+        std::any_of(sources_.begin(), sources_.end(), [](const auto& s) { return !s.events.empty(); });
+    const bool complete =
+        std::any_of(sources_.begin(), sources_.end(), [](const auto& s) { return s.complete; });
     if (!queue_ || (!events && !complete))
         return withProblems(importSummary(counts));
     try {
@@ -202,7 +207,8 @@ bool CalendarImport::edited(const store::ReminderQueue& q, std::size_t i, const 
     if (rtf.isData() && !rtf.asData().empty())
         return true; // the import writes no rich text; the editor does
     const plist::Value* applied = s_.prefs.find(kAppliedKey);
-    const plist::Value* when = applied && applied->isDictionary() ? applied->asDictionary().find(source) : nullptr;
+    const plist::Value* when =
+        applied && applied->isDictionary() ? applied->asDictionary().find(source) : nullptr;
     if (!when || !when->isDate())
         return true; // not known when the import wrote it: kept to be safe
     const plist::Value& modified = std::as_const(q.reminderDateTimeModified).at(i);
@@ -238,73 +244,88 @@ void CalendarImport::applyTo(store::ReminderQueue& q, ImportCounts& counts) {
     plist::Dictionary applied;
     if (const plist::Value* stored = s_.prefs.find(kAppliedKey); stored && stored->isDictionary())
         applied = stored->asDictionary();
+    // Every source's events in the order of their starts, as one list would give them.
+    std::vector<const services::CalendarEvent*> ordered;
     for (const auto& source : sources_) {
         if (!source.events.empty() || source.complete)
             applied.set(source.identifier, now); // what it gave is written now; a later change is the user's
+        for (const auto& e : source.events)
+            ordered.push_back(&e);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto* a, const auto* b) { return a->startDate < b->startDate; });
+    const auto completeSource = [&](const std::string& id) {
+        return std::any_of(sources_.begin(), sources_.end(),
+                           [&](const auto& s) { return s.identifier == id && s.complete; });
+    };
+    for (const services::CalendarEvent* each : ordered) {
+        const services::CalendarEvent& e = *each;
+        if (!calendarRead(e.calendarIdentifier))
+            continue;
+        const std::string uid = occurrenceIdentity(e);
+        std::optional<std::size_t> k;
+        if (auto it = firstIndex.find(uid); it != firstIndex.end()) {
+            k = it->second;
+        } else if (auto old = legacy.find(e.eventIdentifier); old != legacy.end() && !old->second.empty()) {
+            // Imported by an earlier version: the first waiting one takes the new identity; the
+            // copies that the changing stamp made, untouched, go.
+            auto& found = old->second;
+            auto pick =
+                std::find_if(found.begin(), found.end(), [&](std::size_t i) { return notFired(q, i); });
+            if (pick == found.end())
+                pick = found.begin();
+            k = *pick;
+            found.erase(pick);
+            for (std::size_t i : found) {
+                const plist::Value& rtf = std::as_const(q.reminderRTFs).at(i);
+                const plist::Value& text = std::as_const(q.reminderDescriptions).at(i);
+                if (completeSource(e.sourceIdentifier) && notFired(q, i) &&
+                    !(rtf.isData() && !rtf.asData().empty()) && text.isString() &&
+                    text.asString() == reminderText(e))
+                    removals.insert(i);
+            }
+            found.clear();
+            q.importedUIDs.at(*k) = uid;
+            firstIndex.emplace(uid, *k);
+        }
+        const std::string text = reminderText(e);
+        if (k && !notFired(q, *k) && std::as_const(q.reminderQueue).at(*k) != plist::Value(e.startDate)) {
+            // A fired entry stays as it fired; the moved event gets an entry of its own.
+            q.importedUIDs.at(*k) = std::string();
+            firstIndex.erase(uid);
+            k.reset();
+        }
+        if (k) {
+            ++counts.updated;
+            const plist::Value& due = std::as_const(q.reminderQueue).at(*k);
+            const plist::Value& was = std::as_const(q.reminderDescriptions).at(*k);
+            const bool changed =
+                !due.isDate() || due.asDate() != e.startDate || !was.isString() || was.asString() != text;
+            q.reminderQueue.at(*k) = e.startDate;
+            q.reminderDescriptions.at(*k) = text;
+            q.reminderRTFs.at(*k) = plist::Data{};
+            q.reminderDateTimeModified.at(*k) = now;
+            if (changed) // an unchanged event is not logged at every reading
+                logEvent(s_.log, "Calendar event updates: ", e);
+            continue;
+        }
+        store::ReminderEntry entry = store::newReminderEntry(now);
+        entry.dueDate = e.startDate;
+        entry.type = "regular";
+        entry.sendEmail = s_.prefs.boolValue("sendEmail");
+        entry.sendSMS = s_.prefs.boolValue("sendSMS");
+        entry.description = text;
+        entry.rtf = plist::Data{};
+        entry.importedUID = uid;
+        q.append(entry);
+        firstIndex.emplace(uid, q.size() - 1);
+        logEvent(s_.log, "Imported calendar event: ", e);
+        ++counts.imported;
+    }
+    for (const auto& source : sources_) {
         std::unordered_set<std::string> present;
         for (const auto& e : source.events)
             present.insert(occurrenceIdentity(e));
-        for (const auto& e : source.events) {
-            if (!calendarRead(e.calendarIdentifier))
-                continue;
-            const std::string uid = occurrenceIdentity(e);
-            std::optional<std::size_t> k;
-            if (auto it = firstIndex.find(uid); it != firstIndex.end()) {
-                k = it->second;
-            } else if (auto old = legacy.find(e.eventIdentifier); old != legacy.end() && !old->second.empty()) {
-                // Imported by an earlier version: the first waiting one takes the new identity; the
-                // copies that the changing stamp made, untouched, go.
-                auto& found = old->second;
-                auto pick = std::find_if(found.begin(), found.end(), [&](std::size_t i) { return notFired(q, i); });
-                if (pick == found.end())
-                    pick = found.begin();
-                k = *pick;
-                found.erase(pick);
-                for (std::size_t i : found) {
-                    const plist::Value& rtf = std::as_const(q.reminderRTFs).at(i);
-                    const plist::Value& text = std::as_const(q.reminderDescriptions).at(i);
-                    if (source.complete && notFired(q, i) && !(rtf.isData() && !rtf.asData().empty()) &&
-                        text.isString() && text.asString() == reminderText(e))
-                        removals.insert(i);
-                }
-                found.clear();
-                q.importedUIDs.at(*k) = uid;
-                firstIndex.emplace(uid, *k);
-            }
-            const std::string text = reminderText(e);
-            if (k && !notFired(q, *k) && std::as_const(q.reminderQueue).at(*k) != plist::Value(e.startDate)) {
-                // A fired entry stays as it fired; the moved event gets an entry of its own.
-                q.importedUIDs.at(*k) = std::string();
-                firstIndex.erase(uid);
-                k.reset();
-            }
-            if (k) {
-                ++counts.updated;
-                const plist::Value& due = std::as_const(q.reminderQueue).at(*k);
-                const plist::Value& was = std::as_const(q.reminderDescriptions).at(*k);
-                const bool changed = !due.isDate() || due.asDate() != e.startDate || !was.isString() ||
-                                     was.asString() != text;
-                q.reminderQueue.at(*k) = e.startDate;
-                q.reminderDescriptions.at(*k) = text;
-                q.reminderRTFs.at(*k) = plist::Data{};
-                q.reminderDateTimeModified.at(*k) = now;
-                if (changed) // an unchanged event is not logged at every reading
-                    logEvent(s_.log, "Calendar event updates: ", e);
-                continue;
-            }
-            store::ReminderEntry entry = store::newReminderEntry(now);
-            entry.dueDate = e.startDate;
-            entry.type = "regular";
-            entry.sendEmail = s_.prefs.boolValue("sendEmail");
-            entry.sendSMS = s_.prefs.boolValue("sendSMS");
-            entry.description = text;
-            entry.rtf = plist::Data{};
-            entry.importedUID = uid;
-            q.append(entry);
-            firstIndex.emplace(uid, q.size() - 1);
-            logEvent(s_.log, "Imported calendar event: ", e);
-            ++counts.imported;
-        }
         if (source.complete && source.error.empty()) {
             // Waiting entries of this source within the window whose occurrence it no longer has: deleted
             // or moved away in the calendar.
@@ -378,8 +399,8 @@ void CalendarImport::sourceRemoved(const std::string& identifier, const std::str
                 q.remove(*it);
             host_->saveDefaults();
             host_->setDataModificationDate();
-            s_.log.line("Removed " + std::to_string(now_.size()) + " reminders of the calendar source " + name +
-                        ".");
+            s_.log.line("Removed " + std::to_string(now_.size()) + " reminders of the calendar source " +
+                        name + ".");
         }
     }
     plist::Dictionary applied;

@@ -61,7 +61,8 @@ std::string field(const plist::Dictionary& d, const char* key) {
 
 plist::Date wallNow() {
     return plist::Date{
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - 978307200.0};
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
+        978307200.0};
 }
 
 bool sameTexts(const std::vector<FetchedCalendar>& a, const std::vector<FetchedCalendar>& b) {
@@ -73,12 +74,14 @@ bool sameTexts(const std::vector<FetchedCalendar>& a, const std::vector<FetchedC
     return true;
 }
 
-bool sameOccurrences(const std::vector<services::CalendarEvent>& a, const std::vector<services::CalendarEvent>& b) {
+bool sameOccurrences(const std::vector<services::CalendarEvent>& a,
+                     const std::vector<services::CalendarEvent>& b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i].eventIdentifier != b[i].eventIdentifier || a[i].startDate != b[i].startDate ||
-            a[i].title != b[i].title || a[i].notes != b[i].notes || a[i].calendarIdentifier != b[i].calendarIdentifier)
+            a[i].title != b[i].title || a[i].notes != b[i].notes ||
+            a[i].calendarIdentifier != b[i].calendarIdentifier)
             return false;
     return true;
 }
@@ -207,7 +210,8 @@ void CalendarSources::watchFiles() {
     watcher_->watch(paths);
 }
 
-std::string CalendarSources::addServiceState(std::unique_ptr<CalendarService> service, const std::string& title) {
+std::string CalendarSources::addServiceState(std::unique_ptr<CalendarService> service,
+                                             const std::string& title) {
     const std::string id = "service " + service->name();
     State& state = states_[id];
     state = State{};
@@ -380,9 +384,9 @@ void CalendarSources::load(State& state) {
         const plist::Date from{now.secondsSince2001 - kWindowBefore};
         const plist::Date to{now.secondsSince2001 + kWindowAfter};
         const plist::Date neededUntil{now.secondsSince2001 + kWindowNeeded};
-        spawn([this, worker = worker_, alive, described, password = std::move(password), from, to, neededUntil,
-               previous = std::move(previous), parsedUntil, home = std::move(home), service, zone = localZone_,
-               &scheduler = scheduler_]() mutable {
+        spawn([this, worker = worker_, alive, described, password = std::move(password), from, to,
+               neededUntil, previous = std::move(previous), parsedUntil, home = std::move(home), service,
+               zone = localZone_, &scheduler = scheduler_]() mutable {
             static const std::vector<FetchedCalendar> nothing;
             Fetched result = service ? service->fetch(from, to, worker->abort)
                                      : fetchSource(described, password, from, to, worker->abort,
@@ -410,7 +414,8 @@ void CalendarSources::load(State& state) {
                         }
                         if (single && !r.calendarName.empty())
                             title = r.calendarName;
-                        if (r.refreshSeconds && (!parsed->refreshSeconds || *r.refreshSeconds < *parsed->refreshSeconds))
+                        if (r.refreshSeconds &&
+                            (!parsed->refreshSeconds || *r.refreshSeconds < *parsed->refreshSeconds))
                             parsed->refreshSeconds = r.refreshSeconds;
                         for (auto& e : r.events) {
                             e.sourceIdentifier = described.identifier;
@@ -475,7 +480,8 @@ void CalendarSources::loaded(const std::string& identifier, Fetched result, std:
             if (std::find(state.warnings.begin(), state.warnings.end(), w) == state.warnings.end())
                 log_.line("Calendar of " + state.described.location + " could not be read: " + w);
         if (parsed->reparsed) {
-            changed = changed || !state.occurrences || !sameOccurrences(*state.occurrences, parsed->occurrences) ||
+            changed = changed || !state.occurrences ||
+                      !sameOccurrences(*state.occurrences, parsed->occurrences) ||
                       state.infos.size() != parsed->infos.size();
             state.occurrences =
                 std::make_shared<const std::vector<services::CalendarEvent>>(std::move(parsed->occurrences));
@@ -505,7 +511,8 @@ std::vector<services::CalendarInfo> CalendarSources::calendars() const {
     std::vector<services::CalendarInfo> out;
     for (const auto& [id, state] : states_)
         for (const auto& c : state.infos)
-            out.push_back({c.identifier, c.title, c.sourceName.empty() ? state.described.location : c.sourceName});
+            out.push_back(
+                {c.identifier, c.title, c.sourceName.empty() ? state.described.location : c.sourceName});
     return out;
 }
 
@@ -539,15 +546,16 @@ void CalendarSources::fetchEvents(plist::Date start, plist::Date end, bool reloa
                     else
                         ++s.dropped;
                 }
-                if (state.truncated && !state.occurrences->empty() && !(state.occurrences->back().startDate < end))
+                if (state.truncated && !state.occurrences->empty() &&
+                    !(state.occurrences->back().startDate < end))
                     s.dropped = std::max<std::size_t>(s.dropped, 1);
             }
             s.complete = state.error.empty() && state.complete && s.dropped == 0 && state.occurrences &&
                          !(start < state.parsedFrom) && !(state.parsedUntil < end);
             if (s.dropped && !state.cappedLogged)
-                log_.line("Calendar source " + s.name + " has more than " + std::to_string(kMaxEventsPerWeek) +
-                          " events in the coming week; only the first " + std::to_string(kMaxEventsPerWeek) +
-                          " are imported.");
+                log_.line("Calendar source " + s.name + " has more than " +
+                          std::to_string(kMaxEventsPerWeek) + " events in the coming week; only the first " +
+                          std::to_string(kMaxEventsPerWeek) + " are imported.");
             state.cappedLogged = s.dropped != 0;
             all.push_back(std::move(s));
         }

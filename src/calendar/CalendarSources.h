@@ -66,9 +66,9 @@ public:
     // The error of the source's last reading ("" when it read well or has not been read).
     std::string lastError(const std::string& identifier) const;
     struct Status {
-        std::string error;                // in words
-        std::optional<plist::Date> read;  // when it last read well
-        std::size_t events = 0;           // its occurrences in the coming week
+        std::string error;               // in words
+        std::optional<plist::Date> read; // when it last read well
+        std::size_t events = 0;          // its occurrences in the coming week
         bool reading = false;
     };
     Status status(const std::string& identifier) const;

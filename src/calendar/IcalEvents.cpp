@@ -54,7 +54,8 @@ long long wallSeconds(const icaltimetype& t) {
 }
 
 int offsetAt(icaltimezone* zone, long long unix) {
-    icaltimetype u = icaltime_from_timet_with_zone(static_cast<time_t>(unix), 0, icaltimezone_get_utc_timezone());
+    icaltimetype u =
+        icaltime_from_timet_with_zone(static_cast<time_t>(unix), 0, icaltimezone_get_utc_timezone());
     int daylight = 0;
     return icaltimezone_get_utc_offset_of_utc_time(zone, &u, &daylight);
 }
@@ -88,7 +89,8 @@ plist::Date instantOf(icaltimetype t, icaltimezone* local) {
     }
     if (icaltime_is_utc(t))
         return fromUnix(static_cast<double>(wallSeconds(t)));
-    return fromUnix(static_cast<double>(instantInZone(t, t.zone ? const_cast<icaltimezone*>(t.zone) : local)));
+    return fromUnix(
+        static_cast<double>(instantInZone(t, t.zone ? const_cast<icaltimezone*>(t.zone) : local)));
 }
 
 // The zone a time's own TZID names: a VTIMEZONE of the text (Outlook's "W. Europe Standard Time"
@@ -392,7 +394,8 @@ std::string unescaped(std::string_view v) {
 void readHeader(const Layout& layout, IcalEvents& result) {
     for (const std::string& line : layout.header) {
         const std::string_view value = valueOf(line);
-        if (startsWithNoCase(line, "X-WR-CALNAME") && (line.size() > 12 && (line[12] == ':' || line[12] == ';'))) {
+        if (startsWithNoCase(line, "X-WR-CALNAME") &&
+            (line.size() > 12 && (line[12] == ':' || line[12] == ';'))) {
             result.calendarName = unescaped(value);
         } else if (startsWithNoCase(line, "REFRESH-INTERVAL") || startsWithNoCase(line, "X-PUBLISHED-TTL")) {
             const std::string v(value);

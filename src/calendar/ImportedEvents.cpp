@@ -72,7 +72,8 @@ std::string sourceIdentityPrefix(const std::string& sourceIdentifier) {
 }
 
 std::string occurrenceIdentity(const services::CalendarEvent& event) {
-    return sourceIdentityPrefix(event.sourceIdentifier) + event.calendarIdentifier + "|" + event.eventIdentifier;
+    return sourceIdentityPrefix(event.sourceIdentifier) + event.calendarIdentifier + "|" +
+           event.eventIdentifier;
 }
 
 std::string reminderText(const services::CalendarEvent& event) {

@@ -181,7 +181,8 @@ TEST_F(CalendarImportTest, EntriesOfTheEarlierIdentityAreCarriedOverOnce) {
 }
 
 TEST(ImportedUID, TheEventIdentifierInsideAnEarlierUID) {
-    CalendarEvent e{"Dentist - check-up", std::nullopt, plist::Date{kNow}, plist::Date{0}, "A-1/20240603T100000Z", "c"};
+    CalendarEvent e{"Dentist - check-up", std::nullopt,           plist::Date{kNow},
+                    plist::Date{0},       "A-1/20240603T100000Z", "c"};
     EXPECT_EQ(calendar::legacyEventIdentifier(calendar::importedUID(e)), "A-1/20240603T100000Z");
     e.creationDate.reset();
     EXPECT_EQ(calendar::legacyEventIdentifier(calendar::importedUID(e)), "A-1/20240603T100000Z");
@@ -253,7 +254,8 @@ TEST_F(CalendarImportTest, TheSummaryNamesASourceThatCouldNotBeRead) {
     importNow();
     store.error = "wrong user name or password";
     const std::string summary = importNow();
-    EXPECT_NE(summary.find("Fake calendars could not be read: wrong user name or password."), std::string::npos)
+    EXPECT_NE(summary.find("Fake calendars could not be read: wrong user name or password."),
+              std::string::npos)
         << summary;
     EXPECT_TRUE(summary.ends_with(summaryOf(0, 1).substr(summaryOf(0, 1).rfind("\n\n")))) << summary;
 }

@@ -128,7 +128,10 @@ TEST_F(CalendarServersTest, CalDavWithAWrongPasswordGivesOneLogLineAndNothing) {
     sources->reload(id);
     importNow();
     EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
-                            [](const std::string& l) { return l.find("could not be read: wrong user name or password") != std::string::npos; }),
+                            [](const std::string& l) {
+                                return l.find("could not be read: wrong user name or password") !=
+                                       std::string::npos;
+                            }),
               1);
 }
 
