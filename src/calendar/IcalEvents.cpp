@@ -174,8 +174,16 @@ void expand(Context& ctx, icalcomponent* c, const std::string& uid, icaltimetype
     instants.insert(first);
     for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
-        const icalrecurrencetype rule = icalproperty_get_rrule(p);
-        icalrecur_iterator* it = icalrecur_iterator_new(rule, dtstart);
+        icalrecurrencetype rule = icalproperty_get_rrule(p);
+        // The rule steps through wall times alone, and each is made an instant here: libical's own
+        // zone handling keeps the hour a clock change moved for the days after it.
+        icaltimetype wall = dtstart;
+        wall.zone = nullptr;
+        if (!icaltime_is_null_time(rule.until) && icaltime_is_utc(rule.until) && dtstart.zone && !dtstart.is_date) {
+            rule.until = icaltime_convert_to_zone(rule.until, const_cast<icaltimezone*>(dtstart.zone));
+            rule.until.zone = nullptr;
+        }
+        icalrecur_iterator* it = icalrecur_iterator_new(rule, wall);
         if (!it)
             continue;
         int steps = 0;
