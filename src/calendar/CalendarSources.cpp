@@ -111,14 +111,14 @@ struct CalendarSources::Parsed {
 
 CalendarSources::CalendarSources(services::Scheduler& scheduler, services::Log& log,
                                  services::PreferencesStore& prefs, PasswordLookup passwords,
-                                 std::string localZone)
+                                 std::string localZone, double tickSeconds)
     : scheduler_(scheduler), log_(log), prefs_(prefs), passwords_(std::move(passwords)),
       localZone_(std::move(localZone)) {
     for (const auto& described : sources())
         states_[described.identifier].described = described;
     for (auto& [id, state] : states_)
         load(state);
-    timers_.push_back(scheduler_.scheduleRepeating(kMinute, [this] { everyMinute(); }));
+    timers_.push_back(scheduler_.scheduleRepeating(tickSeconds, [this] { everyMinute(); }));
 }
 
 CalendarSources::~CalendarSources() {

@@ -42,8 +42,9 @@ public:
     // Makes the desktop's calendar service (a plugin loaded then), or nothing with the reason.
     using ServiceMaker = std::function<std::unique_ptr<CalendarService>(std::string& problem)>;
 
+    // tickSeconds: the length of the minute its timings count in (shorter only in tests).
     CalendarSources(services::Scheduler& scheduler, services::Log& log, services::PreferencesStore& prefs,
-                    PasswordLookup passwords, std::string localZone = "");
+                    PasswordLookup passwords, std::string localZone = "", double tickSeconds = 60.0);
     ~CalendarSources() override;
     CalendarSources(const CalendarSources&) = delete;
     CalendarSources& operator=(const CalendarSources&) = delete;

@@ -179,7 +179,8 @@ void expand(Context& ctx, icalcomponent* c, const std::string& uid, icaltimetype
         // zone handling keeps the hour a clock change moved for the days after it.
         icaltimetype wall = dtstart;
         wall.zone = nullptr;
-        if (!icaltime_is_null_time(rule.until) && icaltime_is_utc(rule.until) && dtstart.zone && !dtstart.is_date) {
+        if (!icaltime_is_null_time(rule.until) && icaltime_is_utc(rule.until) && dtstart.zone &&
+            !dtstart.is_date) {
             rule.until = icaltime_convert_to_zone(rule.until, const_cast<icaltimezone*>(dtstart.zone));
             rule.until.zone = nullptr;
         }

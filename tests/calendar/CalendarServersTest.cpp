@@ -52,9 +52,10 @@ class CalendarServersTest : public ::testing::Test, public CalendarRig {
 protected:
     CalendarServersTest() { prefs.set("calendarAccessGranted", true); }
 
-    void makeStore(std::string password) {
+    void makeStore(std::string password, std::string zone = "", double tickSeconds = 60.0) {
         CalendarRig::makeStore([password](const calendar::SourceSpec&,
-                                          std::function<void(std::string)> done) { done(password); });
+                                          std::function<void(std::string)> done) { done(password); },
+                               std::move(zone), tickSeconds);
     }
 
     TemporaryFolder folder;
@@ -368,4 +369,176 @@ TEST_F(CalendarServersTest, QuittingDoesNotWaitOnAHungServiceReading) {
         EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
         EXPECT_EQ(log.anyContains("did not stop in time"), hang == WatchedService::Hang::deaf);
     }
+}
+
+namespace {
+
+// A CalDAV server on 127.0.0.1 with one calendar of the user's, written to over HTTP as any client would.
+struct CalDavServer {
+    std::unique_ptr<Server> process;
+    std::string account;  // the address the user types
+    std::string calendar; // the collection's address
+    std::string user;
+
+    // PUTs or DELETEs one event; the HTTP status.
+    int change(const std::string& method, const std::string& name, const std::string& text = {}) const {
+        std::vector<std::string> argv = {"curl",           "-s", "-o",   "/dev/null",    "-w", "", "-u",
+                                         user + ":secret", "-X", method, calendar + name};
+        if (method == "PUT")
+            argv.insert(argv.end(), {"-H", "Content-Type: text/calendar", "--data-binary", text});
+        return runProgram(argv);
+    }
+};
+
+CalDavServer startCalDav(const std::string& kind, const std::filesystem::path& folder) {
+    const int port = freeLoopbackPort();
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    CalDavServer s;
+    if (kind == "radicale") {
+        writeCalendar(folder / "radicale" / "collection-root" / "ana" / "work", "Work");
+        s.process = radicaleFor(folder / "radicale", folder / "users", port);
+        s.account = base + "/";
+        s.calendar = base + "/ana/work/";
+        s.user = "ana";
+    } else {
+        // No login of its own (it sits behind a proxy that checks one); its defaults make one calendar.
+        s.process = std::make_unique<Server>(
+            std::vector<std::string>{"xandikos", "--defaults", "-d", (folder / "xandikos").string(), "-l",
+                                     "127.0.0.1", "-p", std::to_string(port)},
+            port);
+        s.account = base + "/";
+        s.calendar = base + "/user/calendars/calendar/";
+        s.user = "user";
+    }
+    return s;
+}
+
+std::vector<std::string> descriptions(const store::ReminderQueue& queue) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < queue.size(); ++i)
+        out.push_back(std::as_const(queue.reminderDescriptions)[i].asString());
+    return out;
+}
+
+class CalDavServersTest : public CalendarServersTest, public ::testing::WithParamInterface<std::string> {};
+
+} // namespace
+
+// Changes on the server arrive at the next check of the calendar's tag (every minute; here every half
+// second), without anyone asking: an event deleted there takes its reminder with it, a renamed one
+// follows, and the reminder the user edited stays as theirs.
+TEST_P(CalDavServersTest, ChangesArriveAtTheTagCheckAndDeletedEventsGo) {
+    const CalDavServer server = startCalDav(GetParam(), folder / "");
+    ASSERT_TRUE(server.process->running()) << GetParam() << " did not start";
+    const std::time_t tomorrow = std::time(nullptr) + 86400;
+    ASSERT_EQ(server.change("PUT", "a.ics", eventText("a-1", tomorrow, "Dentist")), 0);
+    ASSERT_EQ(server.change("PUT", "b.ics", eventText("b-1", tomorrow + 3600, "Gym")), 0);
+    ASSERT_EQ(server.change("PUT", "c.ics", eventText("c-1", tomorrow + 7200, "Call")), 0);
+
+    makeStore("secret", "", 0.5);
+    const std::string id =
+        sources->addSource({calendar::SourceSpec::Kind::caldav, "", server.account, server.user});
+    import->start();
+    ASSERT_TRUE(loop.runUntil([&] { return queue.size() == 3; }, 30)) << sources->lastError(id);
+    EXPECT_EQ(descriptions(queue),
+              (std::vector<std::string>{"Calendar: Dentist", "Calendar: Gym", "Calendar: Call"}));
+    loop.runUntil([] { return false; }, 0.1);
+
+    queue.reminderDescriptions[2] = "Call Sam first"; // edited in Dorvane
+    queue.reminderDateTimeModified[2] = loop.now();
+    ASSERT_EQ(server.change("DELETE", "b.ics"), 0);
+    ASSERT_EQ(server.change("DELETE", "c.ics"), 0);
+    ASSERT_EQ(server.change("PUT", "a.ics", eventText("a-1", tomorrow, "Dentist (Dr. Ray)")), 0);
+    EXPECT_TRUE(loop.runUntil(
+        [&] {
+            return descriptions(queue) ==
+                   std::vector<std::string>{"Calendar: Dentist (Dr. Ray)", "Call Sam first"};
+        },
+        30))
+        << testing::PrintToString(descriptions(queue));
+    EXPECT_EQ(std::as_const(queue.importedUIDs)[1].asString(), "");
+    EXPECT_TRUE(log.anyContains("Kept the edited reminder \"Call Sam first\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CalDavServersTest, ::testing::Values("radicale", "xandikos"));
+
+// One source at a byte a second holds back nobody else: the good feed's event is in the queue while the
+// slow one is still answering, and quitting does not wait for it.
+TEST_F(CalendarServersTest, ASlowSourceDelaysOnlyItself) {
+    const int port = freeLoopbackPort();
+    const int slowPort = freeLoopbackPort();
+    write(folder / "web" / "team.ics", eventText("team-1", std::time(nullptr) + 7200, "Team lunch"));
+    Server http({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+                 (folder / "web").string(), std::to_string(port)},
+                port);
+    Server slow({"python3", std::string(DORVANE_SOURCE_DIR) + "/tests/calendar/slow_feed.py",
+                 std::to_string(slowPort)},
+                slowPort);
+    ASSERT_TRUE(http.running() && slow.running());
+    makeStore("");
+    for (int i = 0; i < 3; ++i)
+        sources->addSource(
+            {calendar::SourceSpec::Kind::subscription, "",
+             "http://127.0.0.1:" + std::to_string(slowPort) + "/slow" + std::to_string(i) + ".ics", ""});
+    sources->addSource({calendar::SourceSpec::Kind::subscription, "",
+                        "http://127.0.0.1:" + std::to_string(port) + "/team.ics", ""});
+    import->start();
+    EXPECT_TRUE(loop.runUntil([&] { return queue.size() == 1; }, 10));
+    EXPECT_EQ(descriptions(queue), std::vector<std::string>{"Calendar: Team lunch"});
+    const auto before = std::chrono::steady_clock::now();
+    import.reset();
+    sources.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+}
+
+// webcal:// tries https first; a feed served over plain http only is read there. An address with a user
+// in it is never sent over plain http.
+TEST_F(CalendarServersTest, WebcalFallsBackToPlainHttpForFeeds) {
+    const int port = freeLoopbackPort();
+    write(folder / "web" / "team.ics", eventText("team-1", std::time(nullptr) + 7200, "Team lunch"));
+    Server http({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+                 (folder / "web").string(), std::to_string(port)},
+                port);
+    ASSERT_TRUE(http.running());
+    makeStore("");
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    sources->addSource({calendar::SourceSpec::Kind::subscription, "", "webcal://" + host + "/team.ics", ""});
+    const std::string withUser = sources->addSource(
+        {calendar::SourceSpec::Kind::subscription, "", "webcal://ana:pw@" + host + "/team.ics", ""});
+    importNow();
+    EXPECT_EQ(descriptions(queue), std::vector<std::string>{"Calendar: Team lunch"});
+    EXPECT_NE(sources->lastError(withUser).find("no secure connection"), std::string::npos)
+        << sources->lastError(withUser);
+    EXPECT_EQ(calendar::plainSubscriptionAddress("webcal://" + host + "/a.ics"), "http://" + host + "/a.ics");
+    EXPECT_EQ(calendar::plainSubscriptionAddress("https://" + host + "/a.ics"), "");
+}
+
+// A feed with 70,000 events this week: the first 2,000 are imported beside what the queue held, the rest
+// left out with one line naming the source, and the import summary says so.
+TEST_F(CalendarServersTest, AHugeFeedIsCappedPerSourceAndWeek) {
+    const std::time_t soon = std::time(nullptr) + 3600;
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dorvane tests//EN\r\n";
+    for (int i = 0; i < 70000; ++i)
+        text += "BEGIN:VEVENT\r\nUID:gen-" + std::to_string(i) +
+                "\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:" + stamp(soon + i * 8) + "\r\nSUMMARY:Generated " +
+                std::to_string(i) + "\r\nEND:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    write(folder / "huge.ics", text);
+    store::ReminderEntry mine = store::newReminderEntry(loop.now());
+    mine.description = "Mine";
+    queue.append(mine);
+    makeStore("");
+    sources->addSource({calendar::SourceSpec::Kind::file, "", (folder / "huge.ics").string(), ""});
+    const std::string summary = importNow(120);
+    EXPECT_EQ(queue.size(), 1u + calendar::kMaxEventsPerWeek);
+    EXPECT_EQ(descriptions(queue)[0], "Mine");
+    EXPECT_NE(summary.find("huge.ics has more events this week than Dorvane imports"), std::string::npos)
+        << summary;
+    importNow(120);
+    EXPECT_EQ(queue.size(), 1u + calendar::kMaxEventsPerWeek) << "nothing removed or added again";
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& l) {
+                                return l.find("huge.ics has more than 2000 events") != std::string::npos;
+                            }),
+              1);
 }

@@ -156,15 +156,18 @@ std::vector<std::string> startsAndIds(const calendar::IcalEvents& r) {
 // zone must still see the occurrence moved once and the cancelled one not at all.
 TEST(IcalEvents, OverridesAndExceptionsInTheTextsOwnZone) {
     const std::string tz = "TZID=\"W. Europe Standard Time\"";
-    const auto r = read(ics(std::string(kWestEuropeZone) + "BEGIN:VEVENT\r\nUID:040000008200E00074C5B7101A82E0080000000\r\n"
-                                                           " 0A0B0C0D0E0F@outlook\r\n"
-                                                           "DTSTAMP:20240101T000000Z\r\nDTSTART;" + tz +
-                            ":20240603T090000\r\nRRULE:FREQ=DAILY;COUNT=5\r\nEXDATE;" + tz +
-                            ":20240605T090000\r\nSUMMARY:Sync\r\nEND:VEVENT\r\n"
-                            "BEGIN:VEVENT\r\nUID:040000008200E00074C5B7101A82E0080000000\r\n 0A0B0C0D0E0F@outlook\r\n"
-                            "DTSTAMP:20240101T000000Z\r\nRECURRENCE-ID;" + tz + ":20240606T090000\r\nDTSTART;" +
-                            tz + ":20240606T140000\r\nSUMMARY:Sync (moved)\r\nEND:VEVENT\r\n"),
-                        "America/New_York");
+    const auto r =
+        read(ics(std::string(kWestEuropeZone) +
+                 "BEGIN:VEVENT\r\nUID:040000008200E00074C5B7101A82E0080000000\r\n"
+                 " 0A0B0C0D0E0F@outlook\r\n"
+                 "DTSTAMP:20240101T000000Z\r\nDTSTART;" +
+                 tz + ":20240603T090000\r\nRRULE:FREQ=DAILY;COUNT=5\r\nEXDATE;" + tz +
+                 ":20240605T090000\r\nSUMMARY:Sync\r\nEND:VEVENT\r\n"
+                 "BEGIN:VEVENT\r\nUID:040000008200E00074C5B7101A82E0080000000\r\n 0A0B0C0D0E0F@outlook\r\n"
+                 "DTSTAMP:20240101T000000Z\r\nRECURRENCE-ID;" +
+                 tz + ":20240606T090000\r\nDTSTART;" + tz +
+                 ":20240606T140000\r\nSUMMARY:Sync (moved)\r\nEND:VEVENT\r\n"),
+             "America/New_York");
     ASSERT_TRUE(r.error.empty()) << r.error;
     const std::vector<std::string> want = {
         "06-03 07:00 Sync 20240603T070000Z", "06-04 07:00 Sync 20240604T070000Z",
@@ -185,9 +188,9 @@ TEST(IcalEvents, SkippedAndRepeatedWallTimes) {
         plist::Date expected;
     };
     const Case cases[] = {
-        {"Europe/Berlin", "20270328T023000", utc(2027, 3, 28, 1, 30)},   // skipped: 03:30 CEST
-        {"Europe/Berlin", "20271031T023000", utc(2027, 10, 31, 0, 30)},  // repeated: the CEST one
-        {"Europe/Berlin", "20271031T033000", utc(2027, 10, 31, 2, 30)},  // after the fold
+        {"Europe/Berlin", "20270328T023000", utc(2027, 3, 28, 1, 30)},        // skipped: 03:30 CEST
+        {"Europe/Berlin", "20271031T023000", utc(2027, 10, 31, 0, 30)},       // repeated: the CEST one
+        {"Europe/Berlin", "20271031T033000", utc(2027, 10, 31, 2, 30)},       // after the fold
         {"Australia/Lord_Howe", "20271003T021500", utc(2027, 10, 2, 15, 45)}, // skipped half hour
         {"Australia/Lord_Howe", "20270404T014500", utc(2027, 4, 3, 14, 45)},  // repeated half hour
         {"America/Sao_Paulo", "20181104T003000", utc(2018, 11, 4, 3, 30)},    // midnight skipped
@@ -201,18 +204,19 @@ TEST(IcalEvents, SkippedAndRepeatedWallTimes) {
         const plist::Date to{c.expected.secondsSince2001 + 3 * 86400.0};
         const std::string zones = std::string(c.zone).rfind("W. ", 0) == 0 ? kWestEuropeZone : "";
         const auto r = calendar::icalEventsBetween(
-            ics(zones + "BEGIN:VEVENT\r\nUID:gap\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;TZID=" + c.zone + ":" +
-                c.local + "\r\nSUMMARY:Change\r\nEND:VEVENT\r\n"),
+            ics(zones + "BEGIN:VEVENT\r\nUID:gap\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;TZID=" + c.zone +
+                ":" + c.local + "\r\nSUMMARY:Change\r\nEND:VEVENT\r\n"),
             from, to, "cal", "UTC");
         ASSERT_EQ(r.events.size(), 1u) << c.zone << " " << c.local;
         EXPECT_EQ(calendar::dateDescription(r.events[0].startDate), calendar::dateDescription(c.expected))
             << c.zone << " " << c.local;
     }
     // A daily series at 02:30 through the spring change: that day's occurrence at 03:30 local.
-    const auto r = calendar::icalEventsBetween(
-        ics("BEGIN:VEVENT\r\nUID:daily\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;TZID=Europe/Berlin:20270326T023000\r\n"
-            "RRULE:FREQ=DAILY;COUNT=4\r\nSUMMARY:Night\r\nEND:VEVENT\r\n"),
-        utc(2027, 3, 25), utc(2027, 4, 1), "cal", "UTC");
+    const auto r =
+        calendar::icalEventsBetween(ics("BEGIN:VEVENT\r\nUID:daily\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;"
+                                        "TZID=Europe/Berlin:20270326T023000\r\n"
+                                        "RRULE:FREQ=DAILY;COUNT=4\r\nSUMMARY:Night\r\nEND:VEVENT\r\n"),
+                                    utc(2027, 3, 25), utc(2027, 4, 1), "cal", "UTC");
     std::vector<std::string> got;
     for (const auto& e : r.events)
         got.push_back(calendar::dateDescription(e.startDate).substr(5, 11));
@@ -232,15 +236,17 @@ TEST(IcalEvents, AFeedsRefreshIntervalAndACutText) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto r = read(ics(std::string(c.header) + "BEGIN:VEVENT\r\nUID:r\r\nDTSTART:20240604T080000Z\r\n"
-                                                        "SUMMARY:R\r\nEND:VEVENT\r\n"));
+        const auto r =
+            read(ics(std::string(c.header) + "BEGIN:VEVENT\r\nUID:r\r\nDTSTART:20240604T080000Z\r\n"
+                                             "SUMMARY:R\r\nEND:VEVENT\r\n"));
         EXPECT_EQ(r.refreshSeconds, c.seconds) << c.header;
         EXPECT_EQ(r.events.size(), 1u);
     }
     // A text cut short (a dropped connection, a full disk) is an error, never a calendar with fewer
     // events: fewer events would take reminders away.
-    const std::string whole = ics("BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20240604T080000Z\r\nSUMMARY:A\r\nEND:VEVENT\r\n"
-                                  "BEGIN:VEVENT\r\nUID:b\r\nDTSTART:20240605T080000Z\r\nSUMMARY:B\r\nEND:VEVENT\r\n");
+    const std::string whole =
+        ics("BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20240604T080000Z\r\nSUMMARY:A\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:b\r\nDTSTART:20240605T080000Z\r\nSUMMARY:B\r\nEND:VEVENT\r\n");
     const auto cut = read(whole.substr(0, whole.find("UID:b")));
     EXPECT_FALSE(cut.error.empty());
     EXPECT_TRUE(cut.events.empty());
