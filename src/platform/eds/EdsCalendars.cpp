@@ -124,12 +124,25 @@ std::string parentName(ESourceRegistry* registry, ESource* source) {
 }
 
 // The registry of calendars answers even when nobody serves it, as an empty one: whether the service is
-// there is asked of the bus itself, which starts it when it is installed but not yet running.
-std::string serviceProblem(GCancellable* cancel) {
+// there is asked of the bus itself. Asking to start it activates it when it is installed but not running,
+// which only the user's own choice may do; otherwise only whether it already runs is asked.
+std::string serviceProblem(GCancellable* cancel, bool mayStart) {
     GError* error = nullptr;
     Ref<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, cancel, &error));
     if (!bus)
         return "no session bus: " + takeError(error);
+    if (!mayStart) {
+        GVariant* owned = g_dbus_connection_call_sync(
+            bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "NameHasOwner", g_variant_new("(s)", kRegistryName), G_VARIANT_TYPE("(b)"),
+            G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, cancel, &error);
+        if (!owned)
+            return "not on the session bus: " + takeError(error);
+        gboolean running = FALSE;
+        g_variant_get(owned, "(b)", &running);
+        g_variant_unref(owned);
+        return running ? std::string() : std::string("evolution-data-server is not running");
+    }
     GVariant* reply = g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "StartServiceByName", g_variant_new("(su)", kRegistryName, 0u), G_VARIANT_TYPE("(u)"),
@@ -146,9 +159,9 @@ std::string timeRange(double from, double to) {
 }
 
 calendar::Fetched readAll(plist::Date from, plist::Date to, const std::atomic<bool>& abort,
-                          GCancellable* cancel) {
+                          GCancellable* cancel, bool mayStart) {
     calendar::Fetched f;
-    if (std::string problem = serviceProblem(cancel); !problem.empty()) {
+    if (std::string problem = serviceProblem(cancel, mayStart); !problem.empty()) {
         f.error = std::move(problem);
         return f;
     }
@@ -225,6 +238,7 @@ struct Watch {
     GMainContext* context = g_main_context_new();
     GMainLoop* loop = g_main_loop_new(context, FALSE);
     std::thread thread;
+    std::atomic<bool> mayStart{true}; // whether reading may start the service
 
     std::mutex mutex;
     std::condition_variable finished;
@@ -296,7 +310,7 @@ double unixNow() {
 void Watch::run() {
     g_main_context_push_thread_default(context);
     GError* error = nullptr;
-    if (serviceProblem(cancel).empty())
+    if (serviceProblem(cancel, mayStart).empty())
         registry.reset(e_source_registry_new_sync(cancel, &error));
     g_clear_error(&error);
     if (registry && !g_cancellable_is_cancelled(cancel)) {
@@ -421,6 +435,10 @@ void EdsCalendars::watch(std::function<void()> changed) {
     watch_->thread = std::thread([watch = watch_] { watch->run(); });
 }
 
+void EdsCalendars::setMayStart(bool mayStart) {
+    watch_->mayStart = mayStart;
+}
+
 void EdsCalendars::stop() {
     {
         std::lock_guard lock(watch_->mutex);
@@ -440,7 +458,7 @@ calendar::Fetched EdsCalendars::fetch(plist::Date from, plist::Date to, const st
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     stallForTests(watch_->cancel);
-    calendar::Fetched f = readAll(from, to, abort, watch_->cancel);
+    calendar::Fetched f = readAll(from, to, abort, watch_->cancel, watch_->mayStart);
     if (g_cancellable_is_cancelled(watch_->cancel))
         f.error = "stopped";
     while (g_main_context_iteration(context, FALSE)) {
