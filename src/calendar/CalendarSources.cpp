@@ -561,7 +561,8 @@ void CalendarSources::fetchEvents(plist::Date start, plist::Date end, bool reloa
         }
         done(std::move(all));
     };
-    if (reload)
+    // Always answered later, never inside the call, as the store promises.
+    if (reload && std::any_of(states_.begin(), states_.end(), [](const auto& s) { return s.second.loading; }))
         whenIdle(std::move(answer));
     else
         scheduler_.post(std::move(answer));
