@@ -66,6 +66,7 @@
 #include <QDBusConnection>
 #include <QDateTime>
 #include <QFile>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTextStream>
 #include <QTimer>
@@ -254,7 +255,12 @@ int main(int argc, char** argv) {
     ApplicationNotices applicationNotices;
     app::PreferencesMail mailTests(mail, dialogs);
     app::PreferencesSync prefsSync(sync, syncStores, prefs);
-    calendar::PreferencesCalendar prefsCalendar(calendar, calendarSources);
+    calendar::PreferencesCalendar prefsCalendar(calendar, calendarSources, [](plist::Date read) {
+        const auto unix = static_cast<qint64>(dates::timeIntervalSince1970(read));
+        return QLocale()
+            .toString(QDateTime::fromSecsSinceEpoch(unix).time(), QLocale::ShortFormat)
+            .toStdString();
+    });
     platform::PreferenceWindowQt prefsView(log);
     preferences::PreferenceWindowController prefsController(
         {prefs, credentials, dialogs, scheduler, clock, log, sound, workspace, loginItems, applicationNotices,

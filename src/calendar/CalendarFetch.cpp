@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <curl/curl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -367,7 +368,8 @@ Fetched fetchSource(const SourceSpec& source, const std::string& password, plist
     case SourceSpec::Kind::file: {
         std::ifstream in(source.location, std::ios::binary);
         if (!in) {
-            f.error = "cannot be read";
+            std::error_code missing;
+            f.error = std::filesystem::exists(source.location, missing) ? "the file cannot be read" : "file not found";
             return f;
         }
         std::string text;
