@@ -308,8 +308,10 @@ void CalendarSources::editSource(const std::string& identifier, const std::strin
 }
 
 void CalendarSources::reload(const std::string& identifier) {
-    if (auto it = states_.find(identifier); it != states_.end())
+    if (auto it = states_.find(identifier); it != states_.end()) {
+        it->second.password.reset(); // its password may just have changed
         load(it->second);
+    }
 }
 
 void CalendarSources::reloadAll() {
@@ -439,10 +441,20 @@ void CalendarSources::load(State& state) {
                      });
         });
     };
-    if (described.kind == SourceSpec::Kind::caldav && passwords_ && !service)
-        passwords_(described, start);
-    else
+    if (described.kind != SourceSpec::Kind::caldav || !passwords_ || service) {
         start({});
+    } else if (state.password) {
+        start(*state.password);
+    } else {
+        std::weak_ptr<bool> alive2 = alive_;
+        passwords_(described, [this, alive2, id = described.identifier, start](std::string password) mutable {
+            if (alive2.expired())
+                return;
+            if (auto it = states_.find(id); it != states_.end() && !password.empty())
+                it->second.password = password;
+            start(std::move(password));
+        });
+    }
 }
 
 void CalendarSources::loaded(const std::string& identifier, Fetched result, std::shared_ptr<Parsed> parsed,

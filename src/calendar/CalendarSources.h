@@ -107,6 +107,9 @@ private:
         std::optional<plist::Date> lastRead;
         std::optional<double> refreshSeconds;
         std::string home; // a CalDAV account's calendar home, once found
+        // The account's password once read from the keyring, so the minute's check asks no keyring (a
+        // locked one would ask the user every minute); forgotten when the source is read again on purpose.
+        std::optional<std::string> password;
         bool loading = false;
         bool again = false; // asked to read while reading
         bool cappedLogged = false;

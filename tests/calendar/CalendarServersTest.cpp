@@ -542,3 +542,41 @@ TEST_F(CalendarServersTest, AHugeFeedIsCappedPerSourceAndWeek) {
                             }),
               1);
 }
+
+// Feeds are read hourly, sooner where the feed asks for it (REFRESH-INTERVAL, X-PUBLISHED-TTL), but never
+// more often than every 15 minutes; here a minute lasts 20 ms.
+TEST_F(CalendarServersTest, AFeedsOwnRefreshIntervalIsHonouredDownToFifteenMinutes) {
+    const int port = freeLoopbackPort();
+    const std::string event =
+        "BEGIN:VEVENT\r\nUID:f\r\nDTSTART:20240604T080000Z\r\nSUMMARY:F\r\nEND:VEVENT\r\n";
+    const auto feed = [&](const std::string& header) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dorvane tests//EN\r\n" + header + event +
+               "END:VCALENDAR\r\n";
+    };
+    write(folder / "web" / "often.ics", feed("X-PUBLISHED-TTL:PT1M\r\n")); // asks too often: 15 min
+    write(folder / "web" / "daily.ics", feed("REFRESH-INTERVAL;VALUE=DURATION:P1D\r\n")); // longer: hourly
+    write(folder / "web" / "plain.ics", feed(""));
+    const auto serverLog = folder / "http.log";
+    Server http({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+                 (folder / "web").string(), std::to_string(port)},
+                port, serverLog.string());
+    ASSERT_TRUE(http.running());
+    makeStore("", "", 0.02);
+    for (const char* name : {"often", "daily", "plain"})
+        sources->addSource({calendar::SourceSpec::Kind::subscription, "",
+                            "http://127.0.0.1:" + std::to_string(port) + "/" + name + ".ics", ""});
+    // 150 minutes of the sources' time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    loop.runUntil([&] { return std::chrono::steady_clock::now() > until; }, 10);
+    const auto gets = [&](const std::string& name) {
+        std::ifstream in(serverLog);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.find("GET /" + name + ".ics") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    EXPECT_GE(gets("often"), 2 * gets("plain") + 1) << gets("often") << " against " << gets("plain");
+    EXPECT_LE(gets("often"), 11) << "never below 15 minutes";
+    EXPECT_LE(gets("daily"), gets("plain") + 1);
+    EXPECT_GE(gets("plain"), 1);
+}
