@@ -255,6 +255,8 @@ struct Watch {
     bool sourcesChanged = false;
 
     void run();
+    // Makes the registry and follows it; false when the service does not answer.
+    bool begin();
     void follow(bool renew);
     void settle(bool sources);
     void settled();
@@ -289,6 +291,14 @@ gboolean onRenew(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
+// The service appeared on the bus after Dorvane started (the user's session started it): followed from
+// now on, and read again.
+void onServiceAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+    auto* watch = static_cast<Watch*>(data);
+    if (!watch->registry && watch->begin())
+        watch->settle(true);
+}
+
 gboolean onQuit(gpointer data) {
     g_main_loop_quit(static_cast<GMainLoop*>(data));
     return G_SOURCE_REMOVE;
@@ -309,23 +319,26 @@ double unixNow() {
 // dispatcher, which QT_NO_GLIB turns off, so the service runs a context of its own on this thread.
 void Watch::run() {
     g_main_context_push_thread_default(context);
-    GError* error = nullptr;
-    if (serviceProblem(cancel, mayStart).empty())
-        registry.reset(e_source_registry_new_sync(cancel, &error));
-    g_clear_error(&error);
-    if (registry && !g_cancellable_is_cancelled(cancel)) {
-        g_signal_connect(registry.get(), "source-added", G_CALLBACK(onSource), this);
-        g_signal_connect(registry.get(), "source-removed", G_CALLBACK(onSource), this);
-        g_signal_connect(registry.get(), "source-enabled", G_CALLBACK(onSource), this);
-        g_signal_connect(registry.get(), "source-disabled", G_CALLBACK(onSource), this);
-        g_signal_connect(registry.get(), "source-changed", G_CALLBACK(onSourceChanged), this);
-        follow(true);
-        GSource* renew = g_timeout_source_new_seconds(3600);
-        attach(renew, context, onRenew, this);
-        g_source_unref(renew);
-        g_main_loop_run(loop);
-        g_signal_handlers_disconnect_by_data(registry.get(), this);
+    guint nameWatch = 0;
+    if (serviceProblem(cancel, mayStart).empty()) {
+        begin();
+    } else if (!mayStart && !g_cancellable_is_cancelled(cancel)) {
+        // Not running, and not to be started by us: heard of once something else starts it. Watching a
+        // name never starts its owner.
+        GError* error = nullptr;
+        Ref<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, cancel, &error));
+        g_clear_error(&error);
+        if (bus)
+            nameWatch =
+                g_bus_watch_name_on_connection(bus.get(), kRegistryName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                               onServiceAppeared, nullptr, this, nullptr);
     }
+    if ((registry || nameWatch) && !g_cancellable_is_cancelled(cancel))
+        g_main_loop_run(loop);
+    if (nameWatch)
+        g_bus_unwatch_name(nameWatch);
+    if (registry)
+        g_signal_handlers_disconnect_by_data(registry.get(), this);
     if (settling) {
         g_source_destroy(settling);
         g_source_unref(settling);
@@ -339,6 +352,24 @@ void Watch::run() {
     std::lock_guard lock(mutex);
     done = true;
     finished.notify_all();
+}
+
+bool Watch::begin() {
+    GError* error = nullptr;
+    registry.reset(e_source_registry_new_sync(cancel, &error));
+    g_clear_error(&error);
+    if (!registry || g_cancellable_is_cancelled(cancel))
+        return false;
+    g_signal_connect(registry.get(), "source-added", G_CALLBACK(onSource), this);
+    g_signal_connect(registry.get(), "source-removed", G_CALLBACK(onSource), this);
+    g_signal_connect(registry.get(), "source-enabled", G_CALLBACK(onSource), this);
+    g_signal_connect(registry.get(), "source-disabled", G_CALLBACK(onSource), this);
+    g_signal_connect(registry.get(), "source-changed", G_CALLBACK(onSourceChanged), this);
+    follow(true);
+    GSource* renew = g_timeout_source_new_seconds(3600);
+    attach(renew, context, onRenew, this);
+    g_source_unref(renew);
+    return true;
 }
 
 // A view on each enabled calendar that tells of changes only, not of what is there already; renewed,

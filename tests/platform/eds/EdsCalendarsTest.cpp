@@ -538,3 +538,23 @@ TEST_F(EdsCalendarsTest, OnlyTheUsersChoiceStartsTheService) {
     EXPECT_EQ(sources->lastError(id), "");
     EXPECT_TRUE(registryRunning());
 }
+
+// Turned on in an earlier run and not running at start: nothing is started, and once the session starts
+// the service, its calendars are followed without waiting for the 15-minute poll.
+TEST_F(EdsCalendarsTest, AServiceStartedLaterIsFollowedFromThen) {
+    ASSERT_NO_FATAL_FAILURE(startBus(true));
+    prefs.set("calendarAccessGranted", true);
+    prefs.set("calendarReadDesktop", true);
+    CalendarRig::makeStore(nullptr, kZone);
+    sources->setDesktopService("GNOME calendars", [](std::string& problem) {
+        return calendar::loadCalendarService(DORVANE_EDS_PLUGIN, "dorvane_eds_calendars", problem);
+    });
+    import->start();
+    importNow();
+    ASSERT_FALSE(registryRunning());
+
+    LocalCalendar local; // the calendar application starts it
+    ASSERT_EQ(local.problem, "");
+    local.create(eventTomorrow("later-1", "Started later"));
+    EXPECT_TRUE(loop.runUntil([&] { return queue.size() == 1 && text(0) == "Calendar: Started later"; }, 60));
+}
