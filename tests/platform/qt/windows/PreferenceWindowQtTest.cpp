@@ -373,6 +373,34 @@ TEST_F(PreferenceWindowQtTest, TheCalendarTabShowsTheImportAndItsSources) {
     EXPECT_EQ(calendar.sourceRows.size(), 4u);
     EXPECT_EQ(sources->topLevelItemCount(), 4);
     EXPECT_EQ(calendar.sourceRows[0].identifier, "s2");
+
+    // Change…: the dialog opens filled with the selected source, its kind fixed and no password shown.
+    sources->clearSelection();
+    EXPECT_FALSE(window.editSourceButton()->isEnabled());
+    sources->setCurrentItem(sources->topLevelItem(2)); // bob's account
+    const auto waiting = credentials.waiting();
+    ASSERT_TRUE(window.editSourceButton()->isEnabled());
+    whenSourceDialogShown(window, [](platform::CalendarSourceDialogQt& dialog) {
+        EXPECT_EQ(dialog.kindBox()->currentIndex(), 2);
+        EXPECT_FALSE(dialog.kindBox()->isEnabled());
+        EXPECT_EQ(dialog.accountField()->text(), QStringLiteral("https://dav.example.org/"));
+        EXPECT_EQ(dialog.userField()->text(), QStringLiteral("bob"));
+        EXPECT_TRUE(dialog.passwordField()->text().isEmpty());
+        EXPECT_EQ(dialog.buttons()->button(QDialogButtonBox::Ok)->text(), QStringLiteral("&Save"));
+        if (!screenshotFolder().isEmpty())
+            dialog.grab().save(screenshotFolder() + QStringLiteral("/calendar-source-edit.png"));
+        dialog.userField()->setText(QStringLiteral("robert"));
+        dialog.buttons()->button(QDialogButtonBox::Ok)->click();
+    });
+    window.editSourceButton()->click();
+    EXPECT_EQ(calendar.sourceRows[2].user, "robert");
+    EXPECT_EQ(credentials.waiting(), waiting) << "no password typed: the stored one stays";
+    EXPECT_TRUE(window.sourceDialog().kindBox()->isEnabled()) << "free again for the next Add…";
+
+    // GNOME's calendars: the box is the user's choice.
+    EXPECT_FALSE(window.desktopCalendarsBox()->isChecked());
+    window.desktopCalendarsBox()->click();
+    EXPECT_TRUE(calendar.desktopOn);
 }
 
 TEST_F(PreferenceWindowQtTest, WithoutCalendarImportTheCalendarTabIsDisabled) {
