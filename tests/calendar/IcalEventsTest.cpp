@@ -251,3 +251,15 @@ TEST(IcalEvents, AFeedsRefreshIntervalAndACutText) {
     EXPECT_FALSE(cut.error.empty());
     EXPECT_TRUE(cut.events.empty());
 }
+
+// A date among the exceptions of a timed series takes away that day's occurrence, as calendar
+// applications write and read it (python's recurring-ical-events keeps it: a difference we choose).
+TEST(IcalEvents, ADateExceptionOfATimedSeriesTakesThatDay) {
+    const auto r =
+        read(ics("BEGIN:VEVENT\r\nUID:d\r\nDTSTART;TZID=Europe/Berlin:20240603T093000\r\n"
+                 "RRULE:FREQ=DAILY;COUNT=4\r\nEXDATE;VALUE=DATE:20240605\r\nSUMMARY:D\r\nEND:VEVENT\r\n"));
+    std::vector<std::string> got;
+    for (const auto& e : r.events)
+        got.push_back(calendar::dateDescription(e.startDate).substr(5, 11));
+    EXPECT_EQ(got, (std::vector<std::string>{"06-03 07:30", "06-04 07:30", "06-06 07:30"}));
+}
