@@ -68,6 +68,7 @@
 #include <QDBusConnection>
 #include <QDateTime>
 #include <QFile>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTextStream>
 #include <QTimer>
@@ -239,25 +240,26 @@ int main(int argc, char** argv) {
             credentials.readSecret(preferences::calDAVPasswordKey(source.identifier), std::move(done));
         });
     calendarSources.setFileWatcher(&calendarFiles);
-    {
-        // GNOME's calendars, where the plugin was built and libecal is installed: beside bin/ in
-        // lib/dorvane/.
+    // GNOME's calendars, where the plugin was built and libecal is installed: beside bin/ in lib/dorvane/.
+    // Loaded only once the user turns them on, so nothing of evolution-data-server runs otherwise.
+    calendarSources.setDesktopService("GNOME calendars", [](std::string& problem) {
         const std::filesystem::path plugin =
             std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() /
             "lib" / "dorvane" / "libdorvane-eds.so";
-        std::string problem;
-        if (auto eds = calendar::loadCalendarService(plugin.string(), "dorvane_eds_calendars", problem))
-            calendarSources.addService(std::move(eds));
-        else
-            log.line("GNOME's calendars are not read: " + problem);
-    }
+        return calendar::loadCalendarService(plugin.string(), "dorvane_eds_calendars", problem);
+    });
     calendar::CalendarImport calendar({clock, scheduler, log, dialogs, prefs, calendarSources});
     platform::LoginItemsQt loginItems(platform::LoginItemsQt::defaultFolder(),
                                       QCoreApplication::applicationFilePath());
     ApplicationNotices applicationNotices;
     app::PreferencesMail mailTests(mail, dialogs);
     app::PreferencesSync prefsSync(sync, syncStores, prefs);
-    calendar::PreferencesCalendar prefsCalendar(calendar, calendarSources);
+    calendar::PreferencesCalendar prefsCalendar(calendar, calendarSources, [](plist::Date read) {
+        const auto unix = static_cast<qint64>(dates::timeIntervalSince1970(read));
+        return QLocale()
+            .toString(QDateTime::fromSecsSinceEpoch(unix).time(), QLocale::ShortFormat)
+            .toStdString();
+    });
     platform::PreferenceWindowQt prefsView(log);
     preferences::PreferenceWindowController prefsController(
         {prefs, credentials, dialogs, scheduler, clock, log, sound, workspace, loginItems, applicationNotices,

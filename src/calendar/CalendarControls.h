@@ -36,6 +36,8 @@ public:
     virtual bool importEnabled() const = 0;
     // Called whenever calendarRows() or eventRows() may have changed, so the tab reloads its tables.
     virtual void setTablesChanged(std::function<void()> handler) = 0;
+    // A source the user removed: its waiting, unedited reminders go once the user agrees.
+    virtual void sourceRemoved(const std::string& identifier, const std::string& name) = 0;
 };
 
 } // namespace calendar

@@ -1,12 +1,13 @@
 #include "calendar/CalendarFetch.h"
 
 #include "calendar/IcalEvents.h"
-#include "dav/DavXml.h"
 #include "dates/PlainDate.h"
+#include "dav/DavXml.h"
 
 #include <algorithm>
 #include <cmath>
 #include <curl/curl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -26,7 +27,45 @@ struct Response {
     std::string body;
     std::string error;
     std::string effectiveUrl;
+    bool noConnection = false; // nothing was answered: no server, refused, or no secure connection
 };
+
+// What went wrong, as a user reads it.
+std::string transferProblem(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "server not found";
+    case CURLE_COULDNT_CONNECT:
+        return "server not reachable";
+    case CURLE_OPERATION_TIMEDOUT:
+        return "the server did not answer in time";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+        return std::string("no secure connection (") + curl_easy_strerror(code) + ")";
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "too many redirections";
+    case CURLE_ABORTED_BY_CALLBACK:
+        return "stopped";
+    default:
+        return curl_easy_strerror(code);
+    }
+}
+
+std::string statusProblem(long status) {
+    switch (status) {
+    case 401:
+        return "wrong user name or password";
+    case 403:
+        return "the server refused access (HTTP 403)";
+    case 404:
+    case 410:
+        return "not found on the server (HTTP " + std::to_string(status) + ")";
+    default:
+        return "the server answered HTTP " + std::to_string(status);
+    }
+}
 
 struct Transfer {
     std::string body;
@@ -99,7 +138,10 @@ Response request(const std::string& url, const char* method, const std::string& 
         return r;
     }
     if (code != CURLE_OK) {
-        r.error = curl_easy_strerror(code);
+        r.error = transferProblem(code);
+        r.noConnection = code == CURLE_COULDNT_CONNECT || code == CURLE_SSL_CONNECT_ERROR ||
+                         code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_RECV_ERROR ||
+                         code == CURLE_GOT_NOTHING || code == CURLE_PEER_FAILED_VERIFICATION;
         return r;
     }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
@@ -108,7 +150,7 @@ Response request(const std::string& url, const char* method, const std::string& 
     r.effectiveUrl = effective ? effective : url;
     r.body = std::move(t.body);
     if (r.status < 200 || r.status >= 300)
-        r.error = "HTTP " + std::to_string(r.status);
+        r.error = statusProblem(r.status);
     return r;
 }
 
@@ -151,7 +193,7 @@ struct Dav {
         }
         dav::XmlDoc doc = parseXml(r.body);
         if (!doc) {
-            error = "not a WebDAV answer";
+            error = "not a calendar";
             return {};
         }
         if (where)
@@ -159,7 +201,7 @@ struct Dav {
         for (const auto& d : dav::responses(doc.get()))
             if (const xmlNode* p = child(d.prop, ns, property))
                 return resolve(r.effectiveUrl, textOf(child(p, kDav, "href")));
-        error = std::string("no ") + property + " in the answer";
+        error = "not a calendar";
         return {};
     }
 };
@@ -181,10 +223,8 @@ std::string calendarTag(const xmlNode* prop) {
     return ctag.empty() && token.empty() ? std::string() : ctag + "\n" + token;
 }
 
-Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Date from, plist::Date to,
-                    const std::atomic<bool>& abort, const std::vector<FetchedCalendar>& previous,
-                    plist::Date neededUntil) {
-    Fetched f;
+std::string discoverHome(const SourceSpec& s, const std::string& password, const std::atomic<bool>& abort,
+                         std::string& error) {
     Dav dav{s, password, abort, {}};
     const std::string principalBody =
         "<?xml version=\"1.0\"?><d:propfind xmlns:d=\"DAV:\"><d:prop><d:current-user-principal/>"
@@ -196,17 +236,29 @@ Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Dat
                                  principalBody);
     }
     if (principal.empty()) {
-        f.error = dav.error;
-        return f;
+        error = dav.error;
+        return {};
     }
     const std::string home = dav.findHref(
         principal, kCalDav, "calendar-home-set",
         "<?xml version=\"1.0\"?><d:propfind xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
         "<d:prop><c:calendar-home-set/></d:prop></d:propfind>");
-    if (home.empty()) {
-        f.error = dav.error;
+    if (home.empty())
+        error = dav.error;
+    return home;
+}
+
+Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Date from, plist::Date to,
+                    const std::atomic<bool>& abort, const std::vector<FetchedCalendar>& previous,
+                    plist::Date neededUntil, std::string& knownHome) {
+    Fetched f;
+    // The calendar home found once is asked directly: one PROPFIND tells every calendar's change tag.
+    std::string home = knownHome;
+    if (home.empty())
+        home = discoverHome(s, password, abort, f.error);
+    knownHome.clear();
+    if (home.empty())
         return f;
-    }
     Response list = request(home, "PROPFIND",
                             "<?xml version=\"1.0\"?><d:propfind xmlns:d=\"DAV:\" "
                             "xmlns:cs=\"http://calendarserver.org/ns/\"><d:prop><d:resourcetype/>"
@@ -218,9 +270,17 @@ Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Dat
     }
     dav::XmlDoc doc = parseXml(list.body);
     if (!doc) {
-        f.error = "not a WebDAV answer";
+        f.error = "not a calendar";
         return f;
     }
+    knownHome = home;
+    std::size_t total = 0;
+    const auto tooLarge = [&] {
+        f.error =
+            "the account's calendars are larger than " + std::to_string(kMaxIcalBytes >> 20) + " MB together";
+        f.calendars.clear();
+        return f;
+    };
     const std::string query =
         "<?xml version=\"1.0\"?><c:calendar-query xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
         "<d:prop><c:calendar-data/></d:prop><c:filter><c:comp-filter name=\"VCALENDAR\">"
@@ -238,31 +298,57 @@ Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Dat
             cal.title = d.href;
         cal.tag = calendarTag(d.prop);
         cal.fetchedUntil = to;
-        const auto before = std::find_if(previous.begin(), previous.end(),
-                                         [&](const FetchedCalendar& p) { return p.identifier == cal.identifier; });
+        const auto before = std::find_if(previous.begin(), previous.end(), [&](const FetchedCalendar& p) {
+            return p.identifier == cal.identifier;
+        });
         if (!cal.tag.empty() && before != previous.end() && before->tag == cal.tag &&
             !(before->fetchedUntil < neededUntil)) {
             cal.texts = before->texts;
             cal.fetchedUntil = before->fetchedUntil;
+            for (const auto& t : cal.texts)
+                total += t.size();
+            if (total > kMaxIcalBytes)
+                return tooLarge();
             f.calendars.push_back(std::move(cal));
             continue;
         }
         Response events = request(url, "REPORT", query, "1", s.user, password, abort);
-        dav::XmlDoc eventsDoc = events.error.empty() ? parseXml(events.body) : dav::XmlDoc(nullptr, xmlFreeDoc);
+        dav::XmlDoc eventsDoc =
+            events.error.empty() ? parseXml(events.body) : dav::XmlDoc(nullptr, xmlFreeDoc);
         if (!eventsDoc) {
-            f.error = events.error.empty() ? "not a CalDAV answer" : events.error;
+            f.error = events.error.empty() ? "not a calendar" : events.error;
             f.calendars.clear();
             return f;
         }
         for (const auto& e : dav::responses(eventsDoc.get()))
-            if (const xmlNode* data = child(e.prop, kCalDav, "calendar-data"))
+            if (const xmlNode* data = child(e.prop, kCalDav, "calendar-data")) {
                 cal.texts.push_back(textOf(data));
+                total += cal.texts.back().size();
+                if (total > kMaxIcalBytes)
+                    return tooLarge();
+            }
         f.calendars.push_back(std::move(cal));
     }
     return f;
 }
 
+// userinfo in an address: a password could stand there.
+bool hasUserInfo(const std::string& url) {
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return false;
+    const auto end = url.find_first_of("/?#", scheme + 3);
+    return url.substr(scheme + 3, end == std::string::npos ? std::string::npos : end - scheme - 3)
+               .find('@') != std::string::npos;
+}
+
 } // namespace
+
+std::string plainSubscriptionAddress(const std::string& location) {
+    if (location.rfind("webcal://", 0) != 0 || hasUserInfo(location))
+        return {};
+    return "http://" + location.substr(9);
+}
 
 std::string subscriptionAddress(const std::string& location) {
     if (location.rfind("webcal://", 0) == 0)
@@ -276,13 +362,14 @@ std::string subscriptionAddress(const std::string& location) {
 
 Fetched fetchSource(const SourceSpec& source, const std::string& password, plist::Date from, plist::Date to,
                     const std::atomic<bool>& abort, const std::vector<FetchedCalendar>& previous,
-                    plist::Date neededUntil) {
+                    plist::Date neededUntil, std::string* home) {
     Fetched f;
     switch (source.kind) {
     case SourceSpec::Kind::file: {
         std::ifstream in(source.location, std::ios::binary);
         if (!in) {
-            f.error = "cannot be read";
+            std::error_code missing;
+            f.error = std::filesystem::exists(source.location, missing) ? "the file cannot be read" : "file not found";
             return f;
         }
         std::string text;
@@ -304,6 +391,14 @@ Fetched fetchSource(const SourceSpec& source, const std::string& password, plist
             return f;
         }
         Response r = request(url, nullptr, {}, nullptr, {}, {}, abort);
+        // webcal:// names no scheme: a feed served over plain http only is read there, never with a
+        // password (subscriptions send none, and an address with a user in it is not tried).
+        if (r.noConnection && !abort)
+            if (const std::string plain = plainSubscriptionAddress(source.location); !plain.empty()) {
+                Response second = request(plain, nullptr, {}, nullptr, {}, {}, abort);
+                if (second.error.empty() || !second.noConnection)
+                    r = std::move(second);
+            }
         if (!r.error.empty()) {
             f.error = r.error;
             return f;
@@ -311,8 +406,10 @@ Fetched fetchSource(const SourceSpec& source, const std::string& password, plist
         f.calendars.push_back({source.identifier, source.location, {std::move(r.body)}});
         return f;
     }
-    case SourceSpec::Kind::caldav:
-        return fetchCalDav(source, password, from, to, abort, previous, neededUntil);
+    case SourceSpec::Kind::caldav: {
+        std::string none;
+        return fetchCalDav(source, password, from, to, abort, previous, neededUntil, home ? *home : none);
+    }
     }
     return f;
 }

@@ -40,12 +40,19 @@ struct Fetched {
 };
 
 // The CalDAV query asks for the events overlapping [from, to). A calendar of previous (the source's last
-// reading) whose tag is unchanged and that was read at least until neededUntil keeps its events.
+// reading) whose tag is unchanged and that was read at least until neededUntil keeps its events. home
+// holds the account's calendar home between readings: when known, it is asked directly (one PROPFIND for
+// every calendar's tag); it is cleared when it could not be read, so that the next reading looks again.
+// Errors are in words ("wrong user name or password", "server not found", "not a calendar", ...). The
+// calendars of an account together are bounded as one answer is.
 Fetched fetchSource(const SourceSpec& source, const std::string& password, plist::Date from, plist::Date to,
                     const std::atomic<bool>& abort, const std::vector<FetchedCalendar>& previous = {},
-                    plist::Date neededUntil = {});
+                    plist::Date neededUntil = {}, std::string* home = nullptr);
 
 // "webcal://" as the https address it stands for; addresses of other schemes are refused ("").
 std::string subscriptionAddress(const std::string& location);
+// A "webcal://" address as plain http, tried when https finds no server; "" for any other address or
+// one with a user in it.
+std::string plainSubscriptionAddress(const std::string& location);
 
 } // namespace calendar

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,11 @@ public:
 
     // Applies the event list to the queue now; the summary.
     std::string applyEventList();
-    const std::vector<services::CalendarEvent>& eventList() const { return events_; }
+    // The events of every source, by start.
+    std::vector<services::CalendarEvent> eventList() const;
+
+    // A source the user removed: its waiting reminders that nobody edited go, once the user agrees.
+    void sourceRemoved(const std::string& identifier, const std::string& name) override;
 
     // CalendarControls
     std::vector<CalendarRow> calendarRows() const override;
@@ -79,17 +84,22 @@ private:
     void refreshEventArray(bool reload, Then then);
     // Refreshes, then applies the list when importing is on (the change notice, the daily timer).
     void refreshAndApply(bool reload);
-    void receive(std::vector<services::CalendarEvent> events);
+    void receive(std::vector<services::SourceEvents> answer, plist::Date end);
     // Asks once, the first time calendars are found while importing, whether Dorvane may read them.
     bool mayRead();
     bool calendarRead(const std::string& identifier) const;
     void tellTables();
     void applyTo(store::ReminderQueue& queue, ImportCounts& counts);
+    // Whether the user changed an entry of that source since the import last wrote it.
+    bool edited(const store::ReminderQueue& queue, std::size_t index, const std::string& source) const;
+    void keptEdited(store::ReminderQueue& queue, std::size_t index);
+    std::string withProblems(std::string summary) const;
 
     CalendarImportServices s_;
     store::ReminderQueue* queue_ = nullptr;
     store::QueueHost* host_ = nullptr;
-    std::vector<services::CalendarEvent> events_;
+    std::vector<services::SourceEvents> sources_; // each source's last answer that counts
+    plist::Date windowEnd_;
     bool refreshed_ = false;        // a refresh has answered
     bool importAfterFirst_ = false; // the start-up import waits for it
     std::function<void()> tablesChanged_;

@@ -20,6 +20,9 @@ public:
     // A service that hears of its own changes calls changed, from any thread and already settled, when
     // its calendars may read differently; never again once stop() has returned.
     virtual void watch(std::function<void()> changed) { (void)changed; }
+    // Whether reading may start the service when it is not running; without, a service that is not
+    // running is not read (and not started) until it runs.
+    virtual void setMayStart(bool mayStart) { (void)mayStart; }
     // Gives up whatever is in flight, so that a fetch under way returns soon; called before quitting.
     virtual void stop() {}
 };

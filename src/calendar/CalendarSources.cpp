@@ -1,6 +1,7 @@
 #include "calendar/CalendarSources.h"
 
 #include "calendar/IcalEvents.h"
+#include "dates/PlainDate.h"
 #include "platform/services/FileWatcher.h"
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
@@ -8,20 +9,30 @@
 #include "store/ReminderQueue.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace calendar {
 
 namespace {
 
 constexpr const char* kSourcesKey = "calendarSources";
-constexpr double kSubscriptionSeconds = 3600.0;
-constexpr double kAccountSeconds = 900.0;
-// Accounts are asked for a little more than the import's week, so a refresh between readings finds it.
-constexpr double kAccountWindowBefore = 86400.0;
-constexpr double kAccountWindowAfter = 15 * 86400.0;
+constexpr const char* kDesktopKey = "calendarReadDesktop";
+constexpr double kMinute = 60.0;
+// In minutes: how often each kind is read when nothing tells of a change.
+constexpr std::uint64_t kAccountMinutes = 1;
+constexpr std::uint64_t kServiceMinutes = 15;
+constexpr std::uint64_t kFileMinutes = 60;
+constexpr double kShortestFeedSeconds = 900.0;
+constexpr double kLongestFeedSeconds = 3600.0;
+// Sources are read for a little more than the import's week, so a refresh between readings finds it.
+constexpr double kWindowBefore = 86400.0;
+constexpr double kWindowAfter = 15 * 86400.0;
 // An unchanged calendar is asked again once what it gave no longer reaches past the coming week.
-constexpr double kAccountWindowNeeded = 8 * 86400.0;
-// How long quitting waits for a reading that was told to stop.
+constexpr double kWindowNeeded = 8 * 86400.0;
+// What one source keeps parsed: well past a week's cap, so the cap is always judged on a full week.
+constexpr std::size_t kMaxKeptOccurrences = 4 * kMaxEventsPerWeek;
+// How long quitting waits for readings that were told to stop.
 constexpr auto kStopWait = std::chrono::seconds(2);
 
 const char* kindName(SourceSpec::Kind k) {
@@ -48,28 +59,66 @@ std::string field(const plist::Dictionary& d, const char* key) {
     return v && v->isString() ? v->asString() : std::string();
 }
 
+plist::Date wallNow() {
+    return plist::Date{
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
+        978307200.0};
+}
+
+bool sameTexts(const std::vector<FetchedCalendar>& a, const std::vector<FetchedCalendar>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].identifier != b[i].identifier || a[i].title != b[i].title || a[i].texts != b[i].texts)
+            return false;
+    return true;
+}
+
+bool sameOccurrences(const std::vector<services::CalendarEvent>& a,
+                     const std::vector<services::CalendarEvent>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].eventIdentifier != b[i].eventIdentifier || a[i].startDate != b[i].startDate ||
+            a[i].title != b[i].title || a[i].notes != b[i].notes ||
+            a[i].calendarIdentifier != b[i].calendarIdentifier)
+            return false;
+    return true;
+}
+
+std::size_t textBytes(const std::vector<FetchedCalendar>& calendars) {
+    std::size_t n = 0;
+    for (const auto& c : calendars)
+        for (const auto& t : c.texts)
+            n += t.size();
+    return n;
+}
+
 } // namespace
+
+// What a reading's thread made of the texts, when they changed.
+struct CalendarSources::Parsed {
+    bool reparsed = false;
+    std::vector<services::CalendarEvent> occurrences;
+    std::vector<services::CalendarInfo> infos;
+    std::string error;                 // the source as a whole could not be read
+    std::vector<std::string> warnings; // parts of it could not
+    std::optional<double> refreshSeconds;
+    bool truncated = false;
+    plist::Date from;
+    plist::Date until;
+};
 
 CalendarSources::CalendarSources(services::Scheduler& scheduler, services::Log& log,
                                  services::PreferencesStore& prefs, PasswordLookup passwords,
-                                 std::string localZone)
+                                 std::string localZone, double tickSeconds)
     : scheduler_(scheduler), log_(log), prefs_(prefs), passwords_(std::move(passwords)),
       localZone_(std::move(localZone)) {
-    thread_ = std::thread([worker = worker_] { work(worker); });
     for (const auto& described : sources())
         states_[described.identifier].described = described;
     for (auto& [id, state] : states_)
         load(state);
-    timers_.push_back(scheduler_.scheduleRepeating(kSubscriptionSeconds, [this] {
-        for (auto& [id, state] : states_)
-            if (state.described.kind != SourceSpec::Kind::caldav && !state.service)
-                load(state);
-    }));
-    timers_.push_back(scheduler_.scheduleRepeating(kAccountSeconds, [this] {
-        for (auto& [id, state] : states_)
-            if (state.described.kind == SourceSpec::Kind::caldav || state.service)
-                load(state);
-    }));
+    timers_.push_back(scheduler_.scheduleRepeating(tickSeconds, [this] { everyMinute(); }));
 }
 
 CalendarSources::~CalendarSources() {
@@ -80,22 +129,32 @@ CalendarSources::~CalendarSources() {
     for (auto& service : services_)
         service->stop();
     std::unique_lock lock(worker_->mutex);
-    worker_->stopping = true;
     worker_->abort = true;
-    worker_->wake.notify_all();
-    if (worker_->finished.wait_for(lock, kStopWait, [this] { return worker_->done; })) {
-        lock.unlock();
-        thread_.join();
+    if (worker_->finished.wait_for(lock, kStopWait, [this] { return worker_->running == 0; }))
         return;
-    }
-    // A call that does not hear its cancellation keeps the worker: it is left to the end of the process,
+    // A call that does not hear its cancellation keeps its thread: it is left to the end of the process,
     // with the service it is inside.
     worker_->abandoned = true;
     lock.unlock();
     log_.line("Calendar reading did not stop in time; Dorvane quits without it.");
-    thread_.detach();
     for (auto& service : services_)
         (void)service.release();
+}
+
+void CalendarSources::everyMinute() {
+    ++ticks_;
+    for (auto& [id, state] : states_) {
+        std::uint64_t every = kFileMinutes;
+        if (state.service)
+            every = kServiceMinutes;
+        else if (state.described.kind == SourceSpec::Kind::caldav)
+            every = kAccountMinutes;
+        else if (state.described.kind == SourceSpec::Kind::subscription && state.refreshSeconds)
+            every = static_cast<std::uint64_t>(
+                std::clamp(*state.refreshSeconds, kShortestFeedSeconds, kLongestFeedSeconds) / kMinute);
+        if (ticks_ - state.lastTick >= every)
+            load(state);
+    }
 }
 
 std::vector<SourceSpec> CalendarSources::sources() const {
@@ -151,12 +210,15 @@ void CalendarSources::watchFiles() {
     watcher_->watch(paths);
 }
 
-void CalendarSources::addService(std::unique_ptr<CalendarService> service) {
-    State& state = states_["service " + service->name()];
-    state.described = {SourceSpec::Kind::file, "service " + service->name(), service->name(), {}};
+std::string CalendarSources::addServiceState(std::unique_ptr<CalendarService> service,
+                                             const std::string& title) {
+    const std::string id = "service " + service->name();
+    State& state = states_[id];
+    state = State{};
+    state.described = {SourceSpec::Kind::file, id, title.empty() ? service->name() : title, {}};
     state.service = service.get();
     std::weak_ptr<bool> alive = alive_;
-    service->watch([this, alive, id = state.described.identifier] {
+    service->watch([this, alive, id] {
         scheduler_.post([this, alive, id] {
             if (!alive.expired())
                 reload(id);
@@ -164,6 +226,52 @@ void CalendarSources::addService(std::unique_ptr<CalendarService> service) {
     });
     services_.push_back(std::move(service));
     load(state);
+    return id;
+}
+
+void CalendarSources::addService(std::unique_ptr<CalendarService> service) {
+    addServiceState(std::move(service), {});
+}
+
+void CalendarSources::setDesktopService(std::string title, ServiceMaker make) {
+    desktopTitle_ = std::move(title);
+    makeDesktop_ = std::move(make);
+    if (desktopServiceEnabled())
+        setDesktopServiceEnabled(true);
+}
+
+bool CalendarSources::desktopServiceEnabled() const {
+    return prefs_.boolValue(kDesktopKey);
+}
+
+std::string CalendarSources::setDesktopServiceEnabled(bool on) {
+    const bool chosenNow = on && !desktopServiceEnabled();
+    if (on != desktopServiceEnabled()) {
+        prefs_.set(kDesktopKey, on);
+        prefs_.flush();
+    }
+    if (!on) {
+        if (auto it = states_.find(desktopId_); it != states_.end()) {
+            it->second.service->stop(); // it stays until the sources go: a reading may still be inside it
+            states_.erase(it);
+            if (changed_)
+                changed_();
+        }
+        desktopId_.clear();
+        return {};
+    }
+    if (!desktopId_.empty() || !makeDesktop_)
+        return desktopId_;
+    std::string problem;
+    std::unique_ptr<CalendarService> service = makeDesktop_(problem);
+    if (!service) {
+        log_.line(desktopTitle_ + " are not read: " + problem);
+        return {};
+    }
+    // Started only by the user's own choice, never by Dorvane's start.
+    service->setMayStart(chosenNow);
+    desktopId_ = addServiceState(std::move(service), desktopTitle_);
+    return desktopId_;
 }
 
 std::string CalendarSources::addSource(SourceSpec source) {
@@ -186,9 +294,24 @@ void CalendarSources::removeSource(const std::string& identifier) {
         changed_();
 }
 
+void CalendarSources::editSource(const std::string& identifier, const std::string& location,
+                                 const std::string& user) {
+    const auto it = states_.find(identifier);
+    if (it == states_.end() || it->second.service)
+        return;
+    State& state = it->second;
+    const SourceSpec described{state.described.kind, identifier, location, user};
+    state = State{};
+    state.described = described;
+    store();
+    load(state);
+}
+
 void CalendarSources::reload(const std::string& identifier) {
-    if (auto it = states_.find(identifier); it != states_.end())
+    if (auto it = states_.find(identifier); it != states_.end()) {
+        it->second.password.reset(); // its password may just have changed
         load(it->second);
+    }
 }
 
 void CalendarSources::reloadAll() {
@@ -201,7 +324,52 @@ std::string CalendarSources::lastError(const std::string& identifier) const {
     return it == states_.end() ? std::string() : it->second.error;
 }
 
+CalendarSources::Status CalendarSources::status(const std::string& identifier) const {
+    Status s;
+    const auto it = states_.find(identifier);
+    if (it == states_.end())
+        return s;
+    const State& state = it->second;
+    s.error = state.error;
+    s.read = state.lastRead;
+    s.reading = state.loading;
+    if (state.occurrences) {
+        const plist::Date now = wallNow();
+        const plist::Date weekEnd{now.secondsSince2001 + 7 * 86400.0};
+        s.events = static_cast<std::size_t>(
+            std::count_if(state.occurrences->begin(), state.occurrences->end(),
+                          [&](const auto& e) { return !(e.startDate < now) && e.startDate < weekEnd; }));
+        s.events = std::min(s.events, kMaxEventsPerWeek);
+    }
+    return s;
+}
+
+std::string CalendarSources::sourceName(const std::string& identifier) const {
+    const auto it = states_.find(identifier);
+    return it == states_.end() ? identifier : it->second.described.location;
+}
+
+void CalendarSources::spawn(std::function<void()> job) {
+    {
+        std::lock_guard lock(worker_->mutex);
+        ++worker_->running;
+    }
+    std::thread([worker = worker_, job = std::move(job)] {
+        job();
+        std::lock_guard lock(worker->mutex);
+        --worker->running;
+        worker->finished.notify_all();
+    }).detach();
+}
+
+void CalendarSources::postBack(Worker& worker, services::Scheduler& scheduler, std::function<void()> work) {
+    std::lock_guard lock(worker.mutex);
+    if (!worker.abandoned)
+        scheduler.post(std::move(work));
+}
+
 void CalendarSources::load(State& state) {
+    state.lastTick = ticks_;
     if (state.loading) {
         state.again = true; // what it is reading may already be old
         return;
@@ -210,61 +378,135 @@ void CalendarSources::load(State& state) {
     const SourceSpec described = state.described;
     std::weak_ptr<bool> alive = alive_;
     CalendarService* service = state.service;
-    auto start = [this, alive, described, previous = state.calendars, service](std::string password) mutable {
+    auto start = [this, alive, described, previous = state.calendars, parsedUntil = state.parsedUntil,
+                  home = state.home, service](std::string password) mutable {
         if (alive.expired())
             return;
-        const double now =
-            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
-            978307200.0;
-        const plist::Date from{now - kAccountWindowBefore};
-        const plist::Date to{now + kAccountWindowAfter};
-        const plist::Date neededUntil{now + kAccountWindowNeeded};
-        enqueue([this, worker = worker_, alive, described, password = std::move(password), from, to,
-                 neededUntil, previous = std::move(previous), service, &scheduler = scheduler_] {
-            Fetched result =
-                service ? service->fetch(from, to, worker->abort)
-                        : fetchSource(described, password, from, to, worker->abort, previous, neededUntil);
+        const plist::Date now = wallNow();
+        const plist::Date from{now.secondsSince2001 - kWindowBefore};
+        const plist::Date to{now.secondsSince2001 + kWindowAfter};
+        const plist::Date neededUntil{now.secondsSince2001 + kWindowNeeded};
+        spawn([this, worker = worker_, alive, described, password = std::move(password), from, to,
+               neededUntil, previous = std::move(previous), parsedUntil, home = std::move(home), service,
+               zone = localZone_, &scheduler = scheduler_]() mutable {
+            static const std::vector<FetchedCalendar> nothing;
+            Fetched result = service ? service->fetch(from, to, worker->abort)
+                                     : fetchSource(described, password, from, to, worker->abort,
+                                                   previous ? *previous : nothing, neededUntil, &home);
+            auto parsed = std::make_shared<Parsed>();
+            if (result.error.empty() &&
+                !(previous && sameTexts(*previous, result.calendars) && !(parsedUntil < neededUntil))) {
+                std::lock_guard parsing(worker->parsing);
+                parsed->reparsed = true;
+                parsed->from = from;
+                parsed->until = to;
+                const bool single = !service && described.kind != SourceSpec::Kind::caldav;
+                for (const auto& c : result.calendars) {
+                    std::string title = c.title;
+                    for (const auto& text : c.texts) {
+                        if (worker->abort)
+                            break;
+                        IcalEvents r = icalEventsBetween(text, from, to, c.identifier, zone);
+                        if (!r.error.empty()) {
+                            if (single)
+                                parsed->error = r.error;
+                            else
+                                parsed->warnings.push_back(c.title + ": " + r.error);
+                            continue;
+                        }
+                        if (single && !r.calendarName.empty())
+                            title = r.calendarName;
+                        if (r.refreshSeconds &&
+                            (!parsed->refreshSeconds || *r.refreshSeconds < *parsed->refreshSeconds))
+                            parsed->refreshSeconds = r.refreshSeconds;
+                        for (auto& e : r.events) {
+                            e.sourceIdentifier = described.identifier;
+                            parsed->occurrences.push_back(std::move(e));
+                        }
+                    }
+                    parsed->infos.push_back({c.identifier, title, c.sourceName});
+                }
+                std::stable_sort(parsed->occurrences.begin(), parsed->occurrences.end(),
+                                 [](const auto& a, const auto& b) { return a.startDate < b.startDate; });
+                if (parsed->occurrences.size() > kMaxKeptOccurrences) {
+                    parsed->occurrences.resize(kMaxKeptOccurrences);
+                    parsed->truncated = true;
+                }
+            }
             postBack(*worker, scheduler,
-                     [this, alive, id = described.identifier, result = std::move(result)]() mutable {
+                     [this, alive, id = described.identifier, result = std::move(result), parsed,
+                      home = std::move(home)]() mutable {
                          if (!alive.expired())
-                             loaded(id, std::move(result));
+                             loaded(id, std::move(result), std::move(parsed), std::move(home));
                      });
         });
     };
-    if (described.kind == SourceSpec::Kind::caldav && passwords_)
-        passwords_(described, start);
-    else
+    if (described.kind != SourceSpec::Kind::caldav || !passwords_ || service) {
         start({});
+    } else if (state.password) {
+        start(*state.password);
+    } else {
+        std::weak_ptr<bool> alive2 = alive_;
+        passwords_(described, [this, alive2, id = described.identifier, start](std::string password) mutable {
+            if (alive2.expired())
+                return;
+            if (auto it = states_.find(id); it != states_.end() && !password.empty())
+                it->second.password = password;
+            start(std::move(password));
+        });
+    }
 }
 
-void CalendarSources::loaded(const std::string& identifier, Fetched result) {
+void CalendarSources::loaded(const std::string& identifier, Fetched result, std::shared_ptr<Parsed> parsed,
+                             std::string home) {
     const auto it = states_.find(identifier);
     if (it == states_.end())
         return; // removed meanwhile
     State& state = it->second;
     state.loading = false;
-    const bool hadData = !state.calendars.empty();
-    // A new or cleared error is news too: the preferences show each source's error beside it.
-    const bool errorChanged = result.error != state.error;
-    if (!result.error.empty()) {
-        if (result.error != state.error)
-            log_.line("Calendar source " + state.described.location + " could not be read: " + result.error);
-        state.error = std::move(result.error);
-        state.calendars.clear();
+    state.home = std::move(home);
+    std::string error = !result.error.empty() ? result.error : parsed->error;
+    if (error.empty()) {
+        std::size_t others = 0;
+        for (const auto& [id, s] : states_)
+            if (id != identifier && s.calendars)
+                others += textBytes(*s.calendars);
+        if (others + textBytes(result.calendars) > kMaxPassBytes)
+            error = "all calendars together are larger than " + std::to_string(kMaxPassBytes >> 20) + " MB";
+    }
+    bool changed = error != state.error;
+    if (!error.empty()) {
+        if (error != state.error)
+            log_.line("Calendar source " + state.described.location + " could not be read: " + error);
+        changed = changed || (state.occurrences && !state.occurrences->empty());
+        state.error = std::move(error);
+        state.calendars.reset();
+        state.occurrences.reset();
+        state.infos.clear();
+        state.complete = false;
     } else {
         state.error.clear();
-    }
-    for (const auto& w : result.warnings)
-        if (std::find(state.warnings.begin(), state.warnings.end(), w) == state.warnings.end())
-            log_.line("Calendar of " + state.described.location + " could not be read: " + w);
-    state.warnings = std::move(result.warnings);
-    bool changed = errorChanged || hadData != !result.calendars.empty();
-    if (result.error.empty()) {
-        changed = changed || result.calendars.size() != state.calendars.size();
-        for (std::size_t i = 0; !changed && i < result.calendars.size(); ++i)
-            changed = result.calendars[i].texts != state.calendars[i].texts ||
-                      result.calendars[i].title != state.calendars[i].title;
-        state.calendars = std::move(result.calendars);
+        std::vector<std::string> warnings = std::move(result.warnings);
+        warnings.insert(warnings.end(), parsed->warnings.begin(), parsed->warnings.end());
+        for (const auto& w : warnings)
+            if (std::find(state.warnings.begin(), state.warnings.end(), w) == state.warnings.end())
+                log_.line("Calendar of " + state.described.location + " could not be read: " + w);
+        if (parsed->reparsed) {
+            changed = changed || !state.occurrences ||
+                      !sameOccurrences(*state.occurrences, parsed->occurrences) ||
+                      state.infos.size() != parsed->infos.size();
+            state.occurrences =
+                std::make_shared<const std::vector<services::CalendarEvent>>(std::move(parsed->occurrences));
+            state.infos = std::move(parsed->infos);
+            state.parsedFrom = parsed->from;
+            state.parsedUntil = parsed->until;
+            state.truncated = parsed->truncated;
+            state.refreshSeconds = parsed->refreshSeconds;
+            state.complete = warnings.empty();
+        }
+        state.warnings = std::move(warnings);
+        state.calendars = std::make_shared<const std::vector<FetchedCalendar>>(std::move(result.calendars));
+        state.lastRead = wallNow();
     }
     if (std::exchange(state.again, false))
         load(state);
@@ -280,8 +522,9 @@ void CalendarSources::loaded(const std::string& identifier, Fetched result) {
 std::vector<services::CalendarInfo> CalendarSources::calendars() const {
     std::vector<services::CalendarInfo> out;
     for (const auto& [id, state] : states_)
-        for (const auto& c : state.calendars)
-            out.push_back({c.identifier, c.title, c.sourceName.empty() ? state.described.location : c.sourceName});
+        for (const auto& c : state.infos)
+            out.push_back(
+                {c.identifier, c.title, c.sourceName.empty() ? state.described.location : c.sourceName});
     return out;
 }
 
@@ -293,72 +536,48 @@ void CalendarSources::whenIdle(std::function<void()> then) {
 }
 
 void CalendarSources::fetchEvents(plist::Date start, plist::Date end, bool reload,
-                                  std::function<void(std::vector<services::CalendarEvent>)> done) {
+                                  std::function<void(std::vector<services::SourceEvents>)> done) {
     if (reload)
         reloadAll();
     std::weak_ptr<bool> alive = alive_;
-    whenIdle([this, alive, start, end, done = std::move(done)]() mutable {
-        // Copies for the worker: the sources may change while it expands.
-        std::vector<FetchedCalendar> calendars;
-        for (const auto& [id, state] : states_)
-            calendars.insert(calendars.end(), state.calendars.begin(), state.calendars.end());
-        enqueue([this, worker = worker_, alive, start, end, done = std::move(done),
-                 calendars = std::move(calendars), zone = localZone_, &scheduler = scheduler_]() mutable {
-            std::vector<services::CalendarEvent> events;
-            std::vector<std::string> errors;
-            for (const auto& c : calendars)
-                for (const auto& text : c.texts) {
-                    IcalEvents r = icalEventsBetween(text, start, end, c.identifier, zone);
-                    if (!r.error.empty())
-                        errors.push_back(c.title + ": " + r.error);
-                    std::move(r.events.begin(), r.events.end(), std::back_inserter(events));
+    auto answer = [this, alive, start, end, done = std::move(done)]() mutable {
+        if (alive.expired())
+            return;
+        std::vector<services::SourceEvents> all;
+        for (auto& [id, state] : states_) {
+            services::SourceEvents s;
+            s.identifier = id;
+            s.name = state.described.location;
+            s.error = state.error;
+            if (state.occurrences) {
+                for (const auto& e : *state.occurrences) {
+                    if (e.startDate < start || !(e.startDate < end))
+                        continue;
+                    if (s.events.size() < kMaxEventsPerWeek)
+                        s.events.push_back(e);
+                    else
+                        ++s.dropped;
                 }
-            std::stable_sort(events.begin(), events.end(),
-                             [](const auto& a, const auto& b) { return a.startDate < b.startDate; });
-            postBack(*worker, scheduler,
-                     [this, alive, done = std::move(done), events = std::move(events),
-                      errors = std::move(errors)]() mutable {
-                         if (alive.expired())
-                             return;
-                         for (const auto& e : errors)
-                             log_.line("Calendar could not be read: " + e);
-                         done(std::move(events));
-                     });
-        });
-    });
-}
-
-void CalendarSources::enqueue(std::function<void()> job) {
-    {
-        std::lock_guard lock(worker_->mutex);
-        worker_->jobs.push_back(std::move(job));
-    }
-    worker_->wake.notify_one();
-}
-
-void CalendarSources::postBack(Worker& worker, services::Scheduler& scheduler, std::function<void()> work) {
-    std::lock_guard lock(worker.mutex);
-    if (!worker.abandoned)
-        scheduler.post(std::move(work));
-}
-
-void CalendarSources::work(const std::shared_ptr<Worker>& worker) {
-    for (;;) {
-        std::function<void()> job;
-        {
-            std::unique_lock lock(worker->mutex);
-            worker->wake.wait(lock, [&] { return worker->stopping || !worker->jobs.empty(); });
-            if (worker->stopping) {
-                worker->jobs.clear();
-                worker->done = true;
-                worker->finished.notify_all();
-                return;
+                if (state.truncated && !state.occurrences->empty() &&
+                    !(state.occurrences->back().startDate < end))
+                    s.dropped = std::max<std::size_t>(s.dropped, 1);
             }
-            job = std::move(worker->jobs.front());
-            worker->jobs.pop_front();
+            s.complete = state.error.empty() && state.complete && s.dropped == 0 && state.occurrences &&
+                         !(start < state.parsedFrom) && !(state.parsedUntil < end);
+            if (s.dropped && !state.cappedLogged)
+                log_.line("Calendar source " + s.name + " has more than " +
+                          std::to_string(kMaxEventsPerWeek) + " events in the coming week; only the first " +
+                          std::to_string(kMaxEventsPerWeek) + " are imported.");
+            state.cappedLogged = s.dropped != 0;
+            all.push_back(std::move(s));
         }
-        job();
-    }
+        done(std::move(all));
+    };
+    // Always answered later, never inside the call, as the store promises.
+    if (reload && std::any_of(states_.begin(), states_.end(), [](const auto& s) { return s.second.loading; }))
+        whenIdle(std::move(answer));
+    else
+        scheduler_.post(std::move(answer));
 }
 
 } // namespace calendar

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <regex>
 
 namespace calendar {
 
@@ -47,13 +48,32 @@ std::string dateDescription(plist::Date date) {
     return text;
 }
 
-std::string importedUIDStem(const services::CalendarEvent& event) {
+std::string importedUID(const services::CalendarEvent& event) {
     return event.eventIdentifier + "-" +
-           (event.creationDate ? dateDescription(*event.creationDate) : std::string(kAbsentText)) + "-";
+           (event.creationDate ? dateDescription(*event.creationDate) : std::string(kAbsentText)) + "-" +
+           dateDescription(event.startDate) + "-" + event.title;
 }
 
-std::string importedUID(const services::CalendarEvent& event) {
-    return importedUIDStem(event) + dateDescription(event.startDate) + "-" + event.title;
+std::optional<std::string> legacyEventIdentifier(const std::string& uid) {
+    if (uid.rfind("calendar|", 0) == 0)
+        return std::nullopt;
+    // "-<creation>-<start>-" follows the identifier: the first place where two dates (or "(null)" and a
+    // date) stand so.
+    static const std::regex dates(R"(-(\(null\)|\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000)-)"
+                                  R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000-)");
+    std::smatch m;
+    if (!std::regex_search(uid, m, dates) || m.position(0) == 0)
+        return std::nullopt;
+    return uid.substr(0, static_cast<std::size_t>(m.position(0)));
+}
+
+std::string sourceIdentityPrefix(const std::string& sourceIdentifier) {
+    return "calendar|" + sourceIdentifier + "|";
+}
+
+std::string occurrenceIdentity(const services::CalendarEvent& event) {
+    return sourceIdentityPrefix(event.sourceIdentifier) + event.calendarIdentifier + "|" +
+           event.eventIdentifier;
 }
 
 std::string reminderText(const services::CalendarEvent& event) {
@@ -65,7 +85,8 @@ std::string reminderText(const services::CalendarEvent& event) {
 
 std::string importSummary(ImportCounts counts) {
     return "Some weekly events may not appear in the menu because their scheduled time has passed.\n\n" +
-           std::to_string(counts.imported) + " imported, " + std::to_string(counts.updated) + " updated.";
+           std::to_string(counts.imported) + " imported, " + std::to_string(counts.updated) + " updated." +
+           (counts.removed ? " " + std::to_string(counts.removed) + " removed: their events are gone." : "");
 }
 
 } // namespace calendar

@@ -64,10 +64,26 @@ void PreferencesCalendar::setTablesChanged(std::function<void()> handler) {
 
 std::vector<PreferencesCalendar::SourceRow> PreferencesCalendar::sources() const {
     std::vector<SourceRow> rows;
-    for (const SourceSpec& described : sources_.sources())
+    for (const SourceSpec& described : sources_.sources()) {
+        const CalendarSources::Status status = sources_.status(described.identifier);
+        std::string text = status.error;
+        if (text.empty() && status.read)
+            text = "Read" + (timeOfDay_ ? " at " + timeOfDay_(*status.read) : std::string()) + ", " +
+                   std::to_string(status.events) + (status.events == 1 ? " event" : " events") + " this week";
+        else if (text.empty())
+            text = status.reading ? "Reading…" : "Not read yet";
         rows.push_back({described.identifier, rowKind(described.kind), described.location, described.user,
-                        sources_.lastError(described.identifier)});
+                        status.error, text});
+    }
     return rows;
+}
+
+void PreferencesCalendar::setDesktopCalendarsEnabled(bool on) {
+    const std::string id = sources_.desktopServiceIdentifier();
+    const std::string name = id.empty() ? std::string() : sources_.sourceName(id);
+    sources_.setDesktopServiceEnabled(on);
+    if (!on && !id.empty())
+        controls_.sourceRemoved(id, name);
 }
 
 std::string PreferencesCalendar::addSource(SourceKind kind, const std::string& location,
@@ -76,7 +92,9 @@ std::string PreferencesCalendar::addSource(SourceKind kind, const std::string& l
 }
 
 void PreferencesCalendar::removeSource(const std::string& identifier) {
+    const std::string name = sources_.sourceName(identifier);
     sources_.removeSource(identifier);
+    controls_.sourceRemoved(identifier, name);
 }
 
 } // namespace calendar

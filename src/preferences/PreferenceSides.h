@@ -72,7 +72,8 @@ public:
         SourceKind kind = SourceKind::file;
         std::string location;
         std::string user;
-        std::string error; // of the last reading; "" when it read well
+        std::string error;       // of the last reading, in words; "" when it read well
+        std::string status = {}; // the error, or when it last read and how many events it gave
     };
 
     virtual ~PreferenceCalendar() = default;
@@ -92,6 +93,15 @@ public:
     virtual void removeSource(const std::string& identifier) = 0;
     // Reads the source again (once its password is stored).
     virtual void reloadSource(const std::string& identifier) = 0;
+    // A source's new address (and user, for an account), kept under its identifier: its reminders stay
+    // its own.
+    virtual void editSource(const std::string& identifier, const std::string& location,
+                            const std::string& user) = 0;
+    // The desktop's calendars (GNOME's, through evolution-data-server): whether they can be read here,
+    // whether the user reads them, and the user's choice, which alone may start the service.
+    virtual bool desktopCalendarsAvailable() const = 0;
+    virtual bool desktopCalendarsEnabled() const = 0;
+    virtual void setDesktopCalendarsEnabled(bool on) = 0;
 };
 
 // Where calendar import does not exist: nothing to show, and nothing changes.
@@ -109,6 +119,10 @@ public:
     std::string addSource(SourceKind, const std::string&, const std::string&) override { return {}; }
     void removeSource(const std::string&) override {}
     void reloadSource(const std::string&) override {}
+    void editSource(const std::string&, const std::string&, const std::string&) override {}
+    bool desktopCalendarsAvailable() const override { return false; }
+    bool desktopCalendarsEnabled() const override { return false; }
+    void setDesktopCalendarsEnabled(bool) override {}
 };
 
 // The key under which a WebDAV sync server's password is kept in the credential store: the stored user

@@ -120,7 +120,8 @@ public:
     virtual void setEventRows(const std::vector<PreferenceCalendar::EventRow>& rows) = 0;
     struct SourceLine {
         std::string title;
-        std::string error;
+        std::string status; // its error in words, or when it last read and what it gave
+        bool failed = false;
     };
     virtual void setCalendarSources(const std::vector<SourceLine>& lines) = 0;
     virtual int selectedCalendarSource() const = 0; // -1: none
@@ -135,6 +136,12 @@ public:
     };
     using SourceCheck = std::function<std::optional<std::string>(const NewSource&)>;
     virtual std::optional<NewSource> askForCalendarSource(const SourceCheck& check) = 0;
+    // The same dialog for a source in the list, filled with it; its kind stays. An empty password keeps
+    // the stored one.
+    virtual std::optional<NewSource> editCalendarSource(const NewSource& current,
+                                                        const SourceCheck& check) = 0;
+    // The check box of the desktop's calendars.
+    virtual void setDesktopCalendars(bool available, bool on) = 0;
 
     // The welcome sheet, modal on the window; returns once endWelcomeSheet() has been called or the
     // user closed it.

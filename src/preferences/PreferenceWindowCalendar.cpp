@@ -36,10 +36,11 @@ std::string sourceTitle(const PreferenceCalendar::SourceRow& row) {
 } // namespace
 
 std::optional<std::string>
-PreferenceWindowController::sourceProblem(const PreferenceWindowView::NewSource& source) const {
+PreferenceWindowController::sourceProblem(const PreferenceWindowView::NewSource& source,
+                                          const std::string& except) const {
     // Twice the same calendar would import every event twice over.
     for (const auto& row : s_.calendar.sources())
-        if (row.kind == source.kind && row.location == source.location &&
+        if (row.identifier != except && row.kind == source.kind && row.location == source.location &&
             (source.kind != Kind::caldav || row.user == source.user))
             return "\"" + source.location + "\" is already in the list of calendars.";
     switch (source.kind) {
@@ -111,15 +112,47 @@ void PreferenceWindowController::reloadCalendarTab() {
     view_.setEventRows(s_.calendar.eventRows());
     std::vector<PreferenceWindowView::SourceLine> lines;
     for (const auto& row : s_.calendar.sources())
-        lines.push_back({sourceTitle(row), row.error});
+        lines.push_back({sourceTitle(row), row.status.empty() ? row.error : row.status, !row.error.empty()});
     view_.setCalendarSources(lines);
+    view_.setDesktopCalendars(s_.calendar.desktopCalendarsAvailable(), s_.calendar.desktopCalendarsEnabled());
+}
+
+void PreferenceWindowController::desktopCalendarsChanged(bool on) {
+    if (s_.calendar.available())
+        s_.calendar.setDesktopCalendarsEnabled(on);
+    reloadCalendarTab();
+}
+
+void PreferenceWindowController::editCalendarSource() {
+    const int row = view_.selectedCalendarSource();
+    const auto sources = s_.calendar.sources();
+    if (!s_.calendar.available() || row < 0 || static_cast<std::size_t>(row) >= sources.size())
+        return;
+    const PreferenceCalendar::SourceRow current = sources[static_cast<std::size_t>(row)];
+    const std::string identifier = current.identifier;
+    std::optional<PreferenceWindowView::NewSource> edited =
+        view_.editCalendarSource({current.kind, current.location, current.user, {}},
+                                 [this, identifier](const PreferenceWindowView::NewSource& s) {
+                                     return sourceProblem(s, identifier);
+                                 });
+    if (!edited)
+        return;
+    const bool caldav = current.kind == Kind::caldav;
+    if (caldav && !edited->password.empty()) {
+        // Read again once the new password is kept.
+        s_.calendar.editSource(identifier, edited->location, edited->user);
+        keepCalDAVPassword(identifier, edited->password);
+    } else {
+        s_.calendar.editSource(identifier, edited->location, caldav ? edited->user : std::string());
+    }
+    reloadCalendarTab();
 }
 
 void PreferenceWindowController::addCalendarSource() {
     if (!s_.calendar.available())
         return;
-    std::optional<PreferenceWindowView::NewSource> source =
-        view_.askForCalendarSource([this](const PreferenceWindowView::NewSource& s) { return sourceProblem(s); });
+    std::optional<PreferenceWindowView::NewSource> source = view_.askForCalendarSource(
+        [this](const PreferenceWindowView::NewSource& s) { return sourceProblem(s); });
     if (!source)
         return;
     const bool caldav = source->kind == Kind::caldav;
@@ -129,9 +162,14 @@ void PreferenceWindowController::addCalendarSource() {
     if (!caldav || source->password.empty() || identifier.empty())
         return;
     // The account was read at once without its password; it is read again once the password is kept.
+    keepCalDAVPassword(identifier, source->password);
+}
+
+void PreferenceWindowController::keepCalDAVPassword(const std::string& identifier,
+                                                    const std::string& password) {
     std::weak_ptr<bool> alive = alive_;
     s_.credentials.storeSecret(
-        calDAVPasswordKey(identifier), source->password, [this, alive, identifier](bool stored) {
+        calDAVPasswordKey(identifier), password, [this, alive, identifier](bool stored) {
             if (alive.expired())
                 return;
             if (stored) {

@@ -91,6 +91,8 @@ public:
     void calendarReadChanged(const std::string& identifier, bool read);
     void addCalendarSource();
     void removeCalendarSource();
+    void editCalendarSource();
+    void desktopCalendarsChanged(bool on);
     void reloadCalendarTab();
     void showAtLoginChanged();
     // The Sync tab.
@@ -138,7 +140,10 @@ private:
     void fillControls();
     void fillSounds();
     void showImportSummary(const std::string& summary);
-    std::optional<std::string> sourceProblem(const PreferenceWindowView::NewSource& source) const;
+    // except: a source being edited, which may keep its own address.
+    std::optional<std::string> sourceProblem(const PreferenceWindowView::NewSource& source,
+                                             const std::string& except = {}) const;
+    void keepCalDAVPassword(const std::string& identifier, const std::string& password);
     void readPassword();
     void storePassword(const std::string& password);
     void fillSyncControls();

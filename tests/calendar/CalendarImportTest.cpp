@@ -81,6 +81,11 @@ Host host;
 calendar::CalendarImport import;
 }; // namespace
 
+long countIn(const RecordingLog& log, std::string_view fragment) {
+    return std::count_if(log.lines.begin(), log.lines.end(),
+                         [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
+}
+
 std::string summaryOf(long imported, long updated) {
     return calendar::importSummary({imported, updated});
 }
@@ -111,7 +116,7 @@ TEST_F(CalendarImportTest, NewEventsBecomeRegularRemindersAtTheEnd) {
     EXPECT_EQ(text(0), "Calendar: Dentist\n\nBring the card");
     EXPECT_EQ(text(1), "Calendar: Standup");
     EXPECT_EQ(due(0), at(2 * kHour));
-    EXPECT_EQ(uid(1), calendar::importedUID(store.events[1]));
+    EXPECT_EQ(uid(1), "calendar|fake|cal-1|b");
     const store::ReminderEntry e = queue.entry(0);
     EXPECT_EQ(e.type, plist::Value("regular"));
     EXPECT_EQ(e.sendEmail, plist::Value(true));
@@ -128,7 +133,153 @@ TEST_F(CalendarImportTest, ASecondRunCountsEveryEventAsUpdated) {
     importNow();
     EXPECT_EQ(importNow(), summaryOf(0, 2));
     EXPECT_EQ(queue.size(), 2u);
-    EXPECT_TRUE(log.anyContains("Calendar event updates: "));
+    // Each event is logged once when imported, and again only when it changes.
+    EXPECT_EQ(countIn(log, "Imported calendar event: "), 2);
+    EXPECT_FALSE(log.anyContains("Calendar event updates: "));
+    store.events[1].title = "Two, later";
+    importNow();
+    EXPECT_EQ(countIn(log, "Calendar event updates: "), 1);
+}
+
+// Generated feeds stamp each answer anew (DTSTAMP, no CREATED): the stamp is no part of the identity.
+TEST_F(CalendarImportTest, ANewStampAtEveryReadingMakesNoSecondReminder) {
+    store.events = {event("bins", kDay, "Generated: bin collection")};
+    importNow();
+    for (int i = 1; i <= 3; ++i) {
+        clock.advance(kHour);
+        store.events[0].creationDate = at(i * kHour);
+        EXPECT_EQ(importNow(), summaryOf(0, 1));
+    }
+    EXPECT_EQ(queue.size(), 1u);
+}
+
+// Entries imported by an earlier version (the UID with creation and start) are carried over once: the
+// first takes the new identity, the copies its changing stamp made go, and nothing is imported twice.
+TEST_F(CalendarImportTest, EntriesOfTheEarlierIdentityAreCarriedOverOnce) {
+    CalendarEvent e = event("bins@feed", kDay, "Generated: bin collection");
+    store::ReminderEntry old = store::newReminderEntry(at(-kDay));
+    old.dueDate = e.startDate;
+    old.description = calendar::reminderText(e);
+    old.rtf = plist::Data{};
+    for (int i = 0; i < 2; ++i) {
+        CalendarEvent stamped = e;
+        stamped.creationDate = at(-kDay + i * kHour);
+        old.importedUID = calendar::importedUID(stamped);
+        queue.append(old);
+    }
+    store::ReminderEntry mine = store::newReminderEntry(at(-kDay));
+    mine.description = "Mine";
+    mine.importedUID = std::string();
+    queue.append(mine);
+    store.events = {e};
+    EXPECT_EQ(importNow(), summaryOf(0, 1) + " 1 removed: their events are gone.");
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(uid(0), "calendar|fake|cal-1|bins@feed");
+    EXPECT_EQ(text(1), "Mine");
+    EXPECT_EQ(importNow(), summaryOf(0, 1));
+    EXPECT_EQ(queue.size(), 2u);
+}
+
+TEST(ImportedUID, TheEventIdentifierInsideAnEarlierUID) {
+    CalendarEvent e{"Dentist - check-up", std::nullopt,           plist::Date{kNow},
+                    plist::Date{0},       "A-1/20240603T100000Z", "c"};
+    EXPECT_EQ(calendar::legacyEventIdentifier(calendar::importedUID(e)), "A-1/20240603T100000Z");
+    e.creationDate.reset();
+    EXPECT_EQ(calendar::legacyEventIdentifier(calendar::importedUID(e)), "A-1/20240603T100000Z");
+    EXPECT_FALSE(calendar::legacyEventIdentifier("calendar|s|c|A-1"));
+    EXPECT_FALSE(calendar::legacyEventIdentifier("free text - 2024"));
+}
+
+// An event deleted or moved away in a source that answered in full takes its waiting reminder with it,
+// unless the user edited that reminder since the import wrote it; a failed reading removes nothing.
+TEST_F(CalendarImportTest, AReminderWhoseEventIsGoneGoesUnlessEdited) {
+    store.events = {event("a", kHour, "Dentist"), event("b", 2 * kHour, "Gym"), event("c", 3 * kHour, "Call"),
+                    event("d", 4 * kHour, "Fired")};
+    importNow();
+    ASSERT_EQ(queue.size(), 4u);
+    queue.reminderDateTimeFired[3] = at(-10); // a fired entry is history and stays
+    clock.advance(60);
+    const auto all = store.events;
+    store.error = "server not found";
+    store.events.clear();
+    importNow();
+    EXPECT_EQ(queue.size(), 4u) << "a failed reading removes nothing";
+    store.events = {event("c", 3 * kHour, "Call")};
+    store.complete = false;
+    importNow();
+    EXPECT_EQ(queue.size(), 4u) << "nor does a partial one";
+    store.complete = true;
+
+    clock.advance(60);
+    queue.reminderDescriptions[1] = "Gym, bring shoes"; // edited after the import wrote it
+    queue.reminderDateTimeModified[1] = at(120);
+
+    store.error.clear();
+    store.events = {event("c", 3 * kHour, "Call")};
+    EXPECT_EQ(importNow(), summaryOf(0, 1) + " 1 removed: their events are gone.");
+    ASSERT_EQ(queue.size(), 3u);
+    EXPECT_EQ(text(0), "Gym, bring shoes");
+    EXPECT_EQ(text(1), "Calendar: Call");
+    EXPECT_EQ(text(2), "Calendar: Fired");
+    EXPECT_EQ(countIn(log, "Kept the edited reminder \"Gym, bring shoes\""), 1);
+    EXPECT_EQ(uid(0), "") << "now the user's own";
+    clock.advance(60);
+    importNow();
+    EXPECT_EQ(queue.size(), 3u);
+    EXPECT_EQ(countIn(log, "Kept the edited reminder"), 1) << "logged once, not at every reading";
+    EXPECT_TRUE(log.anyContains("Removed the reminder \"Calendar: Dentist\""));
+}
+
+// A series moved by an hour: its occurrences are new ones, the old ones go; never both.
+TEST_F(CalendarImportTest, AMovedSeriesKeepsOneReminderPerOccurrence) {
+    const auto series = [&](double hourOffset) {
+        std::vector<CalendarEvent> list;
+        for (int d = 1; d <= 3; ++d) {
+            CalendarEvent e = event("s", d * kDay + hourOffset * kHour, "Class");
+            e.eventIdentifier = "s/" + calendar::dateDescription(e.startDate);
+            list.push_back(e);
+        }
+        return list;
+    };
+    store.events = series(0);
+    importNow();
+    store.events = series(1);
+    EXPECT_EQ(importNow(), summaryOf(3, 0) + " 3 removed: their events are gone.");
+    ASSERT_EQ(queue.size(), 3u);
+    EXPECT_EQ(due(0), at(kDay + kHour));
+}
+
+TEST_F(CalendarImportTest, TheSummaryNamesASourceThatCouldNotBeRead) {
+    store.events = {event("a", kHour, "Dentist")};
+    importNow();
+    store.error = "wrong user name or password";
+    const std::string summary = importNow();
+    EXPECT_NE(summary.find("Fake calendars could not be read: wrong user name or password."),
+              std::string::npos)
+        << summary;
+    EXPECT_TRUE(summary.ends_with(summaryOf(0, 1).substr(summaryOf(0, 1).rfind("\n\n")))) << summary;
+}
+
+// A source the user removed: asked once, its unedited waiting reminders go; edited and fired ones stay.
+TEST_F(CalendarImportTest, ARemovedSourcesRemindersGoWhenTheUserAgrees) {
+    store.events = {event("a", kHour, "Dentist"), event("b", 2 * kHour, "Gym")};
+    importNow();
+    clock.advance(60);
+    dialogs.answerNext(services::Button::Alternate);
+    import.sourceRemoved("fake", "Fake calendars");
+    EXPECT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(queue.size(), 2u) << "kept when the user says so";
+    importNow(); // added again
+    clock.advance(60);
+    queue.reminderRTFs[1] = plist::Data{1, 2, 3}; // edited: rich text of the user's
+    dialogs.answerNext(services::Button::Default);
+    import.sourceRemoved("fake", "Fake calendars");
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_NE(dialogs.asked[1].title.find("Fake calendars"), std::string::npos);
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(std::as_const(queue.reminderRTFs)[0].asData().size(), 3u);
+    import.sourceRemoved("fake", "Fake calendars");
+    EXPECT_EQ(dialogs.asked.size(), 2u) << "nothing left to ask about";
 }
 
 TEST_F(CalendarImportTest, ImportPutsBackAnEditedEntry) {
@@ -171,13 +322,20 @@ TEST_F(CalendarImportTest, EventsThatStartedWhileTheStoreAnsweredAreSkipped) {
     EXPECT_EQ(text(0), "Calendar: Later");
 }
 
-TEST_F(CalendarImportTest, AnEmptyStoreKeepsTheEarlierList) {
+// A store that could not be read keeps the earlier list (as an empty one once did); one that answered
+// in full with no events has none.
+TEST_F(CalendarImportTest, AFailedReadingKeepsTheEarlierList) {
     store.events = {event("a", kHour, "Dentist")};
     importNow();
     store.events.clear();
+    store.error = "server not found";
     queue.remove(0);
-    EXPECT_EQ(importNow(), summaryOf(1, 0));
+    EXPECT_EQ(importNow(), summaryOf(1, 0).insert(summaryOf(1, 0).rfind("\n\n") + 2,
+                                                  "Fake calendars could not be read: server not found.\n\n"));
     EXPECT_EQ(import.eventRows().size(), 1u);
+    store.error.clear();
+    importNow();
+    EXPECT_EQ(import.eventRows().size(), 0u);
 }
 
 TEST_F(CalendarImportTest, NeverFilledListImportsNothingAndSavesNothing) {
@@ -194,7 +352,7 @@ TEST_F(CalendarImportTest, AMovedOrRenamedEventUpdatesItsWaitingEntry) {
     EXPECT_EQ(importNow(), summaryOf(0, 2));
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(due(0), at(3 * kHour));
-    EXPECT_EQ(uid(0), calendar::importedUID(store.events[0]));
+    EXPECT_EQ(uid(0), "calendar|fake|cal-1|a");
     EXPECT_EQ(text(1), "Calendar: Gym with Sam");
     EXPECT_EQ(importNow(), summaryOf(0, 2));
 }

@@ -52,9 +52,10 @@ class CalendarServersTest : public ::testing::Test, public CalendarRig {
 protected:
     CalendarServersTest() { prefs.set("calendarAccessGranted", true); }
 
-    void makeStore(std::string password) {
+    void makeStore(std::string password, std::string zone = "", double tickSeconds = 60.0) {
         CalendarRig::makeStore([password](const calendar::SourceSpec&,
-                                          std::function<void(std::string)> done) { done(password); });
+                                          std::function<void(std::string)> done) { done(password); },
+                               std::move(zone), tickSeconds);
     }
 
     TemporaryFolder folder;
@@ -123,8 +124,16 @@ TEST_F(CalendarServersTest, CalDavWithAWrongPasswordGivesOneLogLineAndNothing) {
     const std::string id = sources->addSource(
         {calendar::SourceSpec::Kind::caldav, "", "http://127.0.0.1:" + std::to_string(port) + "/", "ana"});
     EXPECT_TRUE(endsWith(importNow(), counts(0, 0)));
-    EXPECT_EQ(sources->lastError(id), "HTTP 401");
-    EXPECT_TRUE(log.anyContains("could not be read: HTTP 401"));
+    EXPECT_EQ(sources->lastError(id), "wrong user name or password");
+    // One line for the failure, however often it is tried again.
+    sources->reload(id);
+    importNow();
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& l) {
+                                return l.find("could not be read: wrong user name or password") !=
+                                       std::string::npos;
+                            }),
+              1);
 }
 
 TEST_F(CalendarServersTest, SubscriptionsAndFilesBrokenOnesLeftOutOthersGoOn) {
@@ -148,9 +157,9 @@ TEST_F(CalendarServersTest, SubscriptionsAndFilesBrokenOnesLeftOutOthersGoOn) {
                             "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/", ""});
     sources->addSource({calendar::SourceSpec::Kind::file, "", (folder / "local.ics").string(), ""});
     EXPECT_TRUE(endsWith(importNow(), counts(2, 0)));
-    EXPECT_EQ(sources->lastError(missing), "HTTP 404");
-    EXPECT_FALSE(sources->lastError(unreachable).empty());
-    EXPECT_TRUE(log.anyContains("Calendar could not be read: "));
+    EXPECT_EQ(sources->lastError(missing), "not found on the server (HTTP 404)");
+    EXPECT_EQ(sources->lastError(unreachable), "server not reachable");
+    EXPECT_TRUE(log.anyContains("/broken.ics could not be read: not a calendar"));
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(std::as_const(queue.reminderDescriptions)[0].asString(), "Calendar: Team lunch");
     EXPECT_EQ(std::as_const(queue.reminderDescriptions)[1].asString(), "Calendar: From a file");
@@ -222,7 +231,9 @@ TEST_F(CalendarServersTest, AWatchedFileThatChangesIsImportedAgain) {
     const std::string id = sources->addSource({calendar::SourceSpec::Kind::file, "", path.string(), ""});
     sources->addSource({calendar::SourceSpec::Kind::subscription, "", "https://127.0.0.1:1/none.ics", ""});
     EXPECT_EQ(watcher.paths, std::vector<std::string>{path.string()}) << "only files are watched";
-    EXPECT_TRUE(endsWith(importNow(), counts(1, 0)));
+    // Merged as it arrives (the import is on), or by the import asked for: one entry either way.
+    importNow();
+    EXPECT_EQ(queue.size(), 1u);
 
     // Saved again by an editor: the notice reads the file again and the waiting entry follows.
     const auto firstDescription = [&] {
@@ -319,7 +330,8 @@ TEST_F(CalendarServersTest, AServiceThatTellsOfAChangeIsReadAgainAtOnce) {
     makeStore("");
     sources->addService(std::move(owned));
     import->start();
-    EXPECT_TRUE(endsWith(importNow(), counts(1, 0)));
+    importNow();
+    EXPECT_EQ(queue.size(), 1u);
     ASSERT_TRUE(service.changed);
     {
         std::lock_guard lock(service.mutex);
@@ -357,4 +369,214 @@ TEST_F(CalendarServersTest, QuittingDoesNotWaitOnAHungServiceReading) {
         EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
         EXPECT_EQ(log.anyContains("did not stop in time"), hang == WatchedService::Hang::deaf);
     }
+}
+
+namespace {
+
+// A CalDAV server on 127.0.0.1 with one calendar of the user's, written to over HTTP as any client would.
+struct CalDavServer {
+    std::unique_ptr<Server> process;
+    std::string account;  // the address the user types
+    std::string calendar; // the collection's address
+    std::string user;
+
+    // PUTs or DELETEs one event; the HTTP status.
+    int change(const std::string& method, const std::string& name, const std::string& text = {}) const {
+        std::vector<std::string> argv = {"curl",           "-s", "-o",   "/dev/null",    "-w", "", "-u",
+                                         user + ":secret", "-X", method, calendar + name};
+        if (method == "PUT")
+            argv.insert(argv.end(), {"-H", "Content-Type: text/calendar", "--data-binary", text});
+        return runProgram(argv);
+    }
+};
+
+CalDavServer startCalDav(const std::string& kind, const std::filesystem::path& folder) {
+    const int port = freeLoopbackPort();
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    CalDavServer s;
+    if (kind == "radicale") {
+        writeCalendar(folder / "radicale" / "collection-root" / "ana" / "work", "Work");
+        s.process = radicaleFor(folder / "radicale", folder / "users", port);
+        s.account = base + "/";
+        s.calendar = base + "/ana/work/";
+        s.user = "ana";
+    } else {
+        // No login of its own (it sits behind a proxy that checks one); its defaults make one calendar.
+        s.process = std::make_unique<Server>(
+            std::vector<std::string>{"xandikos", "--defaults", "-d", (folder / "xandikos").string(), "-l",
+                                     "127.0.0.1", "-p", std::to_string(port)},
+            port);
+        s.account = base + "/";
+        s.calendar = base + "/user/calendars/calendar/";
+        s.user = "user";
+    }
+    return s;
+}
+
+std::vector<std::string> descriptions(const store::ReminderQueue& queue) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < queue.size(); ++i)
+        out.push_back(std::as_const(queue.reminderDescriptions)[i].asString());
+    return out;
+}
+
+class CalDavServersTest : public CalendarServersTest, public ::testing::WithParamInterface<std::string> {};
+
+} // namespace
+
+// Changes on the server arrive at the next check of the calendar's tag (every minute; here every half
+// second), without anyone asking: an event deleted there takes its reminder with it, a renamed one
+// follows, and the reminder the user edited stays as theirs.
+TEST_P(CalDavServersTest, ChangesArriveAtTheTagCheckAndDeletedEventsGo) {
+    const CalDavServer server = startCalDav(GetParam(), folder / "");
+    ASSERT_TRUE(server.process->running()) << GetParam() << " did not start";
+    const std::time_t tomorrow = std::time(nullptr) + 86400;
+    ASSERT_EQ(server.change("PUT", "a.ics", eventText("a-1", tomorrow, "Dentist")), 0);
+    ASSERT_EQ(server.change("PUT", "b.ics", eventText("b-1", tomorrow + 3600, "Gym")), 0);
+    ASSERT_EQ(server.change("PUT", "c.ics", eventText("c-1", tomorrow + 7200, "Call")), 0);
+
+    makeStore("secret", "", 0.5);
+    const std::string id =
+        sources->addSource({calendar::SourceSpec::Kind::caldav, "", server.account, server.user});
+    import->start();
+    ASSERT_TRUE(loop.runUntil([&] { return queue.size() == 3; }, 30)) << sources->lastError(id);
+    EXPECT_EQ(descriptions(queue),
+              (std::vector<std::string>{"Calendar: Dentist", "Calendar: Gym", "Calendar: Call"}));
+    loop.runUntil([] { return false; }, 0.1);
+
+    queue.reminderDescriptions[2] = "Call Sam first"; // edited in Dorvane
+    queue.reminderDateTimeModified[2] = loop.now();
+    ASSERT_EQ(server.change("DELETE", "b.ics"), 0);
+    ASSERT_EQ(server.change("DELETE", "c.ics"), 0);
+    ASSERT_EQ(server.change("PUT", "a.ics", eventText("a-1", tomorrow, "Dentist (Dr. Ray)")), 0);
+    EXPECT_TRUE(loop.runUntil(
+        [&] {
+            return descriptions(queue) ==
+                   std::vector<std::string>{"Calendar: Dentist (Dr. Ray)", "Call Sam first"};
+        },
+        30))
+        << testing::PrintToString(descriptions(queue));
+    EXPECT_EQ(std::as_const(queue.importedUIDs)[1].asString(), "");
+    EXPECT_TRUE(log.anyContains("Kept the edited reminder \"Call Sam first\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CalDavServersTest, ::testing::Values("radicale", "xandikos"));
+
+// One source at a byte a second holds back nobody else: the good feed's event is in the queue while the
+// slow one is still answering, and quitting does not wait for it.
+TEST_F(CalendarServersTest, ASlowSourceDelaysOnlyItself) {
+    const int port = freeLoopbackPort();
+    const int slowPort = freeLoopbackPort();
+    write(folder / "web" / "team.ics", eventText("team-1", std::time(nullptr) + 7200, "Team lunch"));
+    Server http({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+                 (folder / "web").string(), std::to_string(port)},
+                port);
+    Server slow({"python3", std::string(DORVANE_SOURCE_DIR) + "/tests/calendar/slow_feed.py",
+                 std::to_string(slowPort)},
+                slowPort);
+    ASSERT_TRUE(http.running() && slow.running());
+    makeStore("");
+    for (int i = 0; i < 3; ++i)
+        sources->addSource(
+            {calendar::SourceSpec::Kind::subscription, "",
+             "http://127.0.0.1:" + std::to_string(slowPort) + "/slow" + std::to_string(i) + ".ics", ""});
+    sources->addSource({calendar::SourceSpec::Kind::subscription, "",
+                        "http://127.0.0.1:" + std::to_string(port) + "/team.ics", ""});
+    import->start();
+    EXPECT_TRUE(loop.runUntil([&] { return queue.size() == 1; }, 10));
+    EXPECT_EQ(descriptions(queue), std::vector<std::string>{"Calendar: Team lunch"});
+    const auto before = std::chrono::steady_clock::now();
+    import.reset();
+    sources.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+}
+
+// webcal:// tries https first; a feed served over plain http only is read there. An address with a user
+// in it is never sent over plain http.
+TEST_F(CalendarServersTest, WebcalFallsBackToPlainHttpForFeeds) {
+    const int port = freeLoopbackPort();
+    write(folder / "web" / "team.ics", eventText("team-1", std::time(nullptr) + 7200, "Team lunch"));
+    Server http({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+                 (folder / "web").string(), std::to_string(port)},
+                port);
+    ASSERT_TRUE(http.running());
+    makeStore("");
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    sources->addSource({calendar::SourceSpec::Kind::subscription, "", "webcal://" + host + "/team.ics", ""});
+    const std::string withUser = sources->addSource(
+        {calendar::SourceSpec::Kind::subscription, "", "webcal://ana:pw@" + host + "/team.ics", ""});
+    importNow();
+    EXPECT_EQ(descriptions(queue), std::vector<std::string>{"Calendar: Team lunch"});
+    EXPECT_NE(sources->lastError(withUser).find("no secure connection"), std::string::npos)
+        << sources->lastError(withUser);
+    EXPECT_EQ(calendar::plainSubscriptionAddress("webcal://" + host + "/a.ics"), "http://" + host + "/a.ics");
+    EXPECT_EQ(calendar::plainSubscriptionAddress("https://" + host + "/a.ics"), "");
+}
+
+// A feed with 70,000 events this week: the first 2,000 are imported beside what the queue held, the rest
+// left out with one line naming the source, and the import summary says so.
+TEST_F(CalendarServersTest, AHugeFeedIsCappedPerSourceAndWeek) {
+    const std::time_t soon = std::time(nullptr) + 3600;
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dorvane tests//EN\r\n";
+    for (int i = 0; i < 70000; ++i)
+        text += "BEGIN:VEVENT\r\nUID:gen-" + std::to_string(i) +
+                "\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:" + stamp(soon + i * 8) + "\r\nSUMMARY:Generated " +
+                std::to_string(i) + "\r\nEND:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    write(folder / "huge.ics", text);
+    store::ReminderEntry mine = store::newReminderEntry(loop.now());
+    mine.description = "Mine";
+    queue.append(mine);
+    makeStore("");
+    sources->addSource({calendar::SourceSpec::Kind::file, "", (folder / "huge.ics").string(), ""});
+    const std::string summary = importNow(120);
+    EXPECT_EQ(queue.size(), 1u + calendar::kMaxEventsPerWeek);
+    EXPECT_EQ(descriptions(queue)[0], "Mine");
+    EXPECT_NE(summary.find("huge.ics has more events this week than Dorvane imports"), std::string::npos)
+        << summary;
+    importNow(120);
+    EXPECT_EQ(queue.size(), 1u + calendar::kMaxEventsPerWeek) << "nothing removed or added again";
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& l) {
+                                return l.find("huge.ics has more than 2000 events") != std::string::npos;
+                            }),
+              1);
+}
+
+// Feeds are read hourly, sooner where the feed asks for it (REFRESH-INTERVAL, X-PUBLISHED-TTL), but never
+// more often than every 15 minutes; here a minute lasts 20 ms.
+TEST_F(CalendarServersTest, AFeedsOwnRefreshIntervalIsHonouredDownToFifteenMinutes) {
+    const int port = freeLoopbackPort();
+    const std::string event =
+        "BEGIN:VEVENT\r\nUID:f\r\nDTSTART:20240604T080000Z\r\nSUMMARY:F\r\nEND:VEVENT\r\n";
+    const auto feed = [&](const std::string& header) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dorvane tests//EN\r\n" + header + event +
+               "END:VCALENDAR\r\n";
+    };
+    write(folder / "web" / "often.ics", feed("X-PUBLISHED-TTL:PT1M\r\n")); // asks too often: 15 min
+    write(folder / "web" / "daily.ics", feed("REFRESH-INTERVAL;VALUE=DURATION:P1D\r\n")); // longer: hourly
+    write(folder / "web" / "plain.ics", feed(""));
+    const auto serverLog = folder / "http.log";
+    Server http({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+                 (folder / "web").string(), std::to_string(port)},
+                port, serverLog.string());
+    ASSERT_TRUE(http.running());
+    makeStore("", "", 0.02);
+    for (const char* name : {"often", "daily", "plain"})
+        sources->addSource({calendar::SourceSpec::Kind::subscription, "",
+                            "http://127.0.0.1:" + std::to_string(port) + "/" + name + ".ics", ""});
+    // 150 minutes of the sources' time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    loop.runUntil([&] { return std::chrono::steady_clock::now() > until; }, 10);
+    const auto gets = [&](const std::string& name) {
+        std::ifstream in(serverLog);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.find("GET /" + name + ".ics") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    EXPECT_GE(gets("often"), 2 * gets("plain") + 1) << gets("often") << " against " << gets("plain");
+    EXPECT_LE(gets("often"), 11) << "never below 15 minutes";
+    EXPECT_LE(gets("daily"), gets("plain") + 1);
+    EXPECT_GE(gets("plain"), 1);
 }

@@ -21,18 +21,25 @@ public:
 
     std::vector<services::CalendarInfo> calendars() const override { return found; }
     void fetchEvents(plist::Date start, plist::Date end, bool reload,
-                     std::function<void(std::vector<services::CalendarEvent>)> done) override {
+                     std::function<void(std::vector<services::SourceEvents>)> done) override {
         fetches.push_back({start, end, reload});
-        std::vector<services::CalendarEvent> answer;
-        for (const auto& e : events)
-            if (e.startDate >= start && e.startDate < end)
-                answer.push_back(e);
-        scheduler_.post([done = std::move(done), answer = std::move(answer)]() mutable { done(answer); });
+        services::SourceEvents answer{"fake", "Fake calendars", {}, complete && error.empty(), error, 0};
+        for (auto e : events)
+            if (e.startDate >= start && e.startDate < end) {
+                e.sourceIdentifier = "fake";
+                answer.events.push_back(e);
+            }
+        if (!error.empty())
+            answer.events.clear();
+        scheduler_.post([done = std::move(done), answer = std::move(answer)]() mutable { done({answer}); });
     }
     void setChangeHandler(std::function<void()> handler) override { changed = std::move(handler); }
 
     std::vector<services::CalendarInfo> found{{"cal-1", "Work", "Nextcloud"}};
     std::vector<services::CalendarEvent> events;
+    // How the one source answers: in full, or failed with an error (then with no events).
+    bool complete = true;
+    std::string error;
     std::vector<Fetch> fetches;
     std::function<void()> changed;
 

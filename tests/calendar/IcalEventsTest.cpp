@@ -131,3 +131,135 @@ TEST(IcalEvents, AnEventEveryMinuteIsBounded) {
                             "SUMMARY:Busy\r\nEND:VEVENT\r\n"));
     EXPECT_LE(r.events.size(), 1000u);
 }
+
+namespace {
+
+// Outlook and Exchange name their zones themselves and send the rules with them.
+const char* kWestEuropeZone =
+    "BEGIN:VTIMEZONE\r\nTZID:W. Europe Standard Time\r\n"
+    "BEGIN:STANDARD\r\nDTSTART:16010101T030000\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+    "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\n"
+    "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+    "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+
+std::vector<std::string> startsAndIds(const calendar::IcalEvents& r) {
+    std::vector<std::string> got;
+    for (const auto& e : r.events)
+        got.push_back(calendar::dateDescription(e.startDate).substr(5, 11) + " " + e.title + " " +
+                      e.eventIdentifier.substr(e.eventIdentifier.find('/') + 1));
+    return got;
+}
+
+} // namespace
+
+// Overrides and exceptions name their own zone, here one that only the text defines; a user in another
+// zone must still see the occurrence moved once and the cancelled one not at all.
+TEST(IcalEvents, OverridesAndExceptionsInTheTextsOwnZone) {
+    const std::string tz = "TZID=\"W. Europe Standard Time\"";
+    const auto r =
+        read(ics(std::string(kWestEuropeZone) +
+                 "BEGIN:VEVENT\r\nUID:040000008200E00074C5B7101A82E0080000000\r\n"
+                 " 0A0B0C0D0E0F@outlook\r\n"
+                 "DTSTAMP:20240101T000000Z\r\nDTSTART;" +
+                 tz + ":20240603T090000\r\nRRULE:FREQ=DAILY;COUNT=5\r\nEXDATE;" + tz +
+                 ":20240605T090000\r\nSUMMARY:Sync\r\nEND:VEVENT\r\n"
+                 "BEGIN:VEVENT\r\nUID:040000008200E00074C5B7101A82E0080000000\r\n 0A0B0C0D0E0F@outlook\r\n"
+                 "DTSTAMP:20240101T000000Z\r\nRECURRENCE-ID;" +
+                 tz + ":20240606T090000\r\nDTSTART;" + tz +
+                 ":20240606T140000\r\nSUMMARY:Sync (moved)\r\nEND:VEVENT\r\n"),
+             "America/New_York");
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    const std::vector<std::string> want = {
+        "06-03 07:00 Sync 20240603T070000Z", "06-04 07:00 Sync 20240604T070000Z",
+        "06-06 12:00 Sync (moved) 20240606T070000Z", "06-07 07:00 Sync 20240607T070000Z"};
+    EXPECT_EQ(startsAndIds(r), want);
+    ASSERT_FALSE(r.events.empty());
+    EXPECT_EQ(r.events[0].eventIdentifier.substr(0, r.events[0].eventIdentifier.find('/')),
+              "040000008200E00074C5B7101A82E00800000000A0B0C0D0E0F@outlook")
+        << "a folded UID is one UID";
+}
+
+// Wall times that a clock change skips move forward by the change (read with the offset before it); a
+// time it repeats is its first occurrence. The same in the system's zones and in a zone the text defines.
+TEST(IcalEvents, SkippedAndRepeatedWallTimes) {
+    struct Case {
+        const char* zone;
+        const char* local; // the event's DTSTART in that zone
+        plist::Date expected;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "20270328T023000", utc(2027, 3, 28, 1, 30)},        // skipped: 03:30 CEST
+        {"Europe/Berlin", "20271031T023000", utc(2027, 10, 31, 0, 30)},       // repeated: the CEST one
+        {"Europe/Berlin", "20271031T033000", utc(2027, 10, 31, 2, 30)},       // after the fold
+        {"Australia/Lord_Howe", "20271003T021500", utc(2027, 10, 2, 15, 45)}, // skipped half hour
+        {"Australia/Lord_Howe", "20270404T014500", utc(2027, 4, 3, 14, 45)},  // repeated half hour
+        {"America/Sao_Paulo", "20181104T003000", utc(2018, 11, 4, 3, 30)},    // midnight skipped
+        {"America/Sao_Paulo", "20180217T233000", utc(2018, 2, 18, 1, 30)},    // repeated before midnight
+        {"America/Sao_Paulo", "20270315T090000", utc(2027, 3, 15, 12)},       // no changes any more
+        {"W. Europe Standard Time", "20270328T023000", utc(2027, 3, 28, 1, 30)},
+        {"W. Europe Standard Time", "20271031T023000", utc(2027, 10, 31, 0, 30)},
+    };
+    for (const auto& c : cases) {
+        const plist::Date from{c.expected.secondsSince2001 - 3 * 86400.0};
+        const plist::Date to{c.expected.secondsSince2001 + 3 * 86400.0};
+        const std::string zones = std::string(c.zone).rfind("W. ", 0) == 0 ? kWestEuropeZone : "";
+        const auto r = calendar::icalEventsBetween(
+            ics(zones + "BEGIN:VEVENT\r\nUID:gap\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;TZID=" + c.zone +
+                ":" + c.local + "\r\nSUMMARY:Change\r\nEND:VEVENT\r\n"),
+            from, to, "cal", "UTC");
+        ASSERT_EQ(r.events.size(), 1u) << c.zone << " " << c.local;
+        EXPECT_EQ(calendar::dateDescription(r.events[0].startDate), calendar::dateDescription(c.expected))
+            << c.zone << " " << c.local;
+    }
+    // A daily series at 02:30 through the spring change: that day's occurrence at 03:30 local.
+    const auto r =
+        calendar::icalEventsBetween(ics("BEGIN:VEVENT\r\nUID:daily\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;"
+                                        "TZID=Europe/Berlin:20270326T023000\r\n"
+                                        "RRULE:FREQ=DAILY;COUNT=4\r\nSUMMARY:Night\r\nEND:VEVENT\r\n"),
+                                    utc(2027, 3, 25), utc(2027, 4, 1), "cal", "UTC");
+    std::vector<std::string> got;
+    for (const auto& e : r.events)
+        got.push_back(calendar::dateDescription(e.startDate).substr(5, 11));
+    EXPECT_EQ(got, (std::vector<std::string>{"03-26 01:30", "03-27 01:30", "03-28 01:30", "03-29 00:30"}));
+}
+
+TEST(IcalEvents, AFeedsRefreshIntervalAndACutText) {
+    struct Case {
+        const char* header;
+        std::optional<double> seconds;
+    };
+    const Case cases[] = {
+        {"REFRESH-INTERVAL;VALUE=DURATION:PT4H\r\n", 4 * 3600.0},
+        {"X-PUBLISHED-TTL:PT20M\r\n", 20 * 60.0},
+        {"X-PUBLISHED-TTL:P1W\r\nREFRESH-INTERVAL;VALUE=DURATION:P1D\r\n", 86400.0},
+        {"X-PUBLISHED-TTL:soon\r\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto r =
+            read(ics(std::string(c.header) + "BEGIN:VEVENT\r\nUID:r\r\nDTSTART:20240604T080000Z\r\n"
+                                             "SUMMARY:R\r\nEND:VEVENT\r\n"));
+        EXPECT_EQ(r.refreshSeconds, c.seconds) << c.header;
+        EXPECT_EQ(r.events.size(), 1u);
+    }
+    // A text cut short (a dropped connection, a full disk) is an error, never a calendar with fewer
+    // events: fewer events would take reminders away.
+    const std::string whole =
+        ics("BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20240604T080000Z\r\nSUMMARY:A\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:b\r\nDTSTART:20240605T080000Z\r\nSUMMARY:B\r\nEND:VEVENT\r\n");
+    const auto cut = read(whole.substr(0, whole.find("UID:b")));
+    EXPECT_FALSE(cut.error.empty());
+    EXPECT_TRUE(cut.events.empty());
+}
+
+// A date among the exceptions of a timed series takes away that day's occurrence, as calendar
+// applications write and read it (python's recurring-ical-events keeps it: a difference we choose).
+TEST(IcalEvents, ADateExceptionOfATimedSeriesTakesThatDay) {
+    const auto r =
+        read(ics("BEGIN:VEVENT\r\nUID:d\r\nDTSTART;TZID=Europe/Berlin:20240603T093000\r\n"
+                 "RRULE:FREQ=DAILY;COUNT=4\r\nEXDATE;VALUE=DATE:20240605\r\nSUMMARY:D\r\nEND:VEVENT\r\n"));
+    std::vector<std::string> got;
+    for (const auto& e : r.events)
+        got.push_back(calendar::dateDescription(e.startDate).substr(5, 11));
+    EXPECT_EQ(got, (std::vector<std::string>{"06-03 07:30", "06-04 07:30", "06-06 07:30"}));
+}

@@ -37,8 +37,10 @@ protected:
 TEST_F(CalendarTabTest, ShowsTheCalendarsEventsAndSourcesAndReloadsWhenTheyChange) {
     calendar.calendars = {{"cal-1", "Work", "Nextcloud", true}, {"cal-2", "Home", "Nextcloud", false}};
     calendar.events = {{"Dentist", "Mon 6/2/2025 09:30 AM"}};
-    calendar.sourceRows = {{"s1", Kind::caldav, "https://cloud.example.org/dav", "anna", ""},
-                           {"s2", Kind::subscription, "webcal://example.org/h.ics", "", "HTTP 404"}};
+    calendar.sourceRows = {{"s1", Kind::caldav, "https://cloud.example.org/dav", "anna", "",
+                            "Read at 09:12, 4 events this week"},
+                           {"s2", Kind::subscription, "webcal://example.org/h.ics", "",
+                            "wrong user name or password", "wrong user name or password"}};
     controller();
     EXPECT_TRUE(view.calendarAvailable);
     ASSERT_EQ(view.calendarRows.size(), 2u);
@@ -47,19 +49,23 @@ TEST_F(CalendarTabTest, ShowsTheCalendarsEventsAndSourcesAndReloadsWhenTheyChang
     EXPECT_EQ(view.eventRows[0].title, "Dentist");
     ASSERT_EQ(view.sourceLines.size(), 2u);
     EXPECT_EQ(view.sourceLines[0].title, "CalDAV account: anna at https://cloud.example.org/dav");
-    EXPECT_EQ(view.sourceLines[0].error, "");
+    EXPECT_EQ(view.sourceLines[0].status, "Read at 09:12, 4 events this week");
+    EXPECT_FALSE(view.sourceLines[0].failed);
     EXPECT_EQ(view.sourceLines[1].title, "Subscription: webcal://example.org/h.ics");
-    EXPECT_EQ(view.sourceLines[1].error, "HTTP 404");
+    EXPECT_EQ(view.sourceLines[1].status, "wrong user name or password");
+    EXPECT_TRUE(view.sourceLines[1].failed);
 
     controller().calendarReadChanged("cal-2", true);
     EXPECT_TRUE(calendar.calendars[1].read);
 
     calendar.events.push_back({"Standup", "Tue 6/3/2025 10:00 AM"});
     calendar.sourceRows[1].error.clear();
+    calendar.sourceRows[1].status = "Read at 09:13, 0 events this week";
     ASSERT_TRUE(calendar.tablesChanged);
     calendar.tablesChanged();
     EXPECT_EQ(view.eventRows.size(), 2u);
-    EXPECT_EQ(view.sourceLines[1].error, "");
+    EXPECT_EQ(view.sourceLines[1].status, "Read at 09:13, 0 events this week");
+    EXPECT_FALSE(view.sourceLines[1].failed);
 }
 
 TEST_F(CalendarTabTest, WithoutCalendarImportTheTabIsDisabledAndTheSwitchIsStillStored) {
@@ -150,7 +156,8 @@ TEST_F(CalendarTabTest, ARefusedSourceKeepsTheDialogOpenUntilTheUserCorrectsIt) 
     controller().addCalendarSource();
     EXPECT_EQ(view.sourceDialogs, 1);
     ASSERT_EQ(view.sourceProblems.size(), 2u);
-    EXPECT_NE(view.sourceProblems[0].find("\"example.org/cal.ics\" is not a calendar address"), std::string::npos);
+    EXPECT_NE(view.sourceProblems[0].find("\"example.org/cal.ics\" is not a calendar address"),
+              std::string::npos);
     EXPECT_NE(view.sourceProblems[1].find("encrypted connection"), std::string::npos);
     ASSERT_EQ(calendar.sourceRows.size(), 1u);
     EXPECT_EQ(calendar.sourceRows[0].location, "https://cloud.example.org/dav");
@@ -160,7 +167,8 @@ TEST_F(CalendarTabTest, ARefusedSourceKeepsTheDialogOpenUntilTheUserCorrectsIt) 
                          {Kind::caldav, "https://cloud.example.org/dav", "bob", "pw"}};
     controller().addCalendarSource();
     ASSERT_EQ(view.sourceProblems.size(), 1u);
-    EXPECT_EQ(view.sourceProblems[0], "\"https://cloud.example.org/dav\" is already in the list of calendars.");
+    EXPECT_EQ(view.sourceProblems[0],
+              "\"https://cloud.example.org/dav\" is already in the list of calendars.");
     EXPECT_EQ(calendar.sourceRows.size(), 2u);
     add({Kind::file, file, "", ""});
     add({Kind::file, file, "", ""});
@@ -213,6 +221,55 @@ TEST_F(CalendarTabTest, RemovingASourceForgetsItsPassword) {
     EXPECT_EQ(view.sourceLines.size(), 1u);
     credentials.answer();
     EXPECT_EQ(credentials.secrets.count("caldav:source-1"), 0u);
+}
+
+// Edit… opens the dialog filled with the source; what it saves is checked as a new source is (except
+// against itself), kept under the same identifier, and a new password goes to the keyring.
+TEST_F(CalendarTabTest, EditingASourceKeepsItsIdentifier) {
+    add({Kind::caldav, "https://cloud.example.org/dav", "anna", "pw"});
+    add({Kind::subscription, "https://example.org/a.ics", "", ""});
+    credentials.answer();
+    view.sourceRow = 0;
+    view.typedSources = {{Kind::caldav, "http://cloud.example.org/dav", "anna", ""},
+                         {Kind::caldav, "https://cloud.example.org/dav", "anna.b", ""}};
+    controller().editCalendarSource();
+    ASSERT_EQ(view.sourceProblems.size(), 1u) << "checked as a new source is";
+    ASSERT_EQ(view.editedSources.size(), 1u);
+    EXPECT_EQ(view.editedSources[0].location, "https://cloud.example.org/dav");
+    EXPECT_EQ(view.editedSources[0].user, "anna");
+    EXPECT_EQ(view.editedSources[0].password, "") << "the stored password is never shown";
+    EXPECT_EQ(calendar.sourceRows[0].identifier, "source-1");
+    EXPECT_EQ(calendar.sourceRows[0].user, "anna.b");
+    EXPECT_EQ(credentials.waiting(), 0u) << "an empty password keeps the stored one";
+
+    // Its own address is taken; another source's is refused.
+    view.sourceRow = 1;
+    view.typedSources = {{Kind::subscription, "https://example.org/a.ics", "", ""}};
+    controller().editCalendarSource();
+    EXPECT_TRUE(view.sourceProblems.empty());
+    add({Kind::subscription, "https://example.org/b.ics", "", ""});
+    view.sourceRow = 2;
+    view.typedSources = {{Kind::subscription, "https://example.org/a.ics", "", ""}};
+    controller().editCalendarSource();
+    EXPECT_EQ(view.sourceProblems.size(), 1u);
+    EXPECT_EQ(calendar.sourceRows[2].location, "https://example.org/b.ics");
+    view.sourceRow = 0;
+    view.typedSources = {{Kind::caldav, "https://cloud.example.org/dav", "anna.b", "new-pw"}};
+    controller().editCalendarSource();
+    credentials.answer();
+    EXPECT_EQ(credentials.secrets["caldav:source-1"], "new-pw");
+    EXPECT_EQ(calendar.reloaded.back(), "source-1");
+}
+
+TEST_F(CalendarTabTest, TheGnomeCalendarsBoxIsTheUsersChoice) {
+    controller();
+    EXPECT_TRUE(view.desktopAvailable);
+    EXPECT_FALSE(view.desktopOn) << "off until the user turns it on";
+    controller().desktopCalendarsChanged(true);
+    EXPECT_TRUE(calendar.desktopOn);
+    EXPECT_TRUE(view.desktopOn);
+    controller().desktopCalendarsChanged(false);
+    EXPECT_FALSE(calendar.desktopOn);
 }
 
 } // namespace

@@ -109,6 +109,15 @@ public:
         }
         return std::nullopt;
     }
+    // Editing: the dialog opens filled with the source, then as Add… does.
+    std::optional<NewSource> editCalendarSource(const NewSource& current, const SourceCheck& check) override {
+        editedSources.push_back(current);
+        return askForCalendarSource(check);
+    }
+    void setDesktopCalendars(bool available, bool on) override {
+        desktopAvailable = available;
+        desktopOn = on;
+    }
 
     // Typing as a user would, and pressing a check box.
     void type(Field f, const std::string& t) { texts[f] = t; }
@@ -139,7 +148,10 @@ public:
     std::vector<SourceLine> sourceLines;
     int sourceRow = -1;
     int sourceDialogs = 0;
-    std::vector<NewSource> typedSources;     // what the user tries in the next Add… dialog; none: cancelled
+    std::vector<NewSource> typedSources;  // what the user tries in the next Add… dialog; none: cancelled
+    std::vector<NewSource> editedSources; // what each Edit… dialog opened with
+    bool desktopAvailable = false;
+    bool desktopOn = false;
     std::vector<std::string> sourceProblems; // the reasons the last dialog showed
 };
 
@@ -244,6 +256,17 @@ public:
         std::erase_if(sourceRows, [&](const SourceRow& row) { return row.identifier == identifier; });
     }
     void reloadSource(const std::string& identifier) override { reloaded.push_back(identifier); }
+    void editSource(const std::string& identifier, const std::string& location,
+                    const std::string& user) override {
+        for (SourceRow& row : sourceRows)
+            if (row.identifier == identifier) {
+                row.location = location;
+                row.user = user;
+            }
+    }
+    bool desktopCalendarsAvailable() const override { return desktopAvailable; }
+    bool desktopCalendarsEnabled() const override { return desktopOn; }
+    void setDesktopCalendarsEnabled(bool on) override { desktopOn = on; }
 
     // Ends every import asked for so far with the summary.
     void finishImports(const std::string& summary) {
@@ -254,6 +277,8 @@ public:
 
     bool usable = true;
     bool enabled = false;
+    bool desktopAvailable = true;
+    bool desktopOn = false;
     int imports = 0;
     int added = 0;
     std::vector<CalendarRow> calendars;

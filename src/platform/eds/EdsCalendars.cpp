@@ -124,12 +124,25 @@ std::string parentName(ESourceRegistry* registry, ESource* source) {
 }
 
 // The registry of calendars answers even when nobody serves it, as an empty one: whether the service is
-// there is asked of the bus itself, which starts it when it is installed but not yet running.
-std::string serviceProblem(GCancellable* cancel) {
+// there is asked of the bus itself. Asking to start it activates it when it is installed but not running,
+// which only the user's own choice may do; otherwise only whether it already runs is asked.
+std::string serviceProblem(GCancellable* cancel, bool mayStart) {
     GError* error = nullptr;
     Ref<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, cancel, &error));
     if (!bus)
         return "no session bus: " + takeError(error);
+    if (!mayStart) {
+        GVariant* owned = g_dbus_connection_call_sync(
+            bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "NameHasOwner", g_variant_new("(s)", kRegistryName), G_VARIANT_TYPE("(b)"),
+            G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, cancel, &error);
+        if (!owned)
+            return "not on the session bus: " + takeError(error);
+        gboolean running = FALSE;
+        g_variant_get(owned, "(b)", &running);
+        g_variant_unref(owned);
+        return running ? std::string() : std::string("evolution-data-server is not running");
+    }
     GVariant* reply = g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "StartServiceByName", g_variant_new("(su)", kRegistryName, 0u), G_VARIANT_TYPE("(u)"),
@@ -146,9 +159,9 @@ std::string timeRange(double from, double to) {
 }
 
 calendar::Fetched readAll(plist::Date from, plist::Date to, const std::atomic<bool>& abort,
-                          GCancellable* cancel) {
+                          GCancellable* cancel, bool mayStart) {
     calendar::Fetched f;
-    if (std::string problem = serviceProblem(cancel); !problem.empty()) {
+    if (std::string problem = serviceProblem(cancel, mayStart); !problem.empty()) {
         f.error = std::move(problem);
         return f;
     }
@@ -225,6 +238,7 @@ struct Watch {
     GMainContext* context = g_main_context_new();
     GMainLoop* loop = g_main_loop_new(context, FALSE);
     std::thread thread;
+    std::atomic<bool> mayStart{true}; // whether reading may start the service
 
     std::mutex mutex;
     std::condition_variable finished;
@@ -241,6 +255,8 @@ struct Watch {
     bool sourcesChanged = false;
 
     void run();
+    // Makes the registry and follows it; false when the service does not answer.
+    bool begin();
     void follow(bool renew);
     void settle(bool sources);
     void settled();
@@ -275,6 +291,14 @@ gboolean onRenew(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
+// The service appeared on the bus after Dorvane started (the user's session started it): followed from
+// now on, and read again.
+void onServiceAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+    auto* watch = static_cast<Watch*>(data);
+    if (!watch->registry && watch->begin())
+        watch->settle(true);
+}
+
 gboolean onQuit(gpointer data) {
     g_main_loop_quit(static_cast<GMainLoop*>(data));
     return G_SOURCE_REMOVE;
@@ -295,23 +319,26 @@ double unixNow() {
 // dispatcher, which QT_NO_GLIB turns off, so the service runs a context of its own on this thread.
 void Watch::run() {
     g_main_context_push_thread_default(context);
-    GError* error = nullptr;
-    if (serviceProblem(cancel).empty())
-        registry.reset(e_source_registry_new_sync(cancel, &error));
-    g_clear_error(&error);
-    if (registry && !g_cancellable_is_cancelled(cancel)) {
-        g_signal_connect(registry.get(), "source-added", G_CALLBACK(onSource), this);
-        g_signal_connect(registry.get(), "source-removed", G_CALLBACK(onSource), this);
-        g_signal_connect(registry.get(), "source-enabled", G_CALLBACK(onSource), this);
-        g_signal_connect(registry.get(), "source-disabled", G_CALLBACK(onSource), this);
-        g_signal_connect(registry.get(), "source-changed", G_CALLBACK(onSourceChanged), this);
-        follow(true);
-        GSource* renew = g_timeout_source_new_seconds(3600);
-        attach(renew, context, onRenew, this);
-        g_source_unref(renew);
-        g_main_loop_run(loop);
-        g_signal_handlers_disconnect_by_data(registry.get(), this);
+    guint nameWatch = 0;
+    if (serviceProblem(cancel, mayStart).empty()) {
+        begin();
+    } else if (!mayStart && !g_cancellable_is_cancelled(cancel)) {
+        // Not running, and not to be started by us: heard of once something else starts it. Watching a
+        // name never starts its owner.
+        GError* error = nullptr;
+        Ref<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, cancel, &error));
+        g_clear_error(&error);
+        if (bus)
+            nameWatch =
+                g_bus_watch_name_on_connection(bus.get(), kRegistryName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                               onServiceAppeared, nullptr, this, nullptr);
     }
+    if ((registry || nameWatch) && !g_cancellable_is_cancelled(cancel))
+        g_main_loop_run(loop);
+    if (nameWatch)
+        g_bus_unwatch_name(nameWatch);
+    if (registry)
+        g_signal_handlers_disconnect_by_data(registry.get(), this);
     if (settling) {
         g_source_destroy(settling);
         g_source_unref(settling);
@@ -325,6 +352,24 @@ void Watch::run() {
     std::lock_guard lock(mutex);
     done = true;
     finished.notify_all();
+}
+
+bool Watch::begin() {
+    GError* error = nullptr;
+    registry.reset(e_source_registry_new_sync(cancel, &error));
+    g_clear_error(&error);
+    if (!registry || g_cancellable_is_cancelled(cancel))
+        return false;
+    g_signal_connect(registry.get(), "source-added", G_CALLBACK(onSource), this);
+    g_signal_connect(registry.get(), "source-removed", G_CALLBACK(onSource), this);
+    g_signal_connect(registry.get(), "source-enabled", G_CALLBACK(onSource), this);
+    g_signal_connect(registry.get(), "source-disabled", G_CALLBACK(onSource), this);
+    g_signal_connect(registry.get(), "source-changed", G_CALLBACK(onSourceChanged), this);
+    follow(true);
+    GSource* renew = g_timeout_source_new_seconds(3600);
+    attach(renew, context, onRenew, this);
+    g_source_unref(renew);
+    return true;
 }
 
 // A view on each enabled calendar that tells of changes only, not of what is there already; renewed,
@@ -421,6 +466,10 @@ void EdsCalendars::watch(std::function<void()> changed) {
     watch_->thread = std::thread([watch = watch_] { watch->run(); });
 }
 
+void EdsCalendars::setMayStart(bool mayStart) {
+    watch_->mayStart = mayStart;
+}
+
 void EdsCalendars::stop() {
     {
         std::lock_guard lock(watch_->mutex);
@@ -440,7 +489,7 @@ calendar::Fetched EdsCalendars::fetch(plist::Date from, plist::Date to, const st
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     stallForTests(watch_->cancel);
-    calendar::Fetched f = readAll(from, to, abort, watch_->cancel);
+    calendar::Fetched f = readAll(from, to, abort, watch_->cancel, watch_->mayStart);
     if (g_cancellable_is_cancelled(watch_->cancel))
         f.error = "stopped";
     while (g_main_context_iteration(context, FALSE)) {

@@ -21,6 +21,8 @@ public:
     std::string name() const override { return "evolution-data-server"; }
     calendar::Fetched fetch(plist::Date from, plist::Date to, const std::atomic<bool>& abort) override;
     void watch(std::function<void()> changed) override;
+    // Without, the service is read only while it already runs, and never started.
+    void setMayStart(bool mayStart) override;
     void stop() override;
 
 private:

@@ -20,6 +20,20 @@ struct CalendarEvent {
     std::string eventIdentifier;
     // The calendar it belongs to (CalendarInfo::identifier).
     std::string calendarIdentifier;
+    // The source that calendar was read from (an account, a file, an address, a desktop service).
+    std::string sourceIdentifier = {};
+};
+
+// What one source last gave for the window asked.
+struct SourceEvents {
+    std::string identifier;
+    std::string name; // as the user knows it
+    std::vector<CalendarEvent> events; // by start
+    // The source answered in full: an event that is not among these is gone from it. Never after a
+    // failed, partial or capped reading.
+    bool complete = false;
+    std::string error;       // why its last reading failed, in words; "" when it read well
+    std::size_t dropped = 0; // occurrences left out past the cap
 };
 
 // A calendar the store has found.
@@ -38,11 +52,13 @@ public:
 
     // The calendars found by the last loading of every source.
     virtual std::vector<CalendarInfo> calendars() const = 0;
-    // The occurrences starting at or after start and before end, of every calendar, from what the
-    // sources last gave. With reload, every source is read anew first (an import the user asked for).
+    // The occurrences starting at or after start and before end, source by source, from what each
+    // last gave. With reload, every source is read anew first (an import the user asked for) and the
+    // answer waits for all of them; without, it comes at once from what they last gave.
     virtual void fetchEvents(plist::Date start, plist::Date end, bool reload,
-                             std::function<void(std::vector<CalendarEvent>)> done) = 0;
-    // Called on the main thread whenever a source's calendars or events have changed.
+                             std::function<void(std::vector<SourceEvents>)> done) = 0;
+    // Called on the main thread whenever a source's calendars or events have changed; each source's
+    // answer is told as it arrives, whatever the others are doing.
     virtual void setChangeHandler(std::function<void()> handler) = 0;
 };
 

@@ -7,13 +7,13 @@
 #include "calendar/CalendarPlugin.h"
 
 #include <algorithm>
-#include <dlfcn.h>
-#include <set>
 #include <ctime>
+#include <dlfcn.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <libecal/libecal.h>
 #include <optional>
+#include <set>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -42,13 +42,14 @@ public:
         : bus_({"dbus-daemon", "--config-file=" + (folder / "bus.conf").string(), "--nofork"}) {
         const std::string socket = (folder / "bus").string();
         const auto config = folder / "bus.conf";
-        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                                 "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                 "<busconfig><type>session</type><listen>unix:path="
-                              << socket << "</listen>"
-                              << (withServices ? "<servicedir>/usr/share/dbus-1/services</servicedir>" : "")
-                              << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        std::ofstream(config)
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:path="
+            << socket << "</listen>"
+            << (withServices ? "<servicedir>/usr/share/dbus-1/services</servicedir>" : "")
+            << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
         setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
         running_ = bus_.start([&] { return connects(socket); }, std::chrono::seconds(10));
     }
@@ -98,8 +99,8 @@ public:
             return;
         }
         Ref<ESource> source(e_source_registry_ref_builtin_calendar(registry_.get()));
-        client_.reset(
-            e_cal_client_connect_sync(source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, static_cast<guint32>(-1), nullptr, &error));
+        client_.reset(e_cal_client_connect_sync(source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
+                                                static_cast<guint32>(-1), nullptr, &error));
         if (!client_)
             problem = "calendar: " + failure(error);
     }
@@ -117,8 +118,8 @@ public:
         ASSERT_TRUE(event) << text;
         GError* error = nullptr;
         gchar* uid = nullptr;
-        if (!e_cal_client_create_object_sync(into ? into : client(), event.get(), E_CAL_OPERATION_FLAG_NONE, &uid,
-                                             nullptr, &error))
+        if (!e_cal_client_create_object_sync(into ? into : client(), event.get(), E_CAL_OPERATION_FLAG_NONE,
+                                             &uid, nullptr, &error))
             ADD_FAILURE() << failure(error);
         g_free(uid);
     }
@@ -126,8 +127,14 @@ public:
         Ref<ICalComponent> event(i_cal_component_new_from_string(text.c_str()));
         ASSERT_TRUE(event) << text;
         GError* error = nullptr;
-        if (!e_cal_client_modify_object_sync(client(), event.get(), E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
-                                             nullptr, &error))
+        if (!e_cal_client_modify_object_sync(client(), event.get(), E_CAL_OBJ_MOD_ALL,
+                                             E_CAL_OPERATION_FLAG_NONE, nullptr, &error))
+            ADD_FAILURE() << failure(error);
+    }
+    void remove(const std::string& uid) {
+        GError* error = nullptr;
+        if (!e_cal_client_remove_object_sync(client(), uid.c_str(), nullptr, E_CAL_OBJ_MOD_ALL,
+                                             E_CAL_OPERATION_FLAG_NONE, nullptr, &error))
             ADD_FAILURE() << failure(error);
     }
     // Another calendar on this computer, as the calendar application makes one; its client.
@@ -151,7 +158,8 @@ public:
             ADD_FAILURE() << "the registry does not list " << title;
             return nullptr;
         }
-        otherClients_.emplace_back(e_cal_client_connect_sync(others_.back().get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
+        otherClients_.emplace_back(e_cal_client_connect_sync(others_.back().get(),
+                                                             E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
                                                              static_cast<guint32>(-1), nullptr, &error));
         if (!otherClients_.back())
             ADD_FAILURE() << failure(error);
@@ -168,8 +176,8 @@ public:
     }
     // Events as an imported file brings them: a recurring event with its exceptions together.
     void receive(const std::string& events) {
-        const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dorvane tests//EN\r\n" + events +
-                                 "END:VCALENDAR\r\n";
+        const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dorvane tests//EN\r\n" +
+                                 events + "END:VCALENDAR\r\n";
         Ref<ICalComponent> calendar(i_cal_component_new_from_string(text.c_str()));
         ASSERT_TRUE(calendar) << text;
         GError* error = nullptr;
@@ -212,8 +220,8 @@ struct Day {
 };
 
 std::string event(const std::string& uid, const std::string& body) {
-    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20240101T000000Z\r\nCREATED:20240101T000000Z\r\n" + body +
-           "END:VEVENT\r\n";
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20240101T000000Z\r\nCREATED:20240101T000000Z\r\n" +
+           body + "END:VEVENT\r\n";
 }
 
 class EdsCalendarsTest : public ::testing::Test, public CalendarRig {
@@ -243,7 +251,8 @@ protected:
 
     std::string text(std::size_t i) const { return std::as_const(queue.reminderDescriptions)[i].asString(); }
     std::time_t due(std::size_t i) const {
-        return static_cast<std::time_t>(dates::timeIntervalSince1970(std::as_const(queue.reminderQueue)[i].asDate()));
+        return static_cast<std::time_t>(
+            dates::timeIntervalSince1970(std::as_const(queue.reminderQueue)[i].asDate()));
     }
 
     TemporaryFolder folder;
@@ -265,13 +274,14 @@ TEST_F(EdsCalendarsTest, TheLocalCalendarsEventsBecomeReminders) {
     const Day first{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 
     // A daily stand-up for five days at 10:00 in Berlin, its third one moved to 15:00 and renamed.
-    local.receive(event("standup-1", "DTSTART;TZID=" + tzid + ":" + first.text() + "T100000\r\nDTEND;TZID=" + tzid +
-                                         ":" + first.text() + "T101500\r\nRRULE:FREQ=DAILY;COUNT=5\r\n"
+    local.receive(event("standup-1", "DTSTART;TZID=" + tzid + ":" + first.text() +
+                                         "T100000\r\nDTEND;TZID=" + tzid + ":" + first.text() +
+                                         "T101500\r\nRRULE:FREQ=DAILY;COUNT=5\r\n"
                                          "SUMMARY:Stand-up\r\n") +
                   event("standup-1", "RECURRENCE-ID;TZID=" + tzid + ":" + first.next(2).text() +
-                                           "T100000\r\nDTSTART;TZID=" + tzid + ":" + first.next(2).text() +
-                                           "T150000\r\nDTEND;TZID=" + tzid + ":" + first.next(2).text() +
-                                           "T151500\r\nSUMMARY:Stand-up with the client\r\n"));
+                                         "T100000\r\nDTSTART;TZID=" + tzid + ":" + first.next(2).text() +
+                                         "T150000\r\nDTEND;TZID=" + tzid + ":" + first.next(2).text() +
+                                         "T151500\r\nSUMMARY:Stand-up with the client\r\n"));
     // A day off, all day long.
     local.create(event("holiday-1", "DTSTART;VALUE=DATE:" + first.next(1).text() + "\r\nDTEND;VALUE=DATE:" +
                                         first.next(2).text() + "\r\nSUMMARY:Day off\r\n"));
@@ -281,7 +291,8 @@ TEST_F(EdsCalendarsTest, TheLocalCalendarsEventsBecomeReminders) {
     dialogs.answerNext(services::Button::Default);
     importNow(120);
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_NE(dialogs.asked[0].message.find("(On This Computer)"), std::string::npos) << dialogs.asked[0].message;
+    EXPECT_NE(dialogs.asked[0].message.find("(On This Computer)"), std::string::npos)
+        << dialogs.asked[0].message;
 
     ASSERT_EQ(queue.size(), 6u) << log.lines.size();
     std::map<std::time_t, std::string> got;
@@ -373,6 +384,11 @@ TEST_F(EdsChangesTest, AnEventAddedOrChangedBecomesAReminderWithoutWaitingForThe
     local->modify(eventTomorrow("dentist-1", "Dentist, bring the X-rays"));
     ASSERT_TRUE(loop.runUntil([&] { return queued("Calendar: Dentist, bring the X-rays"); }, 60));
     EXPECT_EQ(queue.size(), 1u);
+
+    // Deleted in the calendar: its reminder, not edited since, goes with it.
+    local->remove("dentist-1");
+    ASSERT_TRUE(loop.runUntil([&] { return queue.size() == 0; }, 60));
+    EXPECT_TRUE(log.anyContains("Removed the reminder \"Calendar: Dentist, bring the X-rays\""));
 }
 
 TEST_F(EdsChangesTest, ACalendarSwitchedOffLeavesTheImport) {
@@ -457,4 +473,88 @@ TEST(CalendarPlugin, AMissingOrWrongPluginIsRefusedWithItsReason) {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libecal-2.0.so\n"
            "leak:libedataserver-1.2.so\nleak:libical\n";
+}
+
+namespace {
+
+// Whether evolution-data-server's registry has an owner on the bus, asked without starting it.
+bool registryRunning() {
+    GError* error = nullptr;
+    Ref<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    if (!bus) {
+        ADD_FAILURE() << failure(error);
+        return false;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", "org.gnome.evolution.dataserver.Sources5"), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    if (!reply) {
+        ADD_FAILURE() << failure(error);
+        return false;
+    }
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned;
+}
+
+} // namespace
+
+// evolution-data-server is installed and could be started on the bus: nothing of it is loaded while
+// the user has not turned GNOME's calendars on, Dorvane's start never starts it even when they are on,
+// and only the user's ticking the box does.
+TEST_F(EdsCalendarsTest, OnlyTheUsersChoiceStartsTheService) {
+    ASSERT_NO_FATAL_FAILURE(startBus(true));
+    prefs.set("calendarAccessGranted", true);
+    int made = 0;
+    const auto maker = [&made](std::string& problem) {
+        ++made;
+        return calendar::loadCalendarService(DORVANE_EDS_PLUGIN, "dorvane_eds_calendars", problem);
+    };
+    CalendarRig::makeStore(nullptr, kZone);
+    sources->setDesktopService("GNOME calendars", maker);
+    importNow();
+    EXPECT_EQ(made, 0) << "not loaded while off";
+    EXPECT_FALSE(registryRunning());
+
+    // On from an earlier run: read only if it runs, and it does not.
+    import.reset();
+    sources.reset();
+    prefs.set("calendarReadDesktop", true);
+    CalendarRig::makeStore(nullptr, kZone);
+    sources->setDesktopService("GNOME calendars", maker);
+    importNow();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(sources->lastError(sources->desktopServiceIdentifier()),
+              "evolution-data-server is not running");
+    EXPECT_FALSE(registryRunning()) << "started by Dorvane's start";
+
+    // Turned off and on again in the preferences: the user's choice, which may start it.
+    sources->setDesktopServiceEnabled(false);
+    const std::string id = sources->setDesktopServiceEnabled(true);
+    ASSERT_FALSE(id.empty());
+    importNow(120);
+    EXPECT_EQ(sources->lastError(id), "");
+    EXPECT_TRUE(registryRunning());
+}
+
+// Turned on in an earlier run and not running at start: nothing is started, and once the session starts
+// the service, its calendars are followed without waiting for the 15-minute poll.
+TEST_F(EdsCalendarsTest, AServiceStartedLaterIsFollowedFromThen) {
+    ASSERT_NO_FATAL_FAILURE(startBus(true));
+    prefs.set("calendarAccessGranted", true);
+    prefs.set("calendarReadDesktop", true);
+    CalendarRig::makeStore(nullptr, kZone);
+    sources->setDesktopService("GNOME calendars", [](std::string& problem) {
+        return calendar::loadCalendarService(DORVANE_EDS_PLUGIN, "dorvane_eds_calendars", problem);
+    });
+    import->start();
+    importNow();
+    ASSERT_FALSE(registryRunning());
+
+    LocalCalendar local; // the calendar application starts it
+    ASSERT_EQ(local.problem, "");
+    local.create(eventTomorrow("later-1", "Started later"));
+    EXPECT_TRUE(loop.runUntil([&] { return queue.size() == 1 && text(0) == "Calendar: Started later"; }, 60));
 }

@@ -114,6 +114,34 @@ void CalendarSourceDialogQt::clear() {
         field->clear();
     problem_->clear();
     problem_->hide();
+    kind_->setEnabled(true);
+    password_->setPlaceholderText({});
+    setWindowTitle(QStringLiteral("Add a Calendar"));
+    buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Add"));
+}
+
+void CalendarSourceDialogQt::edit(const preferences::PreferenceWindowView::NewSource& current) {
+    clear();
+    setWindowTitle(QStringLiteral("Edit the Calendar"));
+    buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Save"));
+    const QString location = QString::fromStdString(current.location);
+    switch (current.kind) {
+    case Kind::file:
+        kind_->setCurrentIndex(0);
+        file_->setText(QFile::decodeName(QByteArray::fromStdString(current.location)));
+        break;
+    case Kind::subscription:
+        kind_->setCurrentIndex(1);
+        address_->setText(location);
+        break;
+    case Kind::caldav:
+        kind_->setCurrentIndex(2);
+        account_->setText(location);
+        user_->setText(QString::fromStdString(current.user));
+        password_->setPlaceholderText(QStringLiteral("unchanged"));
+        break;
+    }
+    kind_->setEnabled(false); // another kind is another source
 }
 
 void CalendarSourceDialogQt::accept() {
@@ -126,7 +154,8 @@ void CalendarSourceDialogQt::accept() {
     problem_->show();
     adjustSize(); // room for the whole reason
     QLineEdit* field = kind_->currentIndex() == 1 ? address_ : kind_->currentIndex() == 2 ? account_ : file_;
-    if (kind_->currentIndex() == 2 && !account_->text().trimmed().isEmpty() && user_->text().trimmed().isEmpty())
+    if (kind_->currentIndex() == 2 && !account_->text().trimmed().isEmpty() &&
+        user_->text().trimmed().isEmpty())
         field = user_;
     field->setFocus();
     field->selectAll();

@@ -22,6 +22,9 @@ public:
 
     // Empties the fields for a new source.
     void clear();
+    // Fills the fields with a source of the list for editing; its kind stays, the password is left empty
+    // (empty keeps the stored one).
+    void edit(const preferences::PreferenceWindowView::NewSource& current);
     void setCheck(preferences::PreferenceWindowView::SourceCheck check) { check_ = std::move(check); }
     preferences::PreferenceWindowView::NewSource source() const;
     void accept() override;

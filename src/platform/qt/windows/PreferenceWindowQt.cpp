@@ -1,7 +1,7 @@
 #include "platform/qt/windows/PreferenceWindowQt.h"
 
-#include "platform/qt/tray/TrayIcons.h"
 #include "platform/qt/system/EntryGuard.h"
+#include "platform/qt/tray/TrayIcons.h"
 #include "platform/qt/windows/CalendarSourceDialogQt.h"
 #include "platform/qt/windows/ModalLoop.h"
 #include "platform/qt/windows/TabBarAccessible.h"
@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFile>
@@ -110,6 +111,11 @@ void PreferenceWindowQt::connectActions() {
     onClick(ui_->importEventsButton, &C::importCalendarEvents);
     onClick(addSource_, &C::addCalendarSource);
     onClick(removeSource_, &C::removeCalendarSource);
+    onClick(editSource_, &C::editCalendarSource);
+    connect(desktopCalendars_, &QCheckBox::clicked, this, [this](bool on) {
+        if (controller_)
+            guarded(log_, "the preferences window", [this, on] { controller_->desktopCalendarsChanged(on); });
+    });
     connect(calendarsList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (!controller_)
             return;
@@ -120,8 +126,10 @@ void PreferenceWindowQt::connectActions() {
             log_.line(e.what());
         }
     });
-    connect(sourcesList_, &QTreeWidget::itemSelectionChanged, this,
-            [this] { removeSource_->setEnabled(!sourcesList_->selectedItems().isEmpty()); });
+    connect(sourcesList_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        removeSource_->setEnabled(!sourcesList_->selectedItems().isEmpty());
+        editSource_->setEnabled(!sourcesList_->selectedItems().isEmpty());
+    });
     onClick(ui_->useiCloudSwitch, &C::useiCloudSwitchChanged);
     onClick(sync_.browse, &C::browseSyncFolder);
     connect(syncStoreGroup_, &QButtonGroup::idClicked, this, [this] { act(&C::syncStoreChanged); });
@@ -543,8 +551,8 @@ void PreferenceWindowQt::addTabSwitchKeys() {
         const int count = ui_->theView->count();
         ui_->theView->setCurrentIndex((ui_->theView->currentIndex() + step + count) % count);
     };
-    const auto bind = [this, turn](QKeySequence::StandardKey standard, std::initializer_list<QKeySequence> more,
-                                   int step) {
+    const auto bind = [this, turn](QKeySequence::StandardKey standard,
+                                   std::initializer_list<QKeySequence> more, int step) {
         QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
         for (const QKeySequence& key : more)
             if (!keys.contains(key))
@@ -554,11 +562,11 @@ void PreferenceWindowQt::addTabSwitchKeys() {
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [turn, step] { turn(step); });
     };
-    bind(QKeySequence::NextChild, {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
-         1);
+    bind(QKeySequence::NextChild,
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
     bind(QKeySequence::PreviousChild,
-         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-          QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
          -1);
 }
 
@@ -577,7 +585,7 @@ void PreferenceWindowQt::buildCalendarTab() {
     sourcesList_ = new QTreeWidget(ui_->calendarTab);
     sourcesList_->setObjectName(QStringLiteral("sourcesList"));
     sourcesList_->setColumnCount(2);
-    sourcesList_->setHeaderLabels({QStringLiteral("Source"), QStringLiteral("Problem")});
+    sourcesList_->setHeaderLabels({QStringLiteral("Source"), QStringLiteral("Status")});
     sourcesList_->setRootIsDecorated(false);
     sourcesList_->setAccessibleName(QStringLiteral("Calendar sources"));
     sourcesList_->setMaximumHeight(sourcesList_->fontMetrics().height() * 7);
@@ -585,16 +593,22 @@ void PreferenceWindowQt::buildCalendarTab() {
     sourcesLabel->setBuddy(sourcesList_);
     auto* sourceButtons = new QHBoxLayout;
     addSource_ = new QPushButton(QStringLiteral("A&dd…"), ui_->calendarTab);
+    editSource_ = new QPushButton(QStringLiteral("C&hange…"), ui_->calendarTab);
     removeSource_ = new QPushButton(QStringLiteral("&Remove"), ui_->calendarTab);
     addSource_->setObjectName(QStringLiteral("addSourceButton"));
     removeSource_->setObjectName(QStringLiteral("removeSourceButton"));
     addSource_->setAccessibleName(QStringLiteral("Add a calendar source"));
+    editSource_->setAccessibleName(QStringLiteral("Change the calendar source"));
     removeSource_->setAccessibleName(QStringLiteral("Remove the calendar source"));
-    for (QPushButton* b : {addSource_, removeSource_}) {
+    for (QPushButton* b : {addSource_, editSource_, removeSource_}) {
         b->setAutoDefault(false);
         sourceButtons->addWidget(b);
     }
     removeSource_->setEnabled(false);
+    editSource_->setEnabled(false);
+    desktopCalendars_ =
+        new QCheckBox(QStringLiteral("Read GNOME's calendars (evol&ution-data-server)"), ui_->calendarTab);
+    desktopCalendars_->setAccessibleName(QStringLiteral("Read GNOME's calendars"));
     sourceButtons->addStretch(1);
     auto* calendarsLabel = new QLabel(QStringLiteral("Ca&lendars Dorvane reads:"), ui_->calendarTab);
     calendarsList_ = new QListWidget(ui_->calendarTab);
@@ -605,6 +619,7 @@ void PreferenceWindowQt::buildCalendarTab() {
     layout->insertWidget(at++, sourcesLabel);
     layout->insertWidget(at++, sourcesList_);
     layout->insertLayout(at++, sourceButtons);
+    layout->insertWidget(at++, desktopCalendars_);
     layout->insertWidget(at++, calendarsLabel);
     layout->insertWidget(at++, calendarsList_);
     // Added after the interface file's controls, they take their places in the Tab order as on screen.
@@ -622,6 +637,12 @@ void PreferenceWindowQt::setCalendarAvailable(bool available) {
                                          sourcesList_, addSource_, calendarsList_})
         w->setEnabled(available);
     removeSource_->setEnabled(available && !sourcesList_->selectedItems().isEmpty());
+    editSource_->setEnabled(available && !sourcesList_->selectedItems().isEmpty());
+}
+
+void PreferenceWindowQt::setDesktopCalendars(bool available, bool on) {
+    desktopCalendars_->setEnabled(available && sourcesList_->isEnabled());
+    desktopCalendars_->setChecked(on);
 }
 
 void PreferenceWindowQt::setCalendarRows(
@@ -653,15 +674,16 @@ void PreferenceWindowQt::setCalendarSources(const std::vector<SourceLine>& lines
     const int selected = selectedCalendarSource();
     sourcesList_->clear();
     for (const SourceLine& line : lines) {
-        auto* item = new QTreeWidgetItem(sourcesList_, {qs(line.title), qs(line.error)});
+        auto* item = new QTreeWidgetItem(sourcesList_, {qs(line.title), qs(line.status)});
         item->setToolTip(0, qs(line.title));
-        item->setToolTip(1, qs(line.error));
-        if (!line.error.empty())
+        item->setToolTip(1, qs(line.status));
+        if (line.failed)
             item->setForeground(1, palette().brush(QPalette::Active, QPalette::Highlight));
     }
     if (selected >= 0 && selected < sourcesList_->topLevelItemCount())
         sourcesList_->setCurrentItem(sourcesList_->topLevelItem(selected));
     removeSource_->setEnabled(sourcesList_->isEnabled() && !sourcesList_->selectedItems().isEmpty());
+    editSource_->setEnabled(removeSource_->isEnabled());
 }
 
 int PreferenceWindowQt::selectedCalendarSource() const {
@@ -677,6 +699,19 @@ PreferenceWindowQt::askForCalendarSource(const SourceCheck& check) {
     sourceDialog_->setCheck({});
     NewSource source = sourceDialog_->source();
     sourceDialog_->clear(); // the password stays in the dialog no longer than needed
+    if (!accepted)
+        return std::nullopt;
+    return source;
+}
+
+std::optional<preferences::PreferenceWindowView::NewSource>
+PreferenceWindowQt::editCalendarSource(const NewSource& current, const SourceCheck& check) {
+    sourceDialog_->edit(current);
+    sourceDialog_->setCheck(check);
+    const bool accepted = runModal(*sourceDialog_, Modal::window) == QDialog::Accepted;
+    sourceDialog_->setCheck({});
+    NewSource source = sourceDialog_->source();
+    sourceDialog_->clear();
     if (!accepted)
         return std::nullopt;
     return source;

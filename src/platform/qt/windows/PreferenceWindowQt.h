@@ -69,6 +69,8 @@ public:
     void setCalendarSources(const std::vector<SourceLine>& lines) override;
     int selectedCalendarSource() const override;
     std::optional<NewSource> askForCalendarSource(const SourceCheck& check) override;
+    std::optional<NewSource> editCalendarSource(const NewSource& current, const SourceCheck& check) override;
+    void setDesktopCalendars(bool available, bool on) override;
 
     // The widgets, for tests and screenshots.
     Ui::PreferenceWindowCalendar& ui() const { return *ui_; }
@@ -77,6 +79,8 @@ public:
     QTreeWidget* sourcesList() const { return sourcesList_; }
     QPushButton* addSourceButton() const { return addSource_; }
     QPushButton* removeSourceButton() const { return removeSource_; }
+    QPushButton* editSourceButton() const { return editSource_; }
+    QCheckBox* desktopCalendarsBox() const { return desktopCalendars_; }
     struct SyncStoreWidgets {
         QRadioButton* folderChoice = nullptr;
         QRadioButton* webdavChoice = nullptr;
@@ -116,6 +120,8 @@ private:
     QTreeWidget* sourcesList_ = nullptr;
     QPushButton* addSource_ = nullptr;
     QPushButton* removeSource_ = nullptr;
+    QPushButton* editSource_ = nullptr;
+    QCheckBox* desktopCalendars_ = nullptr;
     SyncStoreWidgets sync_;
     QButtonGroup* syncStoreGroup_ = nullptr;
     QPushButton* importMac_ = nullptr;

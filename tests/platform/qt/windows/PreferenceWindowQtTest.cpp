@@ -31,8 +31,8 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QStyleFactory>
-#include <QTableWidget>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -91,10 +91,11 @@ void fillCalendar(FakePreferenceCalendar& calendar) {
     calendar.events = {{"Team meeting", "Mon 6/2/2025 09:30 AM"},
                        {"Dentist <b>not bold</b>", "Tue 6/3/2025 02:15 PM"},
                        {"Public holiday", "Thu 6/5/2025 12:00 AM"}};
-    calendar.sourceRows = {{"s1", Kind::caldav, "https://cloud.example.org/remote.php/dav", "anna", ""},
-                           {"s2", Kind::subscription, "webcal://example.org/holidays.ics", "", ""},
-                           {"s3", Kind::file, "/home/anna/old.ics", "",
-                            "The file could not be read: No such file or directory"}};
+    calendar.sourceRows = {{"s1", Kind::caldav, "https://cloud.example.org/remote.php/dav", "anna", "",
+                            "Read at 9:12 AM, 4 events this week"},
+                           {"s2", Kind::subscription, "webcal://example.org/holidays.ics", "", "",
+                            "Read at 8:55 AM, 1 event this week"},
+                           {"s3", Kind::file, "/home/anna/old.ics", "", "cannot be read", "cannot be read"}};
 }
 
 class PreferenceWindowQtTest : public ::testing::Test, protected PreferenceFakes {
@@ -308,8 +309,8 @@ TEST_F(PreferenceWindowQtTest, TheCalendarTabShowsTheImportAndItsSources) {
     EXPECT_EQ(ui.eventsTable->item(1, 1)->text(), QStringLiteral("Tue 6/3/2025 02:15 PM"));
     QTreeWidget* sources = window.sourcesList();
     ASSERT_EQ(sources->topLevelItemCount(), 3);
-    EXPECT_EQ(sources->topLevelItem(2)->text(1),
-              QStringLiteral("The file could not be read: No such file or directory"));
+    EXPECT_EQ(sources->topLevelItem(0)->text(1), QStringLiteral("Read at 9:12 AM, 4 events this week"));
+    EXPECT_EQ(sources->topLevelItem(2)->text(1), QStringLiteral("cannot be read"));
 
     // The import button: the summary as the window's sheet once the sources answered.
     ui.importEventsButton->click();
@@ -372,6 +373,34 @@ TEST_F(PreferenceWindowQtTest, TheCalendarTabShowsTheImportAndItsSources) {
     EXPECT_EQ(calendar.sourceRows.size(), 4u);
     EXPECT_EQ(sources->topLevelItemCount(), 4);
     EXPECT_EQ(calendar.sourceRows[0].identifier, "s2");
+
+    // Change…: the dialog opens filled with the selected source, its kind fixed and no password shown.
+    sources->clearSelection();
+    EXPECT_FALSE(window.editSourceButton()->isEnabled());
+    sources->setCurrentItem(sources->topLevelItem(2)); // bob's account
+    const auto waiting = credentials.waiting();
+    ASSERT_TRUE(window.editSourceButton()->isEnabled());
+    whenSourceDialogShown(window, [](platform::CalendarSourceDialogQt& dialog) {
+        EXPECT_EQ(dialog.kindBox()->currentIndex(), 2);
+        EXPECT_FALSE(dialog.kindBox()->isEnabled());
+        EXPECT_EQ(dialog.accountField()->text(), QStringLiteral("https://dav.example.org/"));
+        EXPECT_EQ(dialog.userField()->text(), QStringLiteral("bob"));
+        EXPECT_TRUE(dialog.passwordField()->text().isEmpty());
+        EXPECT_EQ(dialog.buttons()->button(QDialogButtonBox::Ok)->text(), QStringLiteral("&Save"));
+        if (!screenshotFolder().isEmpty())
+            dialog.grab().save(screenshotFolder() + QStringLiteral("/calendar-source-edit.png"));
+        dialog.userField()->setText(QStringLiteral("robert"));
+        dialog.buttons()->button(QDialogButtonBox::Ok)->click();
+    });
+    window.editSourceButton()->click();
+    EXPECT_EQ(calendar.sourceRows[2].user, "robert");
+    EXPECT_EQ(credentials.waiting(), waiting) << "no password typed: the stored one stays";
+    EXPECT_TRUE(window.sourceDialog().kindBox()->isEnabled()) << "free again for the next Add…";
+
+    // GNOME's calendars: the box is the user's choice.
+    EXPECT_FALSE(window.desktopCalendarsBox()->isChecked());
+    window.desktopCalendarsBox()->click();
+    EXPECT_TRUE(calendar.desktopOn);
 }
 
 TEST_F(PreferenceWindowQtTest, WithoutCalendarImportTheCalendarTabIsDisabled) {
