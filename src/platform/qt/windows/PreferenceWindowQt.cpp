@@ -608,7 +608,6 @@ void PreferenceWindowQt::buildCalendarTab() {
     editSource_->setEnabled(false);
     desktopCalendars_ =
         new QCheckBox(QStringLiteral("Read GNOME's calendars (evol&ution-data-server)"), ui_->calendarTab);
-    desktopCalendars_->setAccessibleName(QStringLiteral("Read GNOME's calendars"));
     sourceButtons->addStretch(1);
     auto* calendarsLabel = new QLabel(QStringLiteral("Ca&lendars Dorvane reads:"), ui_->calendarTab);
     calendarsList_ = new QListWidget(ui_->calendarTab);
@@ -625,8 +624,10 @@ void PreferenceWindowQt::buildCalendarTab() {
     // Added after the interface file's controls, they take their places in the Tab order as on screen.
     QWidget::setTabOrder(ui_->importEventsBox, sourcesList_);
     QWidget::setTabOrder(sourcesList_, addSource_);
-    QWidget::setTabOrder(addSource_, removeSource_);
-    QWidget::setTabOrder(removeSource_, calendarsList_);
+    QWidget::setTabOrder(addSource_, editSource_);
+    QWidget::setTabOrder(editSource_, removeSource_);
+    QWidget::setTabOrder(removeSource_, desktopCalendars_);
+    QWidget::setTabOrder(desktopCalendars_, calendarsList_);
     QWidget::setTabOrder(calendarsList_, ui_->eventsTable);
     sourceDialog_ = new CalendarSourceDialogQt(this);
 }
