@@ -119,7 +119,10 @@ std::string iCloudController::reasonOf(const CloudError& error) const {
 void iCloudController::storeUnavailable(const CloudError& error, const char* state) {
     changeStateTo(state);
     setSyncing(false);
-    setStatusText((error.code == kStoreUnavailable ? "Unavailable: " : "Query Failed: ") + reasonOf(error));
+    std::string text = (error.code == kStoreUnavailable ? "Unavailable: " : "Query Failed: ") + reasonOf(error);
+    if (text != statusText_) // once as it goes away, not at every pass while it stays away
+        s_.log.line(text);
+    setStatusText(std::move(text));
 }
 
 void iCloudController::doSync() {
