@@ -73,8 +73,11 @@ void iCloudController::willUseiCloud() {
     ask("Dorvane will now display and store reminders in " + s_.stores.storeName() + ".",
         "Any existing local reminders will remain on this computer.", "OK", "");
     saveLocal();
+    s_.stores.claim();
     setAccountObject(plist::Value(true), "useiCloud");
     setAccountObject(plist::Value(store::kDistantPast), "ourModificationDateLastSynced");
+    setAccountObject(std::nullopt, "generationLastSynced");
+    setAccountObject(std::nullopt, "deviceLastSynced");
     synchronizeAccount();
     setupForiCloud();
     later(0.1, [this] { askMerge(); });
@@ -88,6 +91,7 @@ void iCloudController::willUseLocal() {
     setAccountObject(plist::Value(false), "useiCloud");
     synchronizeAccount();
     restoreLocal_ = true;
+    resumePasses();
 }
 
 void iCloudController::askMerge() {

@@ -54,6 +54,24 @@ iCloudController::iCloudController(SyncServices services, SyncConfig config)
         deviceId_ = store::UUIDString();
         s_.prefs.set(kDeviceKey, deviceId_);
     }
+    // Whoever asks first (the preferences window while it is made) must find the stored accounts:
+    // an account key made over an empty table would replace every stored one.
+    loadAccounts();
+}
+
+void iCloudController::loadAccounts() {
+    const auto load = [&](const char* key, plist::Dictionary& into) {
+        const plist::Value* v = s_.prefs.find(key);
+        if (v && v->isDictionary()) {
+            into = v->asDictionary();
+        } else {
+            into = plist::Dictionary();
+            s_.prefs.set(key, into);
+        }
+    };
+    load(kAccountKeys, iCloudUserAccountKeys_);
+    load(kAccounts, iCloudUserAccounts_);
+    accountKey_.reset();
 }
 
 iCloudController::~iCloudController() {
@@ -82,18 +100,7 @@ void iCloudController::awakeFromNib() {
 void iCloudController::setupForiCloud() {
     isSyncing_ = false;
     restoreLocal_ = false;
-    const auto load = [&](const char* key, plist::Dictionary& into) {
-        const plist::Value* v = s_.prefs.find(key);
-        if (v && v->isDictionary()) {
-            into = v->asDictionary();
-        } else {
-            into = plist::Dictionary();
-            s_.prefs.set(key, into);
-        }
-    };
-    load(kAccountKeys, iCloudUserAccountKeys_);
-    load(kAccounts, iCloudUserAccounts_);
-    accountKey_.reset();
+    loadAccounts();
     setAccountObject(plist::Value(false), "databaseExists");
     if (!accountObjectForKey("ourModificationDateLastSynced"))
         setAccountObject(plist::Value(store::kDistantPast), "ourModificationDateLastSynced");
@@ -101,6 +108,13 @@ void iCloudController::setupForiCloud() {
     s_.prefs.flush();
     synchronizeAccount();
     setupiCloudForCurrentUbiquityIdentityToken();
+    resumePasses();
+}
+
+void iCloudController::resumePasses() {
+    // Passes run only while the store is in use (or a restore of the local set is due).
+    if (!syncTimer_ && (canUseiCloud() || restoreLocal_))
+        launchSyncTimer(1.0);
 }
 
 void iCloudController::launchSyncTimer(double seconds) {

@@ -126,8 +126,18 @@ public:
     }
 
     std::uint64_t passCount() const { return passes_; }
+    const std::string& deviceId() const { return deviceId_; }
 
 private:
+    enum class Age { same, newer, older, concurrent };
+    void loadAccounts();
+    void resumePasses();
+    Age ageOf(const CloudRecord& record);
+    void putDataAs(CloudRecord record, std::optional<plist::Date> keepDate);
+    void noteConflictCopies(const std::vector<ConflictCopy>& copies);
+    void storeUnavailable(const CloudError& error, const char* state);
+    std::string reasonOf(const CloudError& error) const;
+    void showPendingNotice();
     plist::Dictionary* account();
     void setStatusText(std::string text);
     bool changedSinceSync();
@@ -137,7 +147,6 @@ private:
     void compare(const CloudRecord& record);
     // The chosen store, or none after ending the pass.
     CloudStore* storeOrStop();
-    void mergeConflictCopies(const std::vector<ConflictCopy>& copies);
     void delayedSetData(CloudAnswer answer);
     std::optional<std::filesystem::path> keep(const plist::Data& bytes, const std::string& what,
                                               const std::string& extension);
@@ -173,6 +182,12 @@ private:
         bool leftCut = false;
     };
     std::optional<LastUpload> lastUpload_; // to know our own save when its answer was lost
+    bool offLogged_ = false;
+    bool combineNext_ = false;         // the next download is combined with this queue against kBaseUUIDs
+    std::string ignoredOlder_;         // the older record last logged as ignored
+    std::vector<std::string> otherCopies_; // conflict copies of other computers, logged once
+    std::optional<std::pair<std::string, std::string>> pendingNotice_;
+    int noticePasses_ = 0;
     int damagedWaits_ = 0; // passes left for a damaged record's writer to mend it before we do
     std::string deviceId_;
     std::optional<services::Scheduler::TimerId> syncTimer_;

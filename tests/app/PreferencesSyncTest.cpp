@@ -15,6 +15,8 @@
 #include "sync/iCloudController.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -127,6 +129,34 @@ TEST_F(PreferencesSyncTest, AWebDAVChoiceIsStoredAsSuchAndInvitesInTheServersNam
     ASSERT_FALSE(dialogs.asked.empty());
     EXPECT_EQ(dialogs.asked.front().title, "Would you like to use dav.example.org to store your reminders?");
     EXPECT_FALSE(side.useiCloud());
+}
+
+// "available" never stands above a red failure line: once the chosen folder is away, the text says so.
+TEST_F(PreferencesSyncTest, TheAvailabilityTextNeverStandsAboveAFailure) {
+    sync.setupForiCloud();
+    dialogs.answerNext(services::Button::Alternate); // "Use the sync folder"
+    dialogs.answerNext(services::Button::Default);   // OK
+    side.chooseStore({Kind::folder, folder.path().string(), "", ""});
+    const auto runUntilState = [&](const std::string& prefix) {
+        for (int i = 0; i < 400 && sync.syncState().rfind(prefix, 0) != 0; ++i) {
+            scheduler.advance(0.5);
+            scheduler.runPosted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the store's worker is real
+            scheduler.runPosted();
+        }
+        return sync.syncState().rfind(prefix, 0) == 0;
+    };
+    ASSERT_TRUE(runUntilState("green")) << side.statusText();
+    EXPECT_EQ(side.availabilityText(true),
+              "The sync folder is available, so you can store your reminders in the sync folder.");
+    const std::filesystem::path away = folder.path().string() + ".away";
+    std::filesystem::rename(folder.path(), away);
+    ASSERT_TRUE(runUntilState("red")) << side.statusText();
+    EXPECT_EQ(side.availabilityText(true).find("is available"), std::string::npos) << side.availabilityText(true);
+    EXPECT_NE(side.availabilityText(true).find("cannot use it at the moment"), std::string::npos);
+    EXPECT_EQ(side.statusText().rfind("Unavailable: the sync folder", 0), 0u) << side.statusText();
+    std::filesystem::rename(away, folder.path());
+    ASSERT_TRUE(runUntilState("green")) << side.statusText();
 }
 
 } // namespace

@@ -57,6 +57,17 @@ struct Machine : cloudsync::iCloudControllerDelegate {
         controller.setDataModificationDate();
         return e.uuid.asString();
     }
+    void edit(const std::string& uuid, const std::string& text) {
+        if (auto i = queue.indexOfUUID(uuid)) {
+            queue.reminderDescriptions[*i] = plist::Value(text);
+            queue.reminderDateTimeModified[*i] = plist::Value(clock.now());
+            controller.setDataModificationDate();
+        }
+    }
+    std::string textOf(const std::string& uuid) const {
+        auto i = queue.indexOfUUID(uuid);
+        return i ? queue.reminderDescriptions[*i].asString() : std::string();
+    }
     void remove(const std::string& uuid) {
         if (auto i = queue.indexOfUUID(uuid)) {
             queue.remove(*i);
