@@ -61,7 +61,7 @@
 #include "store/PreferencesFile.h"
 #include "store/SerialWorker.h"
 #include "sync/PreferencesStoreChoice.h"
-#include "sync/iCloudController.h"
+#include "sync/SyncController.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path keptFolder =
         std::filesystem::path(dataHome && *dataHome == '/' ? dataHome : home + "/.local/share") / "dorvane" /
         "kept";
-    cloudsync::iCloudController sync({clock, scheduler, log, dialogs, prefs, syncStores}, {keptFolder});
+    cloudsync::SyncController sync({clock, scheduler, log, dialogs, prefs, syncStores}, {keptFolder});
     workspace.setRefusalHandler([&notices](const QString& path, const QString& reason) {
         // Refused while a reminder fires: told after the tick, never in a loop of its own inside it.
         QTimer::singleShot(0, [&notices, path, reason] {
@@ -346,7 +346,7 @@ int main(int argc, char** argv) {
     });
 
     controller.init();
-    sync.awakeFromNib();
+    sync.start();
 
     // Scripts reach the queue once it is loaded; a command waiting for the name waits for that too.
     app::ScriptingController scripting({controller, editor, clock, prefs, log});

@@ -6,7 +6,7 @@
 
 namespace app {
 
-bool PreferencesSync::iCloudIsOn() const {
+bool PreferencesSync::syncIsOn() const {
     return stores_.identityToken().has_value();
 }
 

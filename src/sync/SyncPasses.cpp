@@ -7,7 +7,7 @@
 #include "store/ReminderQueue.h"
 #include "sync/QueueMerge.h"
 #include "sync/Sha256.h"
-#include "sync/iCloudController.h"
+#include "sync/SyncController.h"
 
 #include <cmath>
 #include <ctime>
@@ -69,13 +69,13 @@ std::optional<plist::Value> checkedDictionary(const plist::Data& asset, std::str
 
 } // namespace
 
-bool iCloudController::changedSinceSync() {
+bool SyncController::changedSinceSync() {
     auto synced = accountObjectForKey(kSyncedChange);
     const plist::Date syncedDate = synced && synced->isDate() ? synced->asDate() : store::kDistantPast;
     return dataModificationDate() != syncedDate;
 }
 
-void iCloudController::markSynced(const CloudRecord& record, plist::Date uploadedChange,
+void SyncController::markSynced(const CloudRecord& record, plist::Date uploadedChange,
                                   const plist::Data* asset) {
     setAccountObject(plist::Value(record.ourModificationDate), "ourModificationDateLastSynced");
     setAccountObject(plist::Value(uploadedChange), kSyncedChange);
@@ -93,7 +93,7 @@ void iCloudController::markSynced(const CloudRecord& record, plist::Date uploade
     synchronizeAccount();
 }
 
-std::optional<std::filesystem::path> iCloudController::keep(const plist::Data& bytes, const std::string& what,
+std::optional<std::filesystem::path> SyncController::keep(const plist::Data& bytes, const std::string& what,
                                                             const std::string& extension) {
     const std::string stem = what + " " + dateText(s_.clock.now());
     std::filesystem::path path = config_.keptFolder / (stem + "." + extension);
@@ -108,7 +108,7 @@ std::optional<std::filesystem::path> iCloudController::keep(const plist::Data& b
     return path;
 }
 
-std::string iCloudController::reasonOf(const CloudError& error) const {
+std::string SyncController::reasonOf(const CloudError& error) const {
     // The numbered text, and the store's own words when they say more: "Query Failed" alone helps nobody.
     const std::string text = errorString(error);
     if (error.description.empty() || error.description == text)
@@ -116,7 +116,7 @@ std::string iCloudController::reasonOf(const CloudError& error) const {
     return text + " (" + error.description + ")";
 }
 
-void iCloudController::storeUnavailable(const CloudError& error, const char* state) {
+void SyncController::storeUnavailable(const CloudError& error, const char* state) {
     changeStateTo(state);
     setSyncing(false);
     std::string text = (error.code == kStoreUnavailable ? "Unavailable: " : "Query Failed: ") + reasonOf(error);
@@ -125,7 +125,7 @@ void iCloudController::storeUnavailable(const CloudError& error, const char* sta
     setStatusText(std::move(text));
 }
 
-void iCloudController::doSync() {
+void SyncController::doSync() {
     ++passes_;
     if (passes_ % 60 == 0)
         s_.log.line("doSync is running on MAIN THREAD");
@@ -163,7 +163,7 @@ void iCloudController::doSync() {
     launchSyncTimer(3.0);
 }
 
-void iCloudController::queryAnswered(CloudAnswer answer) {
+void SyncController::queryAnswered(CloudAnswer answer) {
     if (answer.error && answer.error->code == kStoreUnavailable) {
         storeUnavailable(*answer.error, "red");
         return;
@@ -219,7 +219,7 @@ void iCloudController::queryAnswered(CloudAnswer answer) {
     compare(record);
 }
 
-void iCloudController::ownSaveChecked(const CloudRecord& header, CloudAnswer whole) {
+void SyncController::ownSaveChecked(const CloudRecord& header, CloudAnswer whole) {
     if (whole.error) {
         changeStateTo("red");
         setSyncing(false);
@@ -253,7 +253,7 @@ void iCloudController::ownSaveChecked(const CloudRecord& header, CloudAnswer who
     setSyncing(false);
 }
 
-iCloudController::Age iCloudController::ageOf(const CloudRecord& record) {
+SyncController::Age SyncController::ageOf(const CloudRecord& record) {
     auto synced = accountObjectForKey("ourModificationDateLastSynced");
     const plist::Date S = synced && synced->isDate() ? synced->asDate() : store::kDistantPast;
     const plist::Date R = record.ourModificationDate;
@@ -278,7 +278,7 @@ iCloudController::Age iCloudController::ageOf(const CloudRecord& record) {
     return Age::concurrent;
 }
 
-void iCloudController::compare(const CloudRecord& record) {
+void SyncController::compare(const CloudRecord& record) {
     const Age age = ageOf(record);
     const bool localChanged = changedSinceSync() || !resolvedConflicts_.empty();
     if (age == Age::older) {
@@ -329,7 +329,7 @@ void iCloudController::compare(const CloudRecord& record) {
     }
 }
 
-void iCloudController::noteConflictCopies(const std::vector<ConflictCopy>& copies) {
+void SyncController::noteConflictCopies(const std::vector<ConflictCopy>& copies) {
     // A copy is never read as the record: what it holds came from a save that lost to the record, and
     // its writer still holds it (and combines it through the generations). Ours go at our next save.
     for (const ConflictCopy& copy : copies) {
@@ -346,7 +346,7 @@ void iCloudController::noteConflictCopies(const std::vector<ConflictCopy>& copie
     }
 }
 
-CloudStore* iCloudController::storeOrStop() {
+CloudStore* SyncController::storeOrStop() {
     CloudStore* store = s_.stores.store();
     if (!store) { // chosen away during the pass
         changeStateTo("red");
@@ -355,7 +355,7 @@ CloudStore* iCloudController::storeOrStop() {
     return store;
 }
 
-void iCloudController::putInitialData() {
+void SyncController::putInitialData() {
     s_.log.line("iCloudController: putInitialData");
     CloudStore* store = storeOrStop();
     if (!store)
@@ -429,11 +429,11 @@ void iCloudController::putInitialData() {
     });
 }
 
-void iCloudController::putData(CloudRecord record) {
+void SyncController::putData(CloudRecord record) {
     putDataAs(std::move(record), std::nullopt);
 }
 
-void iCloudController::putDataAs(CloudRecord record, std::optional<plist::Date> keepDate) {
+void SyncController::putDataAs(CloudRecord record, std::optional<plist::Date> keepDate) {
     s_.log.line("iCloudController: putData");
     changeStateTo(mergeTimer_ ? "yellow_merge" : "yellow_upload");
     setStatusText(mergeTimer_ ? "Merging" : "Uploading");
@@ -489,7 +489,7 @@ void iCloudController::putDataAs(CloudRecord record, std::optional<plist::Date> 
                 });
 }
 
-void iCloudController::setData(CloudRecord record) {
+void SyncController::setData(CloudRecord record) {
     s_.log.line("iCloudController: setData");
     changeStateTo("yellow_download");
     setStatusText("Downloading");
@@ -504,7 +504,7 @@ void iCloudController::setData(CloudRecord record) {
     });
 }
 
-void iCloudController::delayedSetData(CloudAnswer answer) {
+void SyncController::delayedSetData(CloudAnswer answer) {
     if (answer.error) {
         if (answer.error->code == kUnknownItem)
             setAccountObject(plist::Value(false), "databaseExists");
@@ -614,7 +614,7 @@ void iCloudController::delayedSetData(CloudAnswer answer) {
         showPendingNotice();
 }
 
-void iCloudController::showPendingNotice() {
+void SyncController::showPendingNotice() {
     if (!pendingNotice_ || isSyncing_)
         return;
     auto notice = std::move(*pendingNotice_);

@@ -171,8 +171,8 @@ TEST_F(FolderStall, APassOnAStalledFolderShowsItUnavailableAndCatchesUpAfterward
     FakeStoreChoice choice;
     choice.chosen = &store;
     choice.token = "stalling";
-    struct Host : cloudsync::iCloudControllerDelegate {
-        bool iCloudControllerGetAlertWindowParent() override { return true; }
+    struct Host : cloudsync::SyncControllerDelegate {
+        bool alertWindowParent() override { return true; }
         void stateChanged(const std::string& s) override { state = s; }
         std::optional<plist::Dictionary> getDataDictionary() override { return store::getDataDictionary(queue, log); }
         bool setDataWithDataDictionary(const plist::Value& d) override {
@@ -184,9 +184,9 @@ TEST_F(FolderStall, APassOnAStalledFolderShowsItUnavailableAndCatchesUpAfterward
         store::ReminderQueue queue;
         std::string state;
     } host;
-    cloudsync::iCloudController sync({loop, loop, log, dialogs, prefs, choice}, {base.path() / "kept"});
+    cloudsync::SyncController sync({loop, loop, log, dialogs, prefs, choice}, {base.path() / "kept"});
     sync.setDelegate(&host);
-    sync.awakeFromNib();
+    sync.start();
     dialogs.answerNext(services::Button::Alternate);
     dialogs.answerNext(services::Button::Default);
     sync.askUseiCloudIfFirstLaunchWithiCloudOn();

@@ -219,7 +219,7 @@ TEST_F(SyncTest, PassesDoNothingWhileATransferIsInFlight) {
 // using it starts the passes, switching to local storage stops them after the restore.
 TEST_F(SyncTest, WithoutAStoreNoPassRunsAndTheStateIsLoggedOnce) {
     a.choice.token.reset();
-    a.controller.awakeFromNib();
+    a.controller.start();
     a.add("Local");
     run(30);
     EXPECT_EQ(a.states, (std::vector<std::string>{"none"}));
@@ -254,10 +254,10 @@ TEST_F(SyncTest, TheStoredAccountIsFoundAgainAfterARestartWhoeverAsksFirst) {
     run(10);
     ASSERT_TRUE(a.controller.usesCloudStore());
     const plist::Value keys = *a.prefs.find("iCloudUserAccountKeys");
-    cloudsync::iCloudController again({clock, scheduler, a.log, a.dialogs, a.prefs, a.choice}, {a.kept.path() / "kept"});
+    cloudsync::SyncController again({clock, scheduler, a.log, a.dialogs, a.prefs, a.choice}, {a.kept.path() / "kept"});
     again.setDelegate(&a);
-    EXPECT_TRUE(again.usesCloudStore()); // asked before awakeFromNib, as the window does
-    again.awakeFromNib();
+    EXPECT_TRUE(again.usesCloudStore()); // asked before start, as the window does
+    again.start();
     again.askUseiCloudIfFirstLaunchWithiCloudOn();
     EXPECT_TRUE(again.usesCloudStore());
     EXPECT_EQ(*a.prefs.find("iCloudUserAccountKeys"), keys);
@@ -266,10 +266,10 @@ TEST_F(SyncTest, TheStoredAccountIsFoundAgainAfterARestartWhoeverAsksFirst) {
 
 TEST_F(SyncTest, ErrorTextsFollowTheirNumbers) {
     using cloudsync::CloudError;
-    EXPECT_EQ(cloudsync::iCloudController::errorString(CloudError{26, "x"}),
+    EXPECT_EQ(cloudsync::SyncController::errorString(CloudError{26, "x"}),
               "The specified zone does not exist on the server ");
-    EXPECT_EQ(cloudsync::iCloudController::errorString(CloudError{29, "its own words"}), "its own words");
-    EXPECT_EQ(cloudsync::iCloudController::errorString(CloudError{9, ""}),
+    EXPECT_EQ(cloudsync::SyncController::errorString(CloudError{29, "its own words"}), "its own words");
+    EXPECT_EQ(cloudsync::SyncController::errorString(CloudError{9, ""}),
               "Not authenticated (writing without being logged in, no user record)");
 }
 
