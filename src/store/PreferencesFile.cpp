@@ -74,6 +74,10 @@ std::optional<std::string> writeStored(const fs::path& file, const Stored& store
         for (const auto& [key, value] : stored)
             entries.push_back({&key, value.get()});
         const plist::Data bytes = plist::writeBinaryDictionary(entries);
+        // The good file stays until one that can be read again replaces it.
+        if (bytes.size() > kMaxStoredFileBytes)
+            return tooLargeToWrite("the settings", bytes.size()) +
+                   "; remove some reminders, or pictures from their notes, so that they can be saved";
         if (IoResult written = writeFileAtomically(target, bytes, 0600); !written.ok)
             return written.error;
     } catch (const std::exception& error) {

@@ -357,7 +357,7 @@ TEST(BinaryPlist, RejectsMalformedInputWithAClearError) {
         {"cycle through a dictionary", RawPlist{{{0xA1, 0x01}, {0xD1, 0x02, 0x00}, {0x51, 'k'}}}.assemble(),
          "contains itself"},
         {"deep nesting", chain(600, 1), "nested deeper than 512"},
-        {"exponential sharing", chain(64, 2), "expands in memory beyond the size limit"},
+        {"exponential sharing", chain(64, 2), "expands to more than"},
         {"absurd string length", RawPlist{{{0x5F, 0x13, 0x7F, 0, 0, 0, 0, 0, 0, 0}}}.assemble(), "runs past"},
         {"absurd UTF-16 length", RawPlist{{{0x6F, 0x12, 0x10, 0, 0, 0}}}.assemble(),
          "more than the file holds"},
