@@ -31,9 +31,13 @@ bool looksLikeBinaryPropertyList(std::span<const std::uint8_t> bytes);
 // four times the file's size.
 class ReadBudget {
 public:
-    // Three times the input's size plus 32 MB (small files may still expand as real files do), at most
+    // Three times the input's size plus 56 MB (a file of many small values, as a queue of 50,000
+    // reminders is, takes about six times its size), at most
     // 800 MB: what the largest file Dorvane reads (kMaxStoredFileBytes) may take.
     static std::uint64_t forInput(std::uint64_t inputBytes);
+    // XML comes only from elsewhere (Dorvane writes binary), and its parser's tree weighs most: three
+    // times the input's size plus 32 MB, with the same ceiling.
+    static std::uint64_t forXmlInput(std::uint64_t inputBytes);
 
     explicit ReadBudget(std::uint64_t bytes) : total_(bytes), left_(bytes) {}
     // False, charging nothing, when the cost does not fit in what is left.

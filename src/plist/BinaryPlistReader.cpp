@@ -17,7 +17,7 @@ constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kTrailerSize = 32;
 constexpr int kMaxDepth = 512;
 constexpr std::uint64_t kMB = std::uint64_t{1} << 20;
-constexpr std::uint64_t kBudgetFloor = 32 * kMB;
+constexpr std::uint64_t kBudgetFloor = 56 * kMB;
 constexpr std::uint64_t kBudgetPerInputByte = 3;
 constexpr std::uint64_t kBudgetCeiling = 800 * kMB;
 constexpr std::uint64_t kValuesFloor = std::uint64_t{16} << 20;
@@ -48,6 +48,13 @@ std::uint64_t ReadBudget::forInput(std::uint64_t inputBytes) {
     if (inputBytes >= kBudgetCeiling / kBudgetPerInputByte)
         return kBudgetCeiling;
     return std::min(kBudgetCeiling, kBudgetFloor + inputBytes * kBudgetPerInputByte);
+}
+
+std::uint64_t ReadBudget::forXmlInput(std::uint64_t inputBytes) {
+    constexpr std::uint64_t kXmlFloor = 32 * kMB;
+    if (inputBytes >= kBudgetCeiling / kBudgetPerInputByte)
+        return kBudgetCeiling;
+    return std::min(kBudgetCeiling, kXmlFloor + inputBytes * kBudgetPerInputByte);
 }
 
 std::uint64_t ReadBudget::valueLimit(std::uint64_t inputBytes) {
@@ -81,9 +88,9 @@ std::uint64_t ReadBudget::arrayCost(std::uint64_t count) {
 }
 
 std::uint64_t ReadBudget::dictionaryCost(std::uint64_t count) {
-    // Entries are appended one by one: the vector may hold twice their number while it grows.
+    // Readers reserve the entries they are about to add.
     return sizeof(Value) + heapBlock(kSharedBlockOverhead + sizeof(Dictionary)) +
-           heapBlock(2 * count * sizeof(Dictionary::Entry)) +
+           heapBlock(count * sizeof(Dictionary::Entry)) +
            (count > 12 ? count * kIndexEntryCost + heapBlock(count * sizeof(void*)) : 0);
 }
 
@@ -368,9 +375,10 @@ Value BinaryPlistView::readObject(std::uint64_t index, int depth) const {
     const std::uint64_t valuesBefore = values_;
     countValues(1);
     Value v;
+    // The value itself sits in its container's slot, charged with the container: only its block here.
     if (!container) {
         v = scalar(index);
-        charge(ReadBudget::scalarCost(v));
+        charge(ReadBudget::scalarCost(v) - sizeof(Value));
     } else {
         if (active_.empty())
             active_.assign(static_cast<std::size_t>(objectCount_), 0);
@@ -383,8 +391,9 @@ Value BinaryPlistView::readObject(std::uint64_t index, int depth) const {
         } mark{active_[static_cast<std::size_t>(index)] = 1};
         if (kind == 0xD) {
             const Refs refs = dictionaryRefs(index);
-            charge(ReadBudget::dictionaryCost(refs.count));
+            charge(ReadBudget::dictionaryCost(refs.count) - sizeof(Value));
             Dictionary dict;
+            dict.reserve(static_cast<std::size_t>(refs.count));
             const Refs values{refs.pos + static_cast<std::size_t>(refs.count) * refSize_, refs.count};
             for (std::uint64_t i = 0; i < refs.count; ++i) {
                 const std::uint64_t key = ref(index, refs, i);
@@ -397,7 +406,7 @@ Value BinaryPlistView::readObject(std::uint64_t index, int depth) const {
             v = std::move(dict);
         } else {
             const Refs refs = arrayRefs(index);
-            charge(ReadBudget::arrayCost(refs.count));
+            charge(ReadBudget::arrayCost(refs.count) - sizeof(Value));
             Array array;
             array.reserve(static_cast<std::size_t>(refs.count));
             for (std::uint64_t i = 0; i < refs.count; ++i)

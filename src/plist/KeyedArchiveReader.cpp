@@ -372,18 +372,15 @@ Value ArchiveReader::decode(Uid uid, std::size_t depth, bool any) const {
         return Value();
     const std::uint64_t at = entry(uid);
     const Type type = plist_.typeOf(at);
-    if (isInlineType(type)) {
-        if (shapesOnly_ && type == Type::Data)
-            return Value(Data{});
-        // Built by the view, which shares what the file shares and charges it once.
-        return plist_.materialize(at);
-    }
-    if (type != Type::Dictionary)
+    const bool inlineValue = isInlineType(type);
+    if (inlineValue && shapesOnly_ && type == Type::Data)
+        return Value(Data{});
+    if (!inlineValue && type != Type::Dictionary)
         fail(objectName(uid) + " is a bare " + std::string(typeName(type)) + ", not an archived object");
     if (references_.empty())
         countReferences();
-    if (references_[uid.index] < 2)
-        return decodeClassed(uid, depth, any);
+    if (references_[uid.index] < 2) // built by the view, which shares what the file shares
+        return inlineValue ? plist_.materialize(at) : decodeClassed(uid, depth, any);
     // What an object decodes to depends on the kind of decoding: each kind keeps its own.
     const int mode = (any ? 1 : 0) | (shapesOnly_ ? 2 : 0);
     auto& decoded = shared_[mode];
@@ -392,7 +389,7 @@ Value ArchiveReader::decode(Uid uid, std::size_t depth, bool any) const {
         return known->second.value;
     }
     const std::uint64_t valuesBefore = values_;
-    Value value = decodeClassed(uid, depth, any);
+    Value value = inlineValue ? plist_.materialize(at) : decodeClassed(uid, depth, any);
     charge(kSharedEntryCost);
     decoded.emplace(uid.index, Decoded{value, values_ - valuesBefore});
     return value;

@@ -67,6 +67,8 @@ public:
 
     std::size_t size() const;
     bool empty() const;
+    // Room for this many entries, so a reader that knows their number allocates once.
+    void reserve(std::size_t count) { entries_.reserve(count); }
     bool contains(std::string_view key) const { return find(key) != nullptr; }
 
     const Value* find(std::string_view key) const;
