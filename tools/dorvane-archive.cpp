@@ -181,6 +181,42 @@ void writeNumber(std::string& out, double number) {
     out += buffer;
 }
 
+// The JSON is written as it is made. Values a file shares are printed in full wherever they appear, so
+// the output may be many times the file: past a bound a person could never read it is cut short, with
+// a message, rather than left to fill the disk.
+class Output {
+public:
+    explicit Output(std::uint64_t limit) : limit_(limit) {}
+    std::string& text() { return text_; }
+    void spill() {
+        if (text_.size() < kChunk)
+            return;
+        written_ += text_.size();
+        if (written_ > limit_)
+            throw Failure{"the file's shared values print as more than " + std::to_string(limit_ >> 20) +
+                          " MB of JSON; stopped there"};
+        std::fwrite(text_.data(), 1, text_.size(), stdout);
+        text_.clear();
+    }
+    void finish() {
+        std::fwrite(text_.data(), 1, text_.size(), stdout);
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::uint64_t limit_;
+    std::uint64_t written_ = 0;
+    std::string text_;
+};
+
+// Every file up to the size limit prints in full, its shared values at every place, within this.
+std::uint64_t shownLimit(std::uint64_t fileBytes) {
+    return (std::uint64_t{256} << 20) + 64 * fileBytes;
+}
+
+Output* gOutput = nullptr;
+
 void writeJson(std::string& out, const plist::Value& value, int indent);
 
 void newline(std::string& out, int indent) {
@@ -204,6 +240,8 @@ void writeContainer(std::string& out, const plist::Value& value, int indent) {
         if (i)
             out += ',';
         newline(out, indent + 1);
+        if (gOutput)
+            gOutput->spill();
         if (isArray) {
             writeJson(out, value.asArray()[i], indent + 1);
         } else {
@@ -279,10 +317,11 @@ int show(const std::string& path) {
             shown = reader.decodeAny(reader.root());
         }
     }
-    std::string out;
-    writeJson(out, shown, 0);
-    out += '\n';
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    Output output(shownLimit(bytes.size()));
+    gOutput = &output;
+    writeJson(output.text(), shown, 0);
+    output.text() += '\n';
+    output.finish();
     return 0;
 }
 
