@@ -174,7 +174,12 @@ int main(int argc, char** argv) {
     // that would hold up the tick; the changes wait in memory meanwhile.
     prefs.setSaveNotice([](const std::optional<store::PreferencesFile::SaveTrouble>& trouble) {
         const QString text =
-            trouble
+            trouble && trouble->tooLarge
+                ? QStringLiteral("Dorvane cannot save its settings: %1. The settings saved last are kept "
+                                 "on disk and your changes are kept while Dorvane runs. Delete some "
+                                 "reminders, or pictures from their notes, and they are saved again.")
+                      .arg(QString::fromStdString(trouble->reason))
+            : trouble
                 ? QStringLiteral("Dorvane cannot save its settings in %1: %2. Your reminders and settings "
                                  "are kept while Dorvane runs and saved as soon as that folder can be "
                                  "written again.")

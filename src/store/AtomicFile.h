@@ -36,8 +36,9 @@ inline constexpr std::size_t kMaxStoredFileBytes = std::size_t{256} << 20;
 
 // "FILE is 300.5 MB, larger than reminders and settings ever are (at most 256 MB)"
 std::string tooLargeToRead(const std::filesystem::path& file, std::uint64_t size);
-// "the new settings would take 300.5 MB, more than can be read back (at most 256 MB)"
-std::string tooLargeToWrite(std::string_view what, std::uint64_t size);
+// "the settings would take 300.5 MB, more than can be read back (at most 256 MB)"
+std::string tooLargeToWrite(std::string_view what, std::uint64_t size,
+                            std::uint64_t limit = kMaxStoredFileBytes);
 
 // Reads a whole regular file of at most maxBytes; a larger one fails with tooLargeToRead.
 FileContents readWholeFile(const std::filesystem::path& file, std::size_t maxBytes);

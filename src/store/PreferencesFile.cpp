@@ -61,27 +61,31 @@ fs::path writeTarget(const fs::path& file, std::string& why) {
     return {};
 }
 
+struct WriteFailure {
+    std::string reason;
+    bool tooLarge = false;
+};
+
 // Builds the file from the values where they lie and puts it in place; why it failed, or nothing.
 template <typename Stored>
-std::optional<std::string> writeStored(const fs::path& file, const Stored& stored) {
+std::optional<WriteFailure> writeStored(const fs::path& file, const Stored& stored, std::size_t maxBytes) {
     try {
         std::string why;
         const fs::path target = writeTarget(file, why);
         if (target.empty())
-            return why;
+            return WriteFailure{why};
         std::vector<plist::DictionaryEntryRef> entries;
         entries.reserve(stored.size());
         for (const auto& [key, value] : stored)
             entries.push_back({&key, value.get()});
         const plist::Data bytes = plist::writeBinaryDictionary(entries);
         // The good file stays until one that can be read again replaces it.
-        if (bytes.size() > kMaxStoredFileBytes)
-            return tooLargeToWrite("the settings", bytes.size()) +
-                   "; remove some reminders, or pictures from their notes, so that they can be saved";
+        if (bytes.size() > maxBytes)
+            return WriteFailure{tooLargeToWrite("the settings", bytes.size(), maxBytes), true};
         if (IoResult written = writeFileAtomically(target, bytes, 0600); !written.ok)
-            return written.error;
+            return WriteFailure{written.error};
     } catch (const std::exception& error) {
-        return std::string(error.what());
+        return WriteFailure{error.what()};
     }
     return std::nullopt;
 }
@@ -90,7 +94,7 @@ std::optional<std::string> writeStored(const fs::path& file, const Stored& store
 
 struct PreferencesFile::Outcome {
     std::uint64_t save = 0;
-    std::optional<std::string> failure;
+    std::optional<WriteFailure> failure;
 };
 
 // What the main thread and the worker share. The worker takes the latest save waiting, so saves
@@ -113,7 +117,8 @@ struct PreferencesFile::Background {
     }
 
     // On the worker.
-    static void writeWaiting(const std::shared_ptr<Background>& self, const fs::path& file) {
+    static void writeWaiting(const std::shared_ptr<Background>& self, const fs::path& file,
+                             std::size_t maxBytes) {
         std::optional<std::pair<std::uint64_t, Stored>> save;
         {
             std::lock_guard lock(self->mutex);
@@ -121,7 +126,7 @@ struct PreferencesFile::Background {
         }
         if (!save)
             return;
-        Outcome outcome{save->first, writeStored(file, save->second)};
+        Outcome outcome{save->first, writeStored(file, save->second, maxBytes)};
         save.reset(); // values the main thread has replaced meanwhile are freed here, not there
         {
             std::lock_guard lock(self->mutex);
@@ -151,7 +156,8 @@ fs::path defaultPreferencesPath() {
     return preferencesPathFor(config ? config : "", homeFolder());
 }
 
-PreferencesFile::PreferencesFile(fs::path file, services::Log& log) : file_(std::move(file)), log_(log) {
+PreferencesFile::PreferencesFile(fs::path file, services::Log& log, std::size_t maxFileBytes)
+    : file_(std::move(file)), log_(log), maxFileBytes_(maxFileBytes) {
     load();
 }
 
@@ -185,7 +191,7 @@ bool PreferencesFile::waitForSaves() {
 }
 
 void PreferencesFile::load() {
-    FileContents contents = readWholeFile(file_, kMaxStoredFileBytes);
+    FileContents contents = readWholeFile(file_, maxFileBytes_);
     if (contents.status == FileContents::Status::Missing)
         return;
     if (contents.status == FileContents::Status::Failed) {
@@ -269,10 +275,12 @@ bool PreferencesFile::flush() {
         // The values are shared, not copied: the main thread's part of a save is one pointer per key.
         if (background_->hand(save, stored_))
             background_->worker.submit(
-                [self = background_, file = file_] { Background::writeWaiting(self, file); });
+                [self = background_, file = file_, max = maxFileBytes_] {
+                    Background::writeWaiting(self, file, max);
+                });
         return !saveTrouble_;
     }
-    saved(Outcome{save, writeStored(file_, stored_)});
+    saved(Outcome{save, writeStored(file_, stored_, maxFileBytes_)});
     return !changed_;
 }
 
@@ -290,7 +298,7 @@ void PreferencesFile::saved(const Outcome& outcome) {
     if (outcome.failure) {
         if (answered_ == handedOver_) // else a later save is on its way with these changes too
             changed_ = true;
-        saveFailed(*outcome.failure);
+        saveFailed(outcome.failure->reason, outcome.failure->tooLarge);
         return;
     }
     if (saveTrouble_) {
@@ -301,10 +309,10 @@ void PreferencesFile::saved(const Outcome& outcome) {
     }
 }
 
-bool PreferencesFile::saveFailed(std::string reason) {
+bool PreferencesFile::saveFailed(std::string reason, bool tooLarge) {
     if (saveTrouble_)
         return false; // told already; the changes wait in memory
-    saveTrouble_ = SaveTrouble{std::move(reason), file_.parent_path()};
+    saveTrouble_ = SaveTrouble{std::move(reason), file_.parent_path(), tooLarge};
     log_.line("Preferences not saved: " + saveTrouble_->reason +
               "; the changes are kept until they can be written");
     if (saveNotice_)

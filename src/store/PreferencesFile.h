@@ -2,6 +2,7 @@
 
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
+#include "store/AtomicFile.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -40,13 +41,19 @@ public:
     struct SaveTrouble {
         std::string reason;
         std::filesystem::path folder;
+        // The new file would be larger than can be read back: the good one was kept, and it is for the
+        // user to make the settings smaller (fewer reminders, smaller pictures) rather than to wait.
+        bool tooLarge = false;
     };
     // Called when saving starts failing, and with nothing when it works again: once each way, so the
     // user hears of it without a message (or a log line) per second.
 
     // Loads the file. A missing file is a first launch; an unreadable one is moved aside, logged, and
     // the store starts empty (see movedAsideTo()).
-    PreferencesFile(std::filesystem::path file, services::Log& log);
+    // maxFileBytes bounds the file read and the file written alike, so nothing is saved that the next
+    // start would refuse.
+    PreferencesFile(std::filesystem::path file, services::Log& log,
+                    std::size_t maxFileBytes = kMaxStoredFileBytes);
     ~PreferencesFile() override;
     PreferencesFile(const PreferencesFile&) = delete;
     PreferencesFile& operator=(const PreferencesFile&) = delete;
@@ -84,12 +91,13 @@ private:
 
     void load();
     void setAside(std::string_view reason);
-    bool saveFailed(std::string reason);
+    bool saveFailed(std::string reason, bool tooLarge = false);
     void saved(const Outcome& outcome);
     bool refusedWrite();
 
     std::filesystem::path file_;
     services::Log& log_;
+    std::size_t maxFileBytes_;
     plist::Dictionary defaults_;
     Stored stored_;
     std::shared_ptr<Background> background_;

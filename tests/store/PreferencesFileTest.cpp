@@ -383,6 +383,44 @@ TEST_F(PreferencesFileTest, AFailedFlushKeepsTheChangesPending) {
     }
 }
 
+// A save that would make a file larger than the next start reads keeps the good file, keeps the
+// changes, and says once what to do; once the settings fit again they are saved.
+TEST_F(PreferencesFileTest, ASaveLargerThanCanBeReadBackKeepsTheOldFileAndTellsTheUserOnce) {
+    constexpr std::size_t kLimit = 64 << 10;
+    {
+        PreferencesFile prefs(file, log, kLimit);
+        prefs.set("reminderDescriptions", plist::Array{"small"});
+        ASSERT_TRUE(prefs.flush());
+    }
+    const std::string good = readText(file);
+
+    PreferencesFile prefs(file, log, kLimit);
+    std::vector<std::optional<PreferencesFile::SaveTrouble>> notices;
+    prefs.setSaveNotice([&](const auto& trouble) { notices.push_back(trouble); });
+    for (int i = 1; i <= 3; ++i) { // growing on: still one notice
+        plist::Array texts;
+        for (int k = 0; k < i * 100; ++k)
+            texts.push_back(std::string(1000, static_cast<char>('a' + k % 26)) + std::to_string(k));
+        prefs.set("reminderDescriptions", texts);
+        EXPECT_FALSE(prefs.flush());
+        EXPECT_TRUE(prefs.hasPendingChanges());
+    }
+    EXPECT_EQ(readText(file), good) << "the file that can be read is kept";
+    ASSERT_EQ(notices.size(), 1u);
+    ASSERT_TRUE(notices[0]);
+    EXPECT_TRUE(notices[0]->tooLarge);
+    EXPECT_NE(notices[0]->reason.find("more than can be read back (at most 0.1 MB)"), std::string::npos)
+        << notices[0]->reason;
+    EXPECT_EQ(prefs.arrayValue("reminderDescriptions").size(), 300u) << "the changes stay in memory";
+
+    prefs.set("reminderDescriptions", plist::Array{"small again"});
+    EXPECT_TRUE(prefs.flush());
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_FALSE(notices[1]);
+    PreferencesFile reread(file, log, kLimit);
+    EXPECT_EQ(reread.arrayValue("reminderDescriptions"), (plist::Array{"small again"}));
+}
+
 TEST(PreferencesPath, FollowsTheXdgConfigFolder) {
     struct Case {
         const char* xdg;
