@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <variant>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -190,6 +191,72 @@ bool PreferencesFile::waitForSaves() {
     return !saveTrouble_ && !changed_;
 }
 
+namespace {
+
+// The settings a file holds, read as start-up reads them; why it cannot be used otherwise.
+std::variant<plist::Value, std::string> readSettings(const fs::path& file, std::size_t maxBytes,
+                                                     FileContents& contents) {
+    contents = readWholeFile(file, maxBytes);
+    if (contents.status == FileContents::Status::Missing)
+        return file.string() + " does not exist";
+    if (contents.status == FileContents::Status::Failed)
+        return contents.error;
+    try {
+        // A date no calendar can use reads as null, which the queue's repair treats as a damaged
+        // element: one such value does not cost every other setting.
+        plist::Value root = plist::readPropertyList(contents.bytes, {.unusableDatesAsNull = true});
+        if (!root.isDictionary())
+            return "its root is a " + std::string(plist::typeName(root.type())) + ", not a dictionary";
+        return root;
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
+}
+
+} // namespace
+
+RestoreOutcome restorePreferencesFile(const fs::path& from, const fs::path& to, std::size_t maxFileBytes) {
+    RestoreOutcome outcome;
+    FileContents contents;
+    auto read = readSettings(from, maxFileBytes, contents);
+    if (const auto* problem = std::get_if<std::string>(&read)) {
+        outcome.problem = from.string() + " cannot be used: " + *problem;
+        return outcome;
+    }
+    std::string why;
+    const fs::path target = writeTarget(to, why); // a linked settings file stays a link
+    if (target.empty()) {
+        outcome.problem = why;
+        return outcome;
+    }
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(target, error))) {
+        outcome.replacedKeptAs = moveAsideWithoutReplacing(target, "replaced-" + timestamp());
+        if (!outcome.replacedKeptAs) {
+            outcome.problem = "the settings in place, " + target.string() + ", could not be set aside";
+            return outcome;
+        }
+    }
+    if (IoResult written = writeFileAtomically(target, contents.bytes, 0600); !written.ok) {
+        outcome.problem = written.error;
+        return outcome;
+    }
+    outcome.restored = true;
+    return outcome;
+}
+
+RestoreOutcome PreferencesFile::restoreFrom(const fs::path& from) {
+    waitForSaves();
+    RestoreOutcome outcome = restorePreferencesFile(from, file_, maxFileBytes_);
+    if (outcome.restored) {
+        restored_ = true;
+        log_.line("Preferences restored from " + from.string() + (outcome.replacedKeptAs
+                      ? "; the settings they replaced were kept as " + outcome.replacedKeptAs->string()
+                      : std::string()));
+    }
+    return outcome;
+}
+
 void PreferencesFile::load() {
     FileContents contents = readWholeFile(file_, maxFileBytes_);
     if (contents.status == FileContents::Status::Missing)
@@ -265,7 +332,7 @@ void PreferencesFile::remove(std::string_view key) {
 }
 
 bool PreferencesFile::flush() {
-    if (!changed_)
+    if (!changed_ || restored_) // a restored file is for the next start to read
         return true;
     if (keepExistingFile_)
         return refusedWrite();

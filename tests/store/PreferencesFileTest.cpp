@@ -421,6 +421,45 @@ TEST_F(PreferencesFileTest, ASaveLargerThanCanBeReadBackKeepsTheOldFileAndTellsT
     EXPECT_EQ(reread.arrayValue("reminderDescriptions"), (plist::Array{"small again"}));
 }
 
+// The way back: a file set aside is put back only when it reads, the settings it replaces are kept, and
+// the store that put it back saves nothing over it.
+TEST_F(PreferencesFileTest, ASetAsideFileIsPutBackOnlyWhenItReadsAndNothingIsSavedOverIt) {
+    {
+        PreferencesFile good(file, log);
+        good.set("sortType", 4);
+        ASSERT_TRUE(good.flush());
+    }
+    const std::string goodBytes = readText(file);
+    const fs::path kept = folder / "preferences.plist.broken-20270101-120000";
+    fs::rename(file, kept);
+    writeText(file, "not settings");
+    const fs::path garbage = folder / "garbage.plist";
+    writeText(garbage, "not settings either");
+
+    auto prefs = open(); // sets "not settings" aside and starts from the defaults
+    ASSERT_TRUE(prefs->movedAsideTo());
+    prefs->set("sortType", 2);
+
+    store::RestoreOutcome refused = prefs->restoreFrom(garbage);
+    EXPECT_FALSE(refused.restored);
+    EXPECT_NE(refused.problem.find("garbage.plist cannot be used"), std::string::npos) << refused.problem;
+    EXPECT_FALSE(prefs->restored());
+    EXPECT_EQ(PreferencesFile(file, log).integerValue("sortType"), 2) << "saving goes on as before";
+
+    store::RestoreOutcome outcome = prefs->restoreFrom(kept);
+    ASSERT_TRUE(outcome.restored) << outcome.problem;
+    ASSERT_TRUE(outcome.replacedKeptAs);
+    EXPECT_TRUE(outcome.replacedKeptAs->filename().string().starts_with("preferences.plist.replaced-"));
+    EXPECT_EQ(PreferencesFile(*outcome.replacedKeptAs, log).integerValue("sortType"), 2);
+    EXPECT_EQ(readText(file), goodBytes);
+    EXPECT_EQ(readText(kept), goodBytes) << "the kept file stays where it was";
+
+    prefs->set("sortType", 3);
+    EXPECT_TRUE(prefs->flush());
+    prefs.reset();
+    EXPECT_EQ(readText(file), goodBytes) << "the running store saves nothing over what was put back";
+}
+
 TEST(PreferencesPath, FollowsTheXdgConfigFolder) {
     struct Case {
         const char* xdg;
