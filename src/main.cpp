@@ -67,12 +67,15 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -357,16 +360,41 @@ int main(int argc, char** argv) {
     if (!scriptingAdaptor->publish())
         log.line("Scripts cannot reach Dorvane: " + scriptingAdaptor->errorString().toStdString());
 
+    // The way back from settings set aside: read once more and, when they read now, put back and
+    // Dorvane started again on them (this session's settings are kept beside them, and nothing more is
+    // saved over them).
+    bool restart = false;
     if (const auto& aside = prefs.movedAsideTo()) {
-        const QString kept = QString::fromStdString(aside->string());
-        QTimer::singleShot(0, [kept] {
+        const std::filesystem::path kept = *aside;
+        QTimer::singleShot(0, [&prefs, &restart, kept] {
+            const QString path = QString::fromStdString(kept.string());
             QMessageBox box(QMessageBox::Warning, QStringLiteral("Dorvane"),
                             QStringLiteral("Dorvane could not read its settings and started with the "
-                                           "defaults. The unreadable file was kept as %1.")
-                                .arg(kept),
+                                           "defaults. The unreadable file was kept as %1.\n\nTry Again "
+                                           "reads it once more and, if it can be read now, puts it back "
+                                           "and restarts Dorvane with it. Later, with Dorvane quit, "
+                                           "\"dorvane --restore FILE\" puts it back too.")
+                                .arg(path),
                             QMessageBox::Ok);
+            QPushButton* again = box.addButton(QStringLiteral("&Try Again"), QMessageBox::AcceptRole);
+            box.setDefaultButton(QMessageBox::Ok);
             box.setTextFormat(Qt::PlainText);
             platform::runModal(box, platform::Modal::window);
+            if (box.clickedButton() != again)
+                return;
+            const store::RestoreOutcome outcome = prefs.restoreFrom(kept);
+            if (!outcome.restored) {
+                QMessageBox refused(QMessageBox::Warning, QStringLiteral("Dorvane"),
+                                    QStringLiteral("%1. The file stays where it is, and Dorvane goes on "
+                                                   "with the settings of this session.")
+                                        .arg(QString::fromStdString(outcome.problem)),
+                                    QMessageBox::Ok);
+                refused.setTextFormat(Qt::PlainText);
+                platform::runModal(refused, platform::Modal::window);
+                return;
+            }
+            restart = true;
+            QCoreApplication::exit(0);
         });
     }
     QTimer::singleShot(0, [&] {
@@ -381,5 +409,14 @@ int main(int argc, char** argv) {
         // Not quit(): that first asks every window to close, and the preferences window may refuse.
         QCoreApplication::exit(0);
     });
-    return application.exec();
+    const int status = application.exec();
+    if (restart) {
+        // Nothing is torn down first: the settings put back must not be saved over, and every descriptor
+        // (the one-Dorvane lock, the bus) closes on exec, so the new Dorvane takes over cleanly.
+        char* const again[] = {argv[0], nullptr};
+        ::execv("/proc/self/exe", again);
+        log.line(std::string("Could not start Dorvane again: ") + std::strerror(errno) +
+                 "; start it to use the settings put back");
+    }
+    return status;
 }
