@@ -473,3 +473,28 @@ TEST(BinaryPlist, ReadsUnusableDatesAsNullOnlyWhenAsked) {
     for (double seconds : {std::nextafter(Date::kEarliestSeconds, -1e300), Date::kEndSeconds})
         EXPECT_THROW(readBinaryPropertyList(bytesOf(writeBinaryPropertyList(Date{seconds}))), ParseError);
 }
+
+// What is shared in memory is written once: a tree of 2^40 paths is a small file, and reading it back
+// is refused for what it stands for, never expanded.
+TEST(BinaryPlist, SharedValuesAreWrittenOnceAndReadBackShared) {
+    const std::string text(1 << 20, 't');
+    const plist::Value shared(plist::Array(40, plist::Value(text)));
+    const plist::Data bytes = plist::writeBinaryPropertyList(shared);
+    EXPECT_LT(bytes.size(), std::size_t{(1 << 20) + 1024});
+    const plist::Value read = plist::readBinaryPropertyList(bytes);
+    EXPECT_EQ(read, shared);
+    for (const plist::Value& element : read.asArray())
+        EXPECT_EQ(element.storage(), read.asArray().front().storage());
+
+    plist::Value tree = "leaf";
+    for (int i = 0; i < 40; ++i)
+        tree = plist::Array{tree, tree};
+    const plist::Data small = plist::writeBinaryPropertyList(tree);
+    EXPECT_LT(small.size(), 1024u);
+    try {
+        plist::readBinaryPropertyList(small);
+        ADD_FAILURE() << "2^40 values read";
+    } catch (const plist::ParseError& e) {
+        EXPECT_NE(std::string(e.what()).find("expands to more than"), std::string::npos) << e.what();
+    }
+}

@@ -460,6 +460,25 @@ TEST_F(PreferencesFileTest, ASetAsideFileIsPutBackOnlyWhenItReadsAndNothingIsSav
     EXPECT_EQ(readText(file), goodBytes) << "the running store saves nothing over what was put back";
 }
 
+// Values that share their parts are compared and written part by part, never path by path: a tree
+// of 2^100 paths is no change when set again, and a small file when saved.
+TEST_F(PreferencesFileTest, SharedValuesAreComparedAndSavedWithoutExpandingThem) {
+    const auto doubling = [](int levels) {
+        plist::Value tree = std::string(1000, 'x');
+        for (int i = 0; i < levels; ++i)
+            tree = plist::Array{tree, tree};
+        return tree;
+    };
+    auto prefs = open();
+    prefs->set("shared", doubling(100));
+    ASSERT_TRUE(prefs->flush());
+    EXPECT_LT(fs::file_size(file), 8192u);
+    prefs->set("shared", doubling(100));
+    EXPECT_FALSE(prefs->hasPendingChanges()) << "an equal value is no change";
+    prefs->set("shared", doubling(99));
+    EXPECT_TRUE(prefs->hasPendingChanges());
+}
+
 TEST(PreferencesPath, FollowsTheXdgConfigFolder) {
     struct Case {
         const char* xdg;
