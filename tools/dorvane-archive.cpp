@@ -4,6 +4,7 @@
 #include "plist/PropertyList.h"
 #include "store/AtomicFile.h"
 #include "store/DataDictionary.h"
+#include "sync/CloudRecordFile.h"
 
 #include <cerrno>
 #include <cmath>
@@ -15,6 +16,8 @@
 #include <iostream>
 #include <span>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +32,8 @@ Shows Dorvane's stored files, and the Mac program's, in a form a person can read
 
 Commands:
   show FILE     prints a property list (binary or XML) as JSON; a keyed archive is
-                decoded first; dates, data and references are tagged objects
+                decoded first; dates, data and references are tagged objects; a
+                sync record shows its header and the queue it holds
   check FILE    reads a reminder file (.dorvane) as Dorvane opens it and prints how
                 many reminders it holds, or why it cannot be opened
 
@@ -296,26 +300,45 @@ void writeJson(std::string& out, const plist::Value& value, int indent) {
     }
 }
 
-int show(const std::string& path) {
-    InputFile file(path);
-    std::span<const std::uint8_t> bytes = file.bytes();
-    plist::Value shown;
+// A keyed archive decoded, or any other property list as it is.
+plist::Value shownValue(std::span<const std::uint8_t> bytes) {
     if (plist::looksLikeBinaryPropertyList(bytes)) {
         // An archive is decoded where it lies, so the read has one budget, not one for the container too.
         plist::BinaryPlistView view(bytes);
         if (plist::ArchiveReader::looksLikeKeyedArchive(view)) {
             auto reader = plist::ArchiveReader::view(bytes);
-            shown = reader.decodeAny(reader.root());
-        } else {
-            shown = view.materialize(view.topObject());
+            return reader.decodeAny(reader.root());
         }
+        return view.materialize(view.topObject());
+    }
+    plist::Value shown = plist::readPropertyList(bytes);
+    if (plist::ArchiveReader::looksLikeKeyedArchive(shown)) {
+        auto reader = plist::ArchiveReader::fromPropertyList(
+            std::move(shown), {.budget = plist::ReadBudget::forInput(bytes.size())});
+        return reader.decodeAny(reader.root());
+    }
+    return shown;
+}
+
+constexpr std::string_view kRecordMagic = "DORVSYNC";
+
+int show(const std::string& path) {
+    InputFile file(path);
+    std::span<const std::uint8_t> bytes = file.bytes();
+    plist::Value shown;
+    if (bytes.size() >= kRecordMagic.size() &&
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), kRecordMagic.size()) == kRecordMagic) {
+        // The cloud's record: its header, and the queue it carries.
+        const auto decoded = cloudsync::decodeRecordFile(bytes);
+        if (const auto* problem = std::get_if<cloudsync::RecordProblem>(&decoded))
+            throw Failure{path + ": not a readable sync record: " + problem->reason};
+        const auto& record = std::get<cloudsync::CloudRecord>(decoded);
+        shown = plist::Dictionary{{"generation", static_cast<unsigned long long>(record.generation)},
+                                  {"ourModificationDate", record.ourModificationDate},
+                                  {"deviceId", record.deviceId},
+                                  {"asset", shownValue(record.asset)}};
     } else {
-        shown = plist::readPropertyList(bytes);
-        if (plist::ArchiveReader::looksLikeKeyedArchive(shown)) {
-            auto reader = plist::ArchiveReader::fromPropertyList(
-                std::move(shown), {.budget = plist::ReadBudget::forInput(bytes.size())});
-            shown = reader.decodeAny(reader.root());
-        }
+        shown = shownValue(bytes);
     }
     Output output(shownLimit(bytes.size()));
     gOutput = &output;

@@ -1,6 +1,5 @@
 // Whatever Dorvane writes it reads back equal: the settings file through the load that start-up makes,
-// reminder files (and the cloud's copy of the queue, the same archive) through the reader that opens
-// them. Queues are generated: shared texts and pictures, rich text, every kind of value.
+// reminder files through the reader that opens them, the cloud's record through its decoder. Queues are generated: shared texts and pictures, rich text, every kind of value.
 #include "RecordingLog.h"
 #include "TemporaryFolder.h"
 #include "plist/KeyedArchive.h"
@@ -12,6 +11,7 @@
 #include "store/ReminderQueue.h"
 #include "store/StoredQueue.h"
 #include "store/ValueIdentity.h"
+#include "sync/CloudRecordFile.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -160,6 +160,19 @@ void roundTrip(std::size_t n, unsigned seed, const Shared& shared) {
     const plist::Value read = plist::keyedUnarchive(archive);
     EXPECT_EQ(store::findDataDictionaryProblem(read), std::nullopt);
     EXPECT_TRUE(store::identical(read, store::buildDataDictionary(queue, log)));
+
+    // The cloud's record: a header, then the same archive as its asset.
+    cloudsync::CloudRecord record;
+    record.generation = n + 1;
+    record.deviceId = "this-machine";
+    record.ourModificationDate = kNow;
+    record.asset = archive;
+    const auto decoded = cloudsync::decodeRecordFile(cloudsync::encodeRecordFile(record));
+    ASSERT_TRUE(std::holds_alternative<cloudsync::CloudRecord>(decoded));
+    const auto& back = std::get<cloudsync::CloudRecord>(decoded);
+    EXPECT_EQ(back.generation, record.generation);
+    EXPECT_EQ(back.deviceId, record.deviceId);
+    EXPECT_TRUE(store::identical(plist::keyedUnarchive(back.asset), read));
 }
 
 Shared sharedValues(std::size_t textBytes, std::size_t pictureBytes) {

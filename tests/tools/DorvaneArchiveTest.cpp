@@ -1,6 +1,7 @@
 #include "plist/BinaryPlist.h"
 #include "plist/KeyedArchive.h"
 #include "richtext/AttributedStringArchive.h"
+#include "sync/CloudRecordFile.h"
 
 #include <cstdio>
 #include <fstream>
@@ -236,4 +237,28 @@ TEST(DorvaneArchive, StopsShowingWhatSharedValuesWouldRepeatBeyondReason) {
     std::remove(path.c_str());
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("print as more than"), std::string::npos) << result.err;
+}
+
+// The cloud's record shows its header and the queue it holds; a damaged one is refused in one line.
+TEST(DorvaneArchive, ShowsASyncRecordWithTheQueueItHolds) {
+    cloudsync::CloudRecord record;
+    record.generation = 7;
+    record.deviceId = "laptop";
+    record.ourModificationDate = plist::Date{700000000};
+    record.asset = plist::keyedArchive(dataDictionary(2));
+    plist::Data bytes = cloudsync::encodeRecordFile(record);
+    const std::string path = writeTemp("record.dorvanesync", bytes);
+    Result shown = run("show '" + path + "'");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\"generation\": 7"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("\"deviceId\": \"laptop\""), std::string::npos);
+    EXPECT_NE(shown.out.find("\"reminderQueue\""), std::string::npos);
+
+    bytes.back() ^= 1; // the asset no longer matches its digest
+    const std::string damaged = writeTemp("damaged.dorvanesync", bytes);
+    Result refused = run("show '" + damaged + "'");
+    std::remove(path.c_str());
+    std::remove(damaged.c_str());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("not a readable sync record"), std::string::npos) << refused.err;
 }
