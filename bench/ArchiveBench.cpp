@@ -1,9 +1,9 @@
 // Reminder files and cloud assets are read and written whole; these time a queue of n reminders,
 // each with about 1 KB of rich text.
+#include "QueueOfReminders.h"
 #include "plist/BinaryPlist.h"
 #include "plist/KeyedArchive.h"
 #include "plist/KeyedArchiveReader.h"
-#include "QueueOfReminders.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
@@ -40,7 +40,8 @@ void BM_DecodeDataDictionary(benchmark::State& state) {
 
 // The settings file as start-up reads it: the sixteen arrays in one binary property list.
 void BM_ReadSettingsFile(benchmark::State& state) {
-    const plist::Data file = plist::writeBinaryPropertyList(bench::dataDictionary(static_cast<int>(state.range(0))));
+    const plist::Data file =
+        plist::writeBinaryPropertyList(bench::dataDictionary(static_cast<int>(state.range(0))));
     for (auto _ : state) {
         plist::Value root = plist::readBinaryPropertyList(file);
         benchmark::DoNotOptimize(&root);

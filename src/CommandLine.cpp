@@ -2,13 +2,12 @@
 
 #include "app/ScriptingTimes.h"
 #include "dates/PlainDate.h"
-
 #include "platform/qt/system/SingleInstance.h"
 #include "store/PreferencesFile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QDateTime>
+#include <QFile>
 #include <QTextStream>
 
 namespace commandline {

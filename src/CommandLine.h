@@ -16,7 +16,7 @@ struct Options {
     Mode mode = Mode::run;
     QStringList files;
     QString macImport;
-    QString restoreFile; // for Mode::restore
+    QString restoreFile;    // for Mode::restore
     bool autostart = false; // started by the desktop at login
     platform::ScriptCommand command;
     QString problem; // for Mode::usage

@@ -17,10 +17,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 
 namespace {
 

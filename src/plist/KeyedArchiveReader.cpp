@@ -9,11 +9,11 @@ namespace plist {
 
 namespace {
 
-constexpr std::int32_t kNotClassed = -1;    // an inline value
-constexpr std::int32_t kNoClass = -2;       // a dictionary without $class
-constexpr std::int32_t kDescriptor = -3;    // a class descriptor, not an object
-constexpr std::size_t kProgressStep = 4096; // decoded values between two progress calls
-constexpr std::uint64_t kSharedEntryCost = 64;  // a node and bucket of the table of shared objects
+constexpr std::int32_t kNotClassed = -1;       // an inline value
+constexpr std::int32_t kNoClass = -2;          // a dictionary without $class
+constexpr std::int32_t kDescriptor = -3;       // a class descriptor, not an object
+constexpr std::size_t kProgressStep = 4096;    // decoded values between two progress calls
+constexpr std::uint64_t kSharedEntryCost = 64; // a node and bucket of the table of shared objects
 
 std::string objectName(Uid uid) {
     return "object " + std::to_string(uid.index);

@@ -188,7 +188,8 @@ private:
     // The alternatives follow Type, so that the index is the type; large unsigned integers come last.
     static constexpr std::size_t kUnsignedIndex = 10;
     std::variant<std::monostate, bool, std::int64_t, double, std::shared_ptr<std::string>, Date,
-                 std::shared_ptr<Data>, std::shared_ptr<Array>, std::shared_ptr<Dictionary>, Uid, std::uint64_t>
+                 std::shared_ptr<Data>, std::shared_ptr<Array>, std::shared_ptr<Dictionary>, Uid,
+                 std::uint64_t>
         v_;
 };
 

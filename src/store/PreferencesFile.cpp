@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
-#include <variant>
 #include <pwd.h>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace store {
@@ -250,15 +250,17 @@ RestoreOutcome PreferencesFile::restoreFrom(const fs::path& from) {
     RestoreOutcome outcome = restorePreferencesFile(from, file_, maxFileBytes_);
     if (outcome.restored) {
         restored_ = true;
-        log_.line("Preferences restored from " + from.string() + (outcome.replacedKeptAs
-                      ? "; the settings they replaced were kept as " + outcome.replacedKeptAs->string()
-                      : std::string()));
+        log_.line("Preferences restored from " + from.string() +
+                  (outcome.replacedKeptAs
+                       ? "; the settings they replaced were kept as " + outcome.replacedKeptAs->string()
+                       : std::string()));
     }
     return outcome;
 }
 
 void PreferencesFile::load() {
-    FileContents contents = readWholeFile(file_, maxFileBytes_);
+    FileContents contents;
+    auto read = readSettings(file_, maxFileBytes_, contents);
     if (contents.status == FileContents::Status::Missing)
         return;
     if (contents.status == FileContents::Status::Failed) {
@@ -270,20 +272,12 @@ void PreferencesFile::load() {
                   "); starting from the defaults and leaving the file untouched");
         return;
     }
-    try {
-        // A date no calendar can use reads as null, which the queue's repair treats as a damaged
-        // element: one such value does not cost every other setting.
-        plist::Value root = plist::readPropertyList(contents.bytes, {.unusableDatesAsNull = true});
-        if (!root.isDictionary())
-            return setAside("its root is a " + std::string(plist::typeName(root.type())) +
-                            ", not a dictionary");
-        plist::Dictionary& read = root.asDictionary();
-        for (const auto& entry : read.entries()) // each value moved out once, not copied
-            stored_.insert_or_assign(
-                entry.first, std::make_shared<const plist::Value>(std::move(*read.find(entry.first))));
-    } catch (const std::exception& error) {
-        setAside(error.what());
-    }
+    if (const auto* problem = std::get_if<std::string>(&read))
+        return setAside(*problem);
+    plist::Dictionary& settings = std::get<plist::Value>(read).asDictionary();
+    for (const auto& entry : settings.entries()) // each value moved out once, not copied
+        stored_.insert_or_assign(
+            entry.first, std::make_shared<const plist::Value>(std::move(*settings.find(entry.first))));
 }
 
 void PreferencesFile::setAside(std::string_view reason) {
@@ -341,10 +335,9 @@ bool PreferencesFile::flush() {
     if (background_) {
         // The values are shared, not copied: the main thread's part of a save is one pointer per key.
         if (background_->hand(save, stored_))
-            background_->worker.submit(
-                [self = background_, file = file_, max = maxFileBytes_] {
-                    Background::writeWaiting(self, file, max);
-                });
+            background_->worker.submit([self = background_, file = file_, max = maxFileBytes_] {
+                Background::writeWaiting(self, file, max);
+            });
         return !saveTrouble_;
     }
     saved(Outcome{save, writeStored(file_, stored_, maxFileBytes_)});

@@ -30,7 +30,7 @@ std::filesystem::path defaultPreferencesPath();
 // What putting a settings file back came to.
 struct RestoreOutcome {
     bool restored = false;
-    std::string problem;                                // why not, when not
+    std::string problem;                                 // why not, when not
     std::optional<std::filesystem::path> replacedKeptAs; // where the file it replaced was kept
 };
 

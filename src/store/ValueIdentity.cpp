@@ -18,7 +18,8 @@ bool identicalArrays(const plist::Array& a, const plist::Array& b, plist::Shared
     return true;
 }
 
-bool identicalDictionaries(const plist::Dictionary& a, const plist::Dictionary& b, plist::SharedPairs& known) {
+bool identicalDictionaries(const plist::Dictionary& a, const plist::Dictionary& b,
+                           plist::SharedPairs& known) {
     if (a.size() != b.size())
         return false;
     for (const auto& [key, value] : a) {

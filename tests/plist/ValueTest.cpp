@@ -79,7 +79,8 @@ TEST(Value, CopiesShareTheirStorageUntilOneChanges) {
     EXPECT_EQ(original.asArray().size(), 2u);
     EXPECT_EQ(original.asArray()[0].asDictionary().at("text").asString(), std::string(100, 'x'));
     EXPECT_EQ(copy.asArray()[0].asDictionary().at("text").asString(), "changed");
-    EXPECT_EQ(copy.asArray()[1].storage(), original.asArray()[1].storage()) << "what did not change stays shared";
+    EXPECT_EQ(copy.asArray()[1].storage(), original.asArray()[1].storage())
+        << "what did not change stays shared";
 
     Value alone(Array{1, 2});
     const void* before = alone.storage();

@@ -1,5 +1,6 @@
 // Whatever Dorvane writes it reads back equal: the settings file through the load that start-up makes,
-// reminder files through the reader that opens them, the cloud's record through its decoder. Queues are generated: shared texts and pictures, rich text, every kind of value.
+// reminder files through the reader that opens them, the cloud's record through its decoder. Queues are
+// generated: shared texts and pictures, rich text, every kind of value.
 #include "RecordingLog.h"
 #include "TemporaryFolder.h"
 #include "plist/KeyedArchive.h"
@@ -139,7 +140,8 @@ void saveQueue(const store::ReminderQueue& queue, const fs::path& file, testing_
 
 void expectSameQueue(const store::ReminderQueue& read, const store::ReminderQueue& written) {
     for (Field f : store::kAllFields)
-        EXPECT_TRUE(store::identical(plist::Array(read.array(f).values()), plist::Array(written.array(f).values())))
+        EXPECT_TRUE(
+            store::identical(plist::Array(read.array(f).values()), plist::Array(written.array(f).values())))
             << store::fieldName(f);
     EXPECT_TRUE(store::identical(read.recentReminders, written.recentReminders));
 }
