@@ -68,7 +68,7 @@ public:
     std::size_t size() const;
     bool empty() const;
     // Room for this many entries, so a reader that knows their number allocates once.
-    void reserve(std::size_t count) { entries_.reserve(count); }
+    void reserve(std::size_t count);
     bool contains(std::string_view key) const { return find(key) != nullptr; }
 
     const Value* find(std::string_view key) const;
@@ -215,6 +215,9 @@ private:
 inline Value::Value(Array a) : v_(std::make_shared<Array>(std::move(a))) {}
 inline Value::Value(Dictionary d) : v_(std::make_shared<Dictionary>(std::move(d))) {}
 
+inline void Dictionary::reserve(std::size_t count) {
+    entries_.reserve(count);
+}
 inline std::size_t Dictionary::size() const {
     return entries_.size();
 }
