@@ -336,19 +336,23 @@ void BinaryPlistView::countReferences() const {
     references_.assign(static_cast<std::size_t>(objectCount_), 0);
     references_[static_cast<std::size_t>(topObject_)] = 1;
     for (std::uint64_t index = 0; index < objectCount_; ++index) {
-        const unsigned kind = bytes_[offsetOf(index)] >> 4;
-        if (kind != 0xA && kind != 0xC && kind != 0xD)
-            continue;
-        Refs refs = kind == 0xD ? dictionaryRefs(index) : arrayRefs(index);
-        std::uint64_t first = 0;
-        if (kind == 0xD) { // keys are read as the dictionary's own texts, never shared
-            first = refs.count;
-            refs.count *= 2;
-        }
-        for (std::uint64_t i = first; i < refs.count; ++i) {
-            std::uint8_t& seen = references_[static_cast<std::size_t>(ref(index, refs, i))];
-            if (seen < 2)
-                ++seen;
+        // A damaged object is skipped here: it refuses the file only if the tree reaches it, as before.
+        try {
+            const unsigned kind = bytes_[offsetOf(index)] >> 4;
+            if (kind != 0xA && kind != 0xC && kind != 0xD)
+                continue;
+            Refs refs = kind == 0xD ? dictionaryRefs(index) : arrayRefs(index);
+            std::uint64_t first = 0;
+            if (kind == 0xD) { // keys are read as the dictionary's own texts, never shared
+                first = refs.count;
+                refs.count *= 2;
+            }
+            for (std::uint64_t i = first; i < refs.count; ++i) {
+                std::uint8_t& seen = references_[static_cast<std::size_t>(ref(index, refs, i))];
+                if (seen < 2)
+                    ++seen;
+            }
+        } catch (const ParseError&) {
         }
     }
 }

@@ -335,7 +335,12 @@ void ArchiveReader::countReferences() const {
     references_.assign(size(), 0);
     references_[root_.index] = 1;
     auto count = [this](std::uint64_t element) {
-        if (std::optional<std::uint64_t> target = plist_.uid(element); target && *target < size()) {
+        std::optional<std::uint64_t> target;
+        try {
+            target = plist_.uid(element);
+        } catch (const ParseError&) { // refuses the archive only if decoding follows it
+        }
+        if (target && *target < size()) {
             std::uint8_t& seen = references_[static_cast<std::size_t>(*target)];
             if (seen < 2)
                 ++seen;
@@ -352,9 +357,12 @@ void ArchiveReader::countReferences() const {
                 count(value);
                 continue;
             }
-            const BinaryPlistView::Refs elements = plist_.arrayRefs(value);
-            for (std::uint64_t e = 0; e < elements.count; ++e)
-                count(plist_.ref(value, elements, e));
+            try {
+                const BinaryPlistView::Refs elements = plist_.arrayRefs(value);
+                for (std::uint64_t e = 0; e < elements.count; ++e)
+                    count(plist_.ref(value, elements, e));
+            } catch (const ParseError&) { // the same
+            }
         }
     }
 }

@@ -498,3 +498,16 @@ TEST(BinaryPlist, SharedValuesAreWrittenOnceAndReadBackShared) {
         EXPECT_NE(std::string(e.what()).find("expands to more than"), std::string::npos) << e.what();
     }
 }
+
+// Objects the tree never reaches are not read, damaged or not, so counting references to find what is
+// shared does not refuse a file the tree itself reads.
+TEST(BinaryPlist, DamagedObjectsOutsideTheTreeDoNotRefuseIt) {
+    const RawPlist raw{{
+        {0xA2, 0x01, 0x01},       // 0: the top, an array holding object 1 twice
+        {0x51, 'x'},              // 1: "x"
+        {0xA3, 0x01, 0x09, 0x01}, // 2: never reached, refers to object 9 of 3
+    }};
+    const plist::Value read = plist::readBinaryPropertyList(raw.assemble());
+    EXPECT_EQ(read, (plist::Array{"x", "x"}));
+    EXPECT_EQ(read.asArray()[0].storage(), read.asArray()[1].storage());
+}
