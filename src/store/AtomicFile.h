@@ -28,10 +28,10 @@ struct FileContents {
 };
 
 // The largest reminder file, settings file or cloud copy of the queue read or written. A queue of 50,000
-// reminders with about 1 KB of rich text each takes about 48 MB; this leaves room for five times that
-// (longer texts, pictures) while a read of the largest file stays within what a desktop has to spare
-// (ReadBudget::forInput of it is 800 MB). Writers refuse to go past it, so that nothing is written that
-// cannot be read back.
+// reminders with about 1.7 KB of rich text each is a reminder file of 94 MB, or 78 MB of settings; this
+// leaves room for longer texts and pictures while a read of the largest file stays within what a
+// desktop has to spare (ReadBudget::forInput of it is 800 MB). Writers refuse to go past it, so that
+// nothing is written that cannot be read back.
 inline constexpr std::size_t kMaxStoredFileBytes = std::size_t{256} << 20;
 
 // "FILE is 300.5 MB, larger than reminders and settings ever are (at most 256 MB)"
