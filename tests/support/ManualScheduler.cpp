@@ -50,8 +50,11 @@ void ManualScheduler::advance(double seconds) {
 }
 
 void ManualScheduler::runPostedInNestedLoop() {
-    auto work = std::move(posted_);
-    posted_.clear();
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard lock(postedMutex_);
+        work.swap(posted_);
+    }
     for (auto& w : work)
         w();
 }

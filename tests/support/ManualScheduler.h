@@ -4,6 +4,7 @@
 #include "platform/services/Scheduler.h"
 
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace testing_support {
@@ -18,7 +19,11 @@ public:
     TimerId scheduleRepeating(double seconds, std::function<void()> action) override;
     void cancel(TimerId id) override;
     void runOnMain(const std::function<void()>& work) override { work(); }
-    void post(std::function<void()> work) override { posted_.push_back(std::move(work)); }
+    // Real workers in some tests post from their own threads.
+    void post(std::function<void()> work) override {
+        std::lock_guard lock(postedMutex_);
+        posted_.push_back(std::move(work));
+    }
     void deleteLater(std::function<void()> destroy) override { deferred_.push_back(std::move(destroy)); }
     void setPaused(bool paused) override { paused_ = paused; }
 
@@ -42,6 +47,7 @@ private:
 
     ManualClock& clock_;
     std::map<TimerId, Timer> timers_;
+    std::mutex postedMutex_;
     std::vector<std::function<void()>> posted_;
     std::vector<std::function<void()>> deferred_;
     TimerId nextId_ = 1;
