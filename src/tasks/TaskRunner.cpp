@@ -80,6 +80,8 @@ struct SequenceState {
                 task = std::move(self->queue.front());
                 self->queue.pop_front();
             }
+            if (task.owner->stopped.load())
+                continue; // its owner went while it waited: never started
             {
                 std::lock_guard lock(core.mutex);
                 if (core.closed) {

@@ -83,21 +83,21 @@ TEST_F(VirtualRunner, TasksOfASequenceRunInOrderAndRepliesComeBackInOrderOnTheMa
     EXPECT_EQ(sequence.pending(), 0u);
 }
 
-TEST_F(VirtualRunner, AReplyToAnOwnerThatIsGoneIsDroppedAndItsTasksSeeTheStop) {
+TEST_F(VirtualRunner, AReplyToAnOwnerThatIsGoneIsDroppedAndItsQueuedWorkNeverStarts) {
     auto sequence = runner.sequence("test");
     bool replied = false;
-    bool stopSeen = false;
+    bool queuedRan = false;
     {
         tasks::Owner owner;
         sequence.post(owner, [](const tasks::StopToken&) { return 1; },
                       [&replied](tasks::Outcome<int>) { replied = true; });
         threads.runAll(); // finished while the owner lived: its reply is on the way
-        sequence.post(owner, [&stopSeen](const tasks::StopToken& stop) { stopSeen = stop.stopRequested(); });
+        sequence.post(owner, [&queuedRan](const tasks::StopToken&) { queuedRan = true; });
     }
     threads.runAll();
     scheduler.runPosted();
     EXPECT_FALSE(replied);
-    EXPECT_TRUE(stopSeen);
+    EXPECT_FALSE(queuedRan);
 
     tasks::Owner revoked;
     revoked.revoke();
