@@ -215,6 +215,7 @@ std::string CalendarSources::addServiceState(std::unique_ptr<CalendarService> se
     state.described = {SourceSpec::Kind::file, id, title.empty() ? service->name() : title, {}};
     state.service = std::shared_ptr<CalendarService>(std::move(service));
     std::function<void()> notice = owner_.guard([this, id] { reload(id); });
+    state.service->useRunner(runner_);
     state.service->watch([&scheduler = scheduler_, notice] { scheduler.post(notice); });
     services_.push_back(state.service);
     load(state);
