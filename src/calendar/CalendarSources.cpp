@@ -365,76 +365,80 @@ void CalendarSources::load(State& state) {
             std::shared_ptr<Parsed> parsed;
             std::string home;
         };
-        sequence.post(owner_, [described, password = std::move(password), from, to, neededUntil,
-                               previous = std::move(previous), parsedUntil, home = std::move(home), service,
-                               zone = localZone_, parsing = parsing_](const tasks::StopToken& stop) mutable {
-            static const std::vector<FetchedCalendar> nothing;
-            const std::atomic<bool>& abort = stop.flag();
-            Fetched result = service ? service->fetch(from, to, abort)
-                                     : fetchSource(described, password, from, to, abort,
-                                                   previous ? *previous : nothing, neededUntil, &home);
-            auto parsed = std::make_shared<Parsed>();
-            if (result.error.empty() &&
-                !(previous && sameTexts(*previous, result.calendars) && !(parsedUntil < neededUntil))) {
-                std::lock_guard oneParse(*parsing);
-                parsed->reparsed = true;
-                parsed->from = from;
-                parsed->until = to;
-                const bool single = !service && described.kind != SourceSpec::Kind::caldav;
-                for (const auto& c : result.calendars) {
-                    std::string title = c.title;
-                    for (const auto& text : c.texts) {
-                        if (abort)
-                            break;
-                        IcalEvents r = icalEventsBetween(text, from, to, c.identifier, zone);
-                        if (!r.error.empty()) {
-                            if (single)
-                                parsed->error = r.error;
-                            else
-                                parsed->warnings.push_back(c.title + ": " + r.error);
-                            continue;
+        sequence.post(
+            owner_,
+            [described, password = std::move(password), from, to, neededUntil, previous = std::move(previous),
+             parsedUntil, home = std::move(home), service, zone = localZone_,
+             parsing = parsing_](const tasks::StopToken& stop) mutable {
+                static const std::vector<FetchedCalendar> nothing;
+                const std::atomic<bool>& abort = stop.flag();
+                Fetched result = service ? service->fetch(from, to, abort)
+                                         : fetchSource(described, password, from, to, abort,
+                                                       previous ? *previous : nothing, neededUntil, &home);
+                auto parsed = std::make_shared<Parsed>();
+                if (result.error.empty() &&
+                    !(previous && sameTexts(*previous, result.calendars) && !(parsedUntil < neededUntil))) {
+                    std::lock_guard oneParse(*parsing);
+                    parsed->reparsed = true;
+                    parsed->from = from;
+                    parsed->until = to;
+                    const bool single = !service && described.kind != SourceSpec::Kind::caldav;
+                    for (const auto& c : result.calendars) {
+                        std::string title = c.title;
+                        for (const auto& text : c.texts) {
+                            if (abort)
+                                break;
+                            IcalEvents r = icalEventsBetween(text, from, to, c.identifier, zone);
+                            if (!r.error.empty()) {
+                                if (single)
+                                    parsed->error = r.error;
+                                else
+                                    parsed->warnings.push_back(c.title + ": " + r.error);
+                                continue;
+                            }
+                            if (single && !r.calendarName.empty())
+                                title = r.calendarName;
+                            if (r.refreshSeconds &&
+                                (!parsed->refreshSeconds || *r.refreshSeconds < *parsed->refreshSeconds))
+                                parsed->refreshSeconds = r.refreshSeconds;
+                            for (auto& e : r.events) {
+                                e.sourceIdentifier = described.identifier;
+                                parsed->occurrences.push_back(std::move(e));
+                            }
                         }
-                        if (single && !r.calendarName.empty())
-                            title = r.calendarName;
-                        if (r.refreshSeconds &&
-                            (!parsed->refreshSeconds || *r.refreshSeconds < *parsed->refreshSeconds))
-                            parsed->refreshSeconds = r.refreshSeconds;
-                        for (auto& e : r.events) {
-                            e.sourceIdentifier = described.identifier;
-                            parsed->occurrences.push_back(std::move(e));
-                        }
+                        parsed->infos.push_back({c.identifier, title, c.sourceName});
                     }
-                    parsed->infos.push_back({c.identifier, title, c.sourceName});
+                    std::stable_sort(parsed->occurrences.begin(), parsed->occurrences.end(),
+                                     [](const auto& a, const auto& b) { return a.startDate < b.startDate; });
+                    if (parsed->occurrences.size() > kMaxKeptOccurrences) {
+                        parsed->occurrences.resize(kMaxKeptOccurrences);
+                        parsed->truncated = true;
+                    }
                 }
-                std::stable_sort(parsed->occurrences.begin(), parsed->occurrences.end(),
-                                 [](const auto& a, const auto& b) { return a.startDate < b.startDate; });
-                if (parsed->occurrences.size() > kMaxKeptOccurrences) {
-                    parsed->occurrences.resize(kMaxKeptOccurrences);
-                    parsed->truncated = true;
+                return Read{std::move(result), std::move(parsed), std::move(home)};
+            },
+            [this, id = described.identifier](tasks::Outcome<Read> read) {
+                if (!read.ok()) {
+                    // Told as the source's error, as a reading that failed is.
+                    read.value.emplace();
+                    read.value->result.error = read.failure;
+                    read.value->parsed = std::make_shared<Parsed>();
                 }
-            }
-            return Read{std::move(result), std::move(parsed), std::move(home)};
-        }, [this, id = described.identifier](tasks::Outcome<Read> read) {
-            if (!read.ok()) {
-                // Told as the source's error, as a reading that failed is.
-                read.value.emplace();
-                read.value->result.error = read.failure;
-                read.value->parsed = std::make_shared<Parsed>();
-            }
-            loaded(id, std::move(read.value->result), std::move(read.value->parsed),
-                   std::move(read.value->home));
-        });
+                loaded(id, std::move(read.value->result), std::move(read.value->parsed),
+                       std::move(read.value->home));
+            });
     });
     if (described.kind != SourceSpec::Kind::caldav || !passwords_ || service) {
         start(std::string());
     } else if (state.password) {
         start(*state.password);
     } else {
-        passwords_(described, owner_.guard([this, id = described.identifier, start](std::string password) mutable {
-            if (auto it = states_.find(id); it != states_.end() && !password.empty())
-                it->second.password = password;
-            start(std::move(password));
-        }));
+        passwords_(described,
+                   owner_.guard([this, id = described.identifier, start](std::string password) mutable {
+                       if (auto it = states_.find(id); it != states_.end() && !password.empty())
+                           it->second.password = password;
+                       start(std::move(password));
+                   }));
     }
 }
 

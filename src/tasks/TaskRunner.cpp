@@ -41,7 +41,7 @@ struct RunnerCore {
     mutable std::mutex mutex;
     std::condition_variable idle;
     bool closed = false;
-    int running = 0;                        // tasks inside their work now
+    int running = 0;                         // tasks inside their work now
     std::map<const void*, std::string> busy; // which sequences, for the line naming those left behind
     std::vector<std::weak_ptr<StopState>> owners;
     std::vector<std::weak_ptr<SequenceState>> sequences;
@@ -106,9 +106,8 @@ struct SequenceState {
             task.job = nullptr; // what the work captured goes here, on its own thread
             std::lock_guard lock(core.mutex);
             if (!failure.empty())
-                core.postLocked([log = core.log, line = self->name + ": a background task failed: " + failure] {
-                    log->line(line);
-                });
+                core.postLocked([log = core.log, line = self->name + ": a background task failed: " +
+                                                        failure] { log->line(line); });
             core.postLocked([owner = task.owner, reply = std::move(reply)]() mutable {
                 if (!owner->stopped.load())
                     reply();
@@ -236,9 +235,8 @@ TaskRunner::TaskRunner(services::Scheduler& scheduler, services::Log& log, std::
     : core_(std::make_shared<detail::RunnerCore>()), deadline_(deadline) {
     core_->scheduler = &scheduler;
     core_->log = &log;
-    core_->launcher = launcher ? std::move(launcher) : [](std::function<void()> drain) {
-        std::thread(std::move(drain)).detach();
-    };
+    core_->launcher = launcher ? std::move(launcher)
+                               : [](std::function<void()> drain) { std::thread(std::move(drain)).detach(); };
 }
 
 TaskRunner::~TaskRunner() {

@@ -86,8 +86,7 @@ public:
 
     // A main-thread callback that does nothing once the owner is gone (an answer from the keyring, a
     // service's change notice passed through the scheduler).
-    template <class F>
-    auto guard(F f) const {
+    template <class F> auto guard(F f) const {
         return [state = std::weak_ptr<detail::StopState>(state_), f = std::move(f)](auto&&... args) mutable {
             if (auto s = state.lock(); s && !stopped(*s))
                 f(std::forward<decltype(args)>(args)...);
@@ -101,14 +100,12 @@ private:
 };
 
 // A task's outcome as its reply sees it: the value, or the failure (the exception's text).
-template <class R>
-struct Outcome {
+template <class R> struct Outcome {
     std::optional<R> value;
     std::string failure;
     bool ok() const { return value.has_value(); }
 };
-template <>
-struct Outcome<void> {
+template <> struct Outcome<void> {
     bool succeeded = true;
     std::string failure;
     bool ok() const { return succeeded; }
@@ -122,35 +119,34 @@ public:
 
     // Runs work(StopToken) on the sequence, then reply(Outcome) on the main thread while owner lives.
     // What work captures is its own: it may outlive the owner, and even the runner.
-    template <class Work, class Reply>
-    void post(const Owner& owner, Work work, Reply reply) {
+    template <class Work, class Reply> void post(const Owner& owner, Work work, Reply reply) {
         using R = std::invoke_result_t<Work&, const StopToken&>;
-        enqueue(owner, [work = std::move(work), reply = std::move(reply)](
-                           const StopToken& stop, std::string& failure) mutable -> std::function<void()> {
-            Outcome<R> outcome;
-            try {
-                if constexpr (std::is_void_v<R>)
-                    work(stop);
-                else
-                    outcome.value.emplace(work(stop));
-            } catch (const std::exception& e) {
-                failure = e.what();
-            } catch (...) {
-                failure = "an unknown exception";
-            }
-            if (!failure.empty()) {
-                if constexpr (std::is_void_v<R>)
-                    outcome.succeeded = false;
-                outcome.failure = failure;
-            }
-            return [reply = std::move(reply), outcome = std::move(outcome)]() mutable {
-                reply(std::move(outcome));
-            };
-        });
+        enqueue(owner,
+                [work = std::move(work), reply = std::move(reply)](
+                    const StopToken& stop, std::string& failure) mutable -> std::function<void()> {
+                    Outcome<R> outcome;
+                    try {
+                        if constexpr (std::is_void_v<R>)
+                            work(stop);
+                        else
+                            outcome.value.emplace(work(stop));
+                    } catch (const std::exception& e) {
+                        failure = e.what();
+                    } catch (...) {
+                        failure = "an unknown exception";
+                    }
+                    if (!failure.empty()) {
+                        if constexpr (std::is_void_v<R>)
+                            outcome.succeeded = false;
+                        outcome.failure = failure;
+                    }
+                    return [reply = std::move(reply), outcome = std::move(outcome)]() mutable {
+                        reply(std::move(outcome));
+                    };
+                });
     }
     // Work whose only outcome is done: a failure is logged, nobody else is told.
-    template <class Work>
-    void post(const Owner& owner, Work work) {
+    template <class Work> void post(const Owner& owner, Work work) {
         post(owner, std::move(work), [](auto&&) {});
     }
 

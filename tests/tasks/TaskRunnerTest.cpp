@@ -5,9 +5,8 @@
 #include "ManualScheduler.h"
 #include "RecordingLog.h"
 
-#include <gtest/gtest.h>
-
 #include <condition_variable>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -71,7 +70,11 @@ TEST_F(VirtualRunner, TasksOfASequenceRunInOrderAndRepliesComeBackInOrderOnTheMa
     std::vector<int> replies;
     for (int i = 0; i < 3; ++i)
         sequence.post(
-            owner, [&ran, i](const tasks::StopToken&) { ran.push_back(i); return i * 10; },
+            owner,
+            [&ran, i](const tasks::StopToken&) {
+                ran.push_back(i);
+                return i * 10;
+            },
             [&replies](tasks::Outcome<int> o) { replies.push_back(*o.value); });
     EXPECT_EQ(threads.drains.size(), 1u); // one drain per sequence, however much is queued
     EXPECT_EQ(sequence.pending(), 3u);
@@ -89,8 +92,9 @@ TEST_F(VirtualRunner, AReplyToAnOwnerThatIsGoneIsDroppedAndItsQueuedWorkNeverSta
     bool queuedRan = false;
     {
         tasks::Owner owner;
-        sequence.post(owner, [](const tasks::StopToken&) { return 1; },
-                      [&replied](tasks::Outcome<int>) { replied = true; });
+        sequence.post(
+            owner, [](const tasks::StopToken&) { return 1; },
+            [&replied](tasks::Outcome<int>) { replied = true; });
         threads.runAll(); // finished while the owner lived: its reply is on the way
         sequence.post(owner, [&queuedRan](const tasks::StopToken&) { queuedRan = true; });
     }
@@ -115,10 +119,12 @@ TEST_F(VirtualRunner, AnExceptionIsLoggedOnceAndReportedToTheOwnerAsAFailure) {
     sequence.post(
         owner, [](const tasks::StopToken&) -> int { throw std::runtime_error("disk on fire"); },
         [&](tasks::Outcome<int> o) { outcomes.push_back(std::move(o)); });
-    sequence.post(owner, [](const tasks::StopToken&) { throw 42; },
-                  [&](tasks::Outcome<void> o) { voidOutcome = std::move(o); });
-    sequence.post(owner, [](const tasks::StopToken&) { return 7; },
-                  [&](tasks::Outcome<int> o) { outcomes.push_back(std::move(o)); });
+    sequence.post(
+        owner, [](const tasks::StopToken&) { throw 42; },
+        [&](tasks::Outcome<void> o) { voidOutcome = std::move(o); });
+    sequence.post(
+        owner, [](const tasks::StopToken&) { return 7; },
+        [&](tasks::Outcome<int> o) { outcomes.push_back(std::move(o)); });
     threads.runAll();
     scheduler.runPosted();
     ASSERT_EQ(outcomes.size(), 2u);
@@ -173,7 +179,7 @@ TEST_F(VirtualRunner, SequencesAreIndependentAndADefaultHandleDropsWork) {
     a.post(owner, [&ran](const tasks::StopToken&) { ran.push_back("a"); });
     b.post(owner, [&ran](const tasks::StopToken&) { ran.push_back("b"); });
     EXPECT_EQ(threads.drains.size(), 2u); // each its own thread
-    threads.drains[1]();                   // b first: it waits for nothing of a
+    threads.drains[1]();                  // b first: it waits for nothing of a
     EXPECT_EQ(ran, (std::vector<std::string>{"b"}));
     threads.runAll();
     EXPECT_EQ(ran, (std::vector<std::string>{"b", "a"}));
@@ -246,7 +252,8 @@ TEST(TaskRunnerThreads, ASequenceRunsItsTasksInOrderNeverTwoAtOnceAndSequencesRu
                     overlapped = true;
                 ran.push_back(i);
                 if (i % 50 == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the queue empties and refills
+                    std::this_thread::sleep_for(
+                        std::chrono::milliseconds(2)); // the queue empties and refills
                 inside.fetch_sub(1);
                 return i;
             },
@@ -282,7 +289,8 @@ TEST(TaskRunnerThreads, TheOwnerGoneWhileItsTaskRunsGetsNoReply) {
     gate.release();
     tasks::Owner marker;
     bool markerReplied = false;
-    sequence.post(marker, [](const tasks::StopToken&) {}, [&](tasks::Outcome<void>) { markerReplied = true; });
+    sequence.post(
+        marker, [](const tasks::StopToken&) {}, [&](tasks::Outcome<void>) { markerReplied = true; });
     ASSERT_TRUE(loop.runUntil([&] { return markerReplied; }, 10));
     EXPECT_FALSE(replied);
     EXPECT_TRUE(stopSeen);
@@ -341,8 +349,8 @@ TEST(TaskRunnerThreads, QuittingLeavesATaskThatHangsPastTheDeadlineBehindSafely)
         runner.shutdown();
         EXPECT_TRUE(interruptibleStopped);
         EXPECT_EQ(runner.running(), 1);
-        EXPECT_EQ(log->lines,
-                  (std::vector<std::string>{"Background work did not stop in time; Dorvane quits without it: deaf"}));
+        EXPECT_EQ(log->lines, (std::vector<std::string>{
+                                  "Background work did not stop in time; Dorvane quits without it: deaf"}));
     }
     // The runner, its owner, the scheduler and the log are gone; the task comes back to none of them.
     loop.reset();
