@@ -45,12 +45,8 @@ struct RunnerCore {
     std::map<const void*, std::string> busy; // which sequences, for the line naming those left behind
     std::vector<std::weak_ptr<StopState>> owners;
     std::vector<std::weak_ptr<SequenceState>> sequences;
-
-    // Under mutex, and only while open: after shutdown() nothing reaches the scheduler.
-    void postLocked(std::function<void()> work) {
-        if (!closed)
-            scheduler->post(std::move(work));
-    }
+    // Replies and failure lines reach the scheduler only under mutex and while open, so once shutdown()
+    // has closed it no task, however late, touches the scheduler or the log.
 };
 
 struct SequenceState {
@@ -83,11 +79,15 @@ struct SequenceState {
             if (task.owner->stopped.load())
                 continue; // its owner went while it waited: never started
             {
-                std::lock_guard lock(core.mutex);
+                std::unique_lock lock(core.mutex);
                 if (core.closed) {
-                    std::lock_guard own(self->mutex);
-                    self->queue.clear();
-                    self->draining = false;
+                    std::deque<Task> dropped;
+                    {
+                        std::lock_guard own(self->mutex);
+                        dropped.swap(self->queue);
+                        self->draining = false;
+                    }
+                    lock.unlock(); // what they captured may post again, or lock anything
                     return;
                 }
                 ++core.running;
@@ -104,17 +104,21 @@ struct SequenceState {
                 self->inTask = false;
             }
             task.job = nullptr; // what the work captured goes here, on its own thread
-            std::lock_guard lock(core.mutex);
-            if (!failure.empty())
-                core.postLocked([log = core.log, line = self->name + ": a background task failed: " +
-                                                        failure] { log->line(line); });
-            core.postLocked([owner = task.owner, reply = std::move(reply)]() mutable {
-                if (!owner->stopped.load())
-                    reply();
-            });
+            std::unique_lock lock(core.mutex);
+            if (!core.closed) {
+                if (!failure.empty())
+                    core.scheduler->post([log = core.log, line = self->name + ": a background task failed: " +
+                                                                 failure] { log->line(line); });
+                core.scheduler->post([owner = task.owner, reply = std::move(reply)]() mutable {
+                    if (!owner->stopped.load())
+                        reply();
+                });
+            }
             --core.running;
             core.busy.erase(self.get());
             core.idle.notify_all();
+            lock.unlock();
+            reply = nullptr; // left behind at quit: dropped here, outside the runner's lock
         }
     }
 };
