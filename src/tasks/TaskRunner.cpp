@@ -42,6 +42,7 @@ struct RunnerCore {
     std::condition_variable idle;
     bool closed = false;
     int running = 0;                         // tasks inside their work now
+    int unfinished = 0;                      // tasks of AtQuit::finish sequences not done yet
     std::map<const void*, std::string> busy; // which sequences, for the line naming those left behind
     std::vector<std::weak_ptr<StopState>> owners;
     std::vector<std::weak_ptr<SequenceState>> sequences;
@@ -59,6 +60,7 @@ struct SequenceState {
     std::shared_ptr<RunnerCore> core;
     mutable std::mutex mutex;
     std::deque<Task> queue;
+    bool finishAtQuit = false;
     bool draining = false; // a thread drains it now (or has been launched to)
     bool inTask = false;
 
@@ -76,11 +78,11 @@ struct SequenceState {
                 task = std::move(self->queue.front());
                 self->queue.pop_front();
             }
-            if (task.owner->stopped.load())
+            if (task.owner->stopped.load() && !self->finishAtQuit)
                 continue; // its owner went while it waited: never started
             {
                 std::unique_lock lock(core.mutex);
-                if (core.closed) {
+                if (core.closed && !self->finishAtQuit) {
                     std::deque<Task> dropped;
                     {
                         std::lock_guard own(self->mutex);
@@ -115,6 +117,8 @@ struct SequenceState {
                 });
             }
             --core.running;
+            if (self->finishAtQuit)
+                --core.unfinished;
             core.busy.erase(self.get());
             core.idle.notify_all();
             lock.unlock();
@@ -218,6 +222,8 @@ void Sequence::enqueue(const Owner& owner, Job job) {
     {
         std::lock_guard own(state_->mutex);
         state_->queue.push_back({owner.state_, std::move(job)});
+        if (state_->finishAtQuit)
+            ++core.unfinished;
         launch = !std::exchange(state_->draining, true);
     }
     lock.unlock();
@@ -247,9 +253,10 @@ TaskRunner::~TaskRunner() {
     shutdown();
 }
 
-Sequence TaskRunner::sequence(std::string name) {
+Sequence TaskRunner::sequence(std::string name, AtQuit atQuit) {
     auto state = std::make_shared<detail::SequenceState>();
     state->name = std::move(name);
+    state->finishAtQuit = atQuit == AtQuit::finish;
     state->core = core_;
     std::lock_guard lock(core_->mutex);
     std::erase_if(core_->sequences, [](const auto& s) { return s.expired(); });
@@ -276,6 +283,8 @@ void TaskRunner::shutdown() {
     // Dropped here, on the main thread, where what they captured was made.
     std::vector<detail::SequenceState::Task> dropped;
     for (const auto& s : sequences) {
+        if (s->finishAtQuit)
+            continue;
         std::lock_guard lock(s->mutex);
         for (auto& task : s->queue)
             dropped.push_back(std::move(task));
@@ -285,11 +294,13 @@ void TaskRunner::shutdown() {
     for (const auto& o : owners)
         o->request();
     std::unique_lock lock(core_->mutex);
-    if (core_->idle.wait_until(lock, until, [this] { return core_->running == 0; }))
+    if (core_->idle.wait_until(lock, until, [this] { return core_->running == 0 && core_->unfinished == 0; }))
         return;
     std::string names;
     for (const auto& [sequence, name] : core_->busy)
         names += (names.empty() ? "" : ", ") + name;
+    if (core_->busy.empty() && core_->unfinished > 0)
+        names = "work still queued to finish";
     lock.unlock();
     // Each keeps its sequence and the runner's core alive, and finds the runner closed when it returns.
     core_->log->line("Background work did not stop in time; Dorvane quits without it: " + names);

@@ -118,7 +118,8 @@ public:
     Sequence() = default;
 
     // Runs work(StopToken) on the sequence, then reply(Outcome) on the main thread while owner lives.
-    // What work captures is its own: it may outlive the owner, and even the runner.
+    // What work captures is its own: it may outlive the owner, and even the runner. Work of an owner
+    // that is gone is not started (except on an AtQuit::finish sequence).
     template <class Work, class Reply> void post(const Owner& owner, Work work, Reply reply) {
         using R = std::invoke_result_t<Work&, const StopToken&>;
         enqueue(owner,
@@ -177,13 +178,18 @@ public:
     TaskRunner(const TaskRunner&) = delete;
     TaskRunner& operator=(const TaskRunner&) = delete;
 
+    // What quitting does with a sequence's queued tasks.
+    enum class AtQuit {
+        drop,   // never started (a transfer, a reading: worth nothing once the program goes)
+        finish, // still run, within the deadline, even when their owner is gone (a save)
+    };
     // A new sequence; name is for the log.
-    Sequence sequence(std::string name);
+    Sequence sequence(std::string name, AtQuit atQuit = AtQuit::drop);
 
-    // Quits, on the main thread: queued tasks are dropped, every owner's tasks are asked to stop, and
-    // it returns once the running ones have returned or the deadline has passed (those left behind are
-    // named in one log line). From then on no task reaches the scheduler or the log. Called again, it
-    // does nothing.
+    // Quits, on the main thread: queued tasks are dropped (but those of AtQuit::finish sequences),
+    // every owner's tasks are asked to stop, and it returns once the running and finishing ones have
+    // returned or the deadline has passed (those left behind are named in one log line). From then on
+    // no task reaches the scheduler or the log. Called again, it does nothing.
     void shutdown();
     bool quitting() const;
     // Tasks running right now, on any sequence.

@@ -358,3 +358,59 @@ TEST(TaskRunnerThreads, QuittingLeavesATaskThatHangsPastTheDeadlineBehindSafely)
     hung->release();
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // its thread ends on its own
 }
+
+TEST(TaskRunnerThreads, QuittingFinishesTheQueuedWorkOfAFinishingSequenceEvenWithItsOwnerGone) {
+    LoopScheduler loop;
+    RecordingLog log;
+    auto writes = std::make_shared<std::vector<int>>(); // only the sequence touches it until the quit
+    {
+        tasks::TaskRunner runner(loop, log);
+        auto saves = runner.sequence("settings", tasks::TaskRunner::AtQuit::finish);
+        auto reads = runner.sequence("reading");
+        auto gate = std::make_shared<Gate>();
+        bool readRan = false;
+        {
+            tasks::Owner owner;
+            saves.post(owner, [gate](const tasks::StopToken&) { gate->pass(); });
+            for (int i = 0; i < 3; ++i)
+                saves.post(
+                    owner,
+                    [writes, i](const tasks::StopToken&) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        writes->push_back(i);
+                    },
+                    [](tasks::Outcome<void>) { ADD_FAILURE() << "a reply to an owner that is gone"; });
+            reads.post(owner, [gate, &readRan](const tasks::StopToken&) { readRan = true; });
+            gate->waitReached();
+        }
+        std::thread([gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            gate->release();
+        }).detach();
+        runner.shutdown();
+        EXPECT_EQ(*writes, (std::vector<int>{0, 1, 2}));
+        EXPECT_TRUE(log.lines.empty());
+        (void)readRan; // the reading may have run before the quit, or been dropped: either is fine
+    }
+    loop.runUntil([] { return false; }, 0.05);
+}
+
+TEST(TaskRunnerThreads, FinishingWorkThatOutlastsTheDeadlineIsLeftBehindToo) {
+    LoopScheduler loop;
+    RecordingLog log;
+    auto gate = std::make_shared<Gate>();
+    {
+        tasks::TaskRunner runner(loop, log, std::chrono::milliseconds(100));
+        tasks::Owner owner;
+        auto saves = runner.sequence("settings", tasks::TaskRunner::AtQuit::finish);
+        saves.post(owner, [gate](const tasks::StopToken&) { gate->pass(); });
+        saves.post(owner, [](const tasks::StopToken&) {});
+        gate->waitReached();
+        runner.shutdown();
+        EXPECT_EQ(log.lines,
+                  (std::vector<std::string>{
+                      "Background work did not stop in time; Dorvane quits without it: settings"}));
+    }
+    gate->release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
