@@ -372,6 +372,10 @@ void CalendarSources::load(State& state) {
              parsing = parsing_](const tasks::StopToken& stop) mutable {
                 static const std::vector<FetchedCalendar> nothing;
                 const std::atomic<bool>& abort = stop.flag();
+                // A service's calls may block where no flag is looked at: the quit reaches them too.
+                tasks::StopHook giveUp;
+                if (service)
+                    giveUp = tasks::StopHook(stop, [service] { service->stop(); });
                 Fetched result = service ? service->fetch(from, to, abort)
                                          : fetchSource(described, password, from, to, abort,
                                                        previous ? *previous : nothing, neededUntil, &home);
