@@ -1,56 +1,17 @@
 // Reminder files and cloud assets are read and written whole; these time a queue of n reminders,
 // each with about 1 KB of rich text.
+#include "QueueOfReminders.h"
+#include "plist/BinaryPlist.h"
 #include "plist/KeyedArchive.h"
-#include "RichText.h"
+#include "plist/KeyedArchiveReader.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
 
 namespace {
 
-plist::Value dataDictionary(int n) {
-    plist::Array ids, created, fired, modified, recent, uuids, queue, types, intervals, texts, rtfs, email,
-        sms, tasks, extras, offsets;
-    for (int i = 0; i < n; ++i) {
-        ids.push_back("");
-        created.push_back(plist::Date{7e8 + i});
-        fired.push_back(plist::Date{-63114076800.0});
-        modified.push_back(plist::Date{7e8 + i});
-        recent.push_back(i % 3);
-        std::string uuid = "0E984725-C51C-4BF4-9960-" + std::to_string(100000000000 + i);
-        uuids.push_back(uuid);
-        queue.push_back(plist::Date{7.1e8 + 60.0 * i});
-        types.push_back("regular");
-        intervals.push_back(plist::Array{0, i % 2, 0, 0});
-        texts.push_back("Reminder number " + std::to_string(i));
-        rtfs.push_back(bench::richText(i));
-        email.push_back(false);
-        sms.push_back(i % 2 == 0);
-        tasks.push_back(plist::Dictionary{{"nil", "nil"}});
-        extras.push_back(
-            plist::Dictionary{{"days", plist::Array(7, true)}, {"times", plist::Array{0, 0, 0, 0}}});
-        offsets.push_back(plist::Array{0, 0, 0});
-    }
-    return plist::Dictionary{{"importedUIDs", ids},
-                             {"reminderDateTimeCreated", created},
-                             {"reminderDateTimeFired", fired},
-                             {"reminderDateTimeModified", modified},
-                             {"reminderRecent", recent},
-                             {"reminderUUID", uuids},
-                             {"reminderQueue", queue},
-                             {"reminderTypes", types},
-                             {"reminderIntervals", intervals},
-                             {"reminderDescriptions", texts},
-                             {"reminderRTFs", rtfs},
-                             {"reminderSendEmail", email},
-                             {"reminderSendSMS", sms},
-                             {"reminderTasks", tasks},
-                             {"reminderExtras", extras},
-                             {"reminderOffsets", offsets}};
-}
-
 void BM_EncodeDataDictionary(benchmark::State& state) {
-    plist::Value dictionary = dataDictionary(static_cast<int>(state.range(0)));
+    plist::Value dictionary = bench::dataDictionary(static_cast<int>(state.range(0)));
     std::size_t bytes = 0;
     for (auto _ : state) {
         plist::Data archive = plist::keyedArchive(dictionary);
@@ -61,7 +22,7 @@ void BM_EncodeDataDictionary(benchmark::State& state) {
 }
 
 void BM_ReadBinaryPropertyList(benchmark::State& state) {
-    plist::Data archive = plist::keyedArchive(dataDictionary(static_cast<int>(state.range(0))));
+    plist::Data archive = plist::keyedArchive(bench::dataDictionary(static_cast<int>(state.range(0))));
     for (auto _ : state) {
         plist::Value container = plist::readBinaryPropertyList(archive);
         benchmark::DoNotOptimize(&container);
@@ -69,7 +30,7 @@ void BM_ReadBinaryPropertyList(benchmark::State& state) {
 }
 
 void BM_DecodeDataDictionary(benchmark::State& state) {
-    plist::Data archive = plist::keyedArchive(dataDictionary(static_cast<int>(state.range(0))));
+    plist::Data archive = plist::keyedArchive(bench::dataDictionary(static_cast<int>(state.range(0))));
     for (auto _ : state) {
         plist::Value root = plist::keyedUnarchive(archive);
         benchmark::DoNotOptimize(&root);
@@ -77,9 +38,33 @@ void BM_DecodeDataDictionary(benchmark::State& state) {
     state.counters["archive_bytes"] = static_cast<double>(archive.size());
 }
 
+// The settings file as start-up reads it: the sixteen arrays in one binary property list.
+void BM_ReadSettingsFile(benchmark::State& state) {
+    const plist::Data file =
+        plist::writeBinaryPropertyList(bench::dataDictionary(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        plist::Value root = plist::readBinaryPropertyList(file);
+        benchmark::DoNotOptimize(&root);
+    }
+    state.counters["file_bytes"] = static_cast<double>(file.size());
+}
+
+// A reminder file as dorvane-archive check reads it: decoded where it lies, rich texts' bytes skipped.
+void BM_CheckReminderFile(benchmark::State& state) {
+    const plist::Data archive = plist::keyedArchive(bench::dataDictionary(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        auto reader = plist::ArchiveReader::view(archive);
+        plist::Value root = reader.decodeStandardShapes(reader.root());
+        benchmark::DoNotOptimize(&root);
+    }
+    state.counters["file_bytes"] = static_cast<double>(archive.size());
+}
+
 } // namespace
 
 BENCHMARK(BM_EncodeDataDictionary)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeDataDictionary)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeDataDictionary)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckReminderFile)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSettingsFile)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 // The container alone, to tell its share of decoding from the archive's.
 BENCHMARK(BM_ReadBinaryPropertyList)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -14,7 +14,7 @@
 #include "store/DataDictionary.h"
 #include "store/ReminderQueue.h"
 #include "sync/WebDavCloudBackend.h"
-#include "sync/iCloudController.h"
+#include "sync/SyncController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,12 +38,12 @@ store::ReminderQueue richQueue(int n, plist::Date now) {
 }
 
 // A machine already in step with the record: every pass finds nothing to do.
-struct IdleMachine : cloudsync::iCloudControllerDelegate {
+struct IdleMachine : cloudsync::SyncControllerDelegate {
     IdleMachine() : controller({clock, scheduler, log, dialogs, prefs, choice}, {kept.path()}) {
         choice.chosen = &store;
         choice.token = "bench";
         controller.setDelegate(this);
-        controller.awakeFromNib();
+        controller.start();
         dialogs.answerNext(services::Button::Alternate);
         dialogs.answerNext(services::Button::Default);
         dialogs.answerNext(services::Button::Default); // merge the queue into the new record
@@ -59,7 +59,7 @@ struct IdleMachine : cloudsync::iCloudControllerDelegate {
         store.deliver();
         scheduler.runPosted();
     }
-    bool iCloudControllerGetAlertWindowParent() override { return true; }
+    bool alertWindowParent() override { return true; }
     void stateChanged(const std::string&) override {}
     std::optional<plist::Dictionary> getDataDictionary() override { return store::getDataDictionary(queue, log); }
     bool setDataWithDataDictionary(const plist::Value& d) override {
@@ -78,7 +78,7 @@ struct IdleMachine : cloudsync::iCloudControllerDelegate {
     FakeCloudServer server;
     FakeCloudStore store{server};
     store::ReminderQueue queue = richQueue(1000, plist::Date{700000000});
-    cloudsync::iCloudController controller;
+    cloudsync::SyncController controller;
 };
 
 // The main thread's share of a pass with nothing to do: the pass, and the query's answer handled.

@@ -2,9 +2,12 @@
 
 #include "app/ScriptingTimes.h"
 #include "dates/PlainDate.h"
+#include "platform/qt/system/SingleInstance.h"
+#include "store/PreferencesFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QTextStream>
 
 namespace commandline {
@@ -42,6 +45,11 @@ Moving from a Mac:
   dorvane --import-mac FILE          shows what the Mac program's preferences file
                                      holds and takes it after a confirmation
 
+Settings:
+  dorvane --restore FILE             puts a settings file back (one Dorvane set aside
+                                     as unreadable, say) once it reads; the settings
+                                     it replaces are kept beside it. Quit Dorvane first.
+
 Exit status: 0 done; 1 refused (by Dorvane, or Dorvane could not be reached);
 2 bad usage.)";
 
@@ -55,6 +63,30 @@ Options usage(QString problem) {
     o.mode = Options::Mode::usage;
     o.problem = std::move(problem);
     return o;
+}
+
+// Holds the one-Dorvane lock while the file is put back, so that no Dorvane starts meanwhile; a running
+// one would save its own settings over the file, so it is refused (its own message about the file it
+// set aside offers to try that file again).
+int restoreSettings(const QString& file, QTextStream& out, QTextStream& err) {
+    platform::SingleInstance instance(platform::SingleInstance::defaultFolder());
+    if (instance.claim({}, 0) != platform::SingleInstance::Claim::instance) {
+        err << "dorvane: Dorvane is running and would save its own settings over the restored file; quit "
+               "it and run this again\n";
+        return platform::exitRefused;
+    }
+    const std::filesystem::path settings = store::defaultPreferencesPath();
+    const store::RestoreOutcome outcome =
+        store::restorePreferencesFile(QFile::encodeName(file).toStdString(), settings);
+    if (!outcome.restored) {
+        err << "dorvane: " << QString::fromStdString(outcome.problem) << "; nothing was changed\n";
+        return platform::exitRefused;
+    }
+    out << "Settings restored from " << file << " to " << QString::fromStdString(settings.string()) << '\n';
+    if (outcome.replacedKeptAs)
+        out << "The settings they replaced were kept as "
+            << QString::fromStdString(outcome.replacedKeptAs->string()) << '\n';
+    return platform::exitDone;
 }
 
 } // namespace
@@ -84,6 +116,9 @@ void describeOptions(QCommandLineParser& parser) {
         {QStringLiteral("remove"), QStringLiteral("Removes the reminder with this UUID."),
          QStringLiteral("UUID")},
         {QStringLiteral("autostart"), QStringLiteral("Started by the desktop at login.")},
+        {QStringLiteral("restore"),
+         QStringLiteral("Puts this settings file back in place, keeping the one it replaces."),
+         QStringLiteral("FILE")},
         {QStringLiteral("import-mac"),
          QStringLiteral("Imports the Mac program's preferences file (binary or XML), after a confirmation."),
          QStringLiteral("FILE")},
@@ -106,9 +141,21 @@ Options readOptions(QCommandLineParser& parser, const QStringList& arguments) {
         return o;
     }
     const auto once = [&](const char* name) { return parser.values(QLatin1String(name)).size() <= 1; };
-    for (const char* name : {"new", "edit", "text", "at", "in", "repeat", "remove", "import-mac"})
+    for (const char* name : {"new", "edit", "text", "at", "in", "repeat", "remove", "import-mac", "restore"})
         if (!once(name))
             return usage(QStringLiteral("--%1 may be given once").arg(QLatin1String(name)));
+    if (parser.isSet(QStringLiteral("restore"))) {
+        for (const char* other : {"new", "edit", "text", "repeat", "at", "in", "list", "json", "remove", "show-menu", "import-mac"})
+            if (parser.isSet(QLatin1String(other)))
+                return usage(QStringLiteral("--restore goes alone"));
+        if (!parser.positionalArguments().isEmpty())
+            return usage(QStringLiteral("--restore takes one settings file"));
+        o.restoreFile = parser.value(QStringLiteral("restore"));
+        if (o.restoreFile.isEmpty())
+            return usage(QStringLiteral("--restore needs a file"));
+        o.mode = Options::Mode::restore;
+        return o;
+    }
     const bool add = parser.isSet(QStringLiteral("new"));
     const bool edit = parser.isSet(QStringLiteral("edit"));
     const bool list = parser.isSet(QStringLiteral("list"));
@@ -241,6 +288,8 @@ int runCommandLine(int argc, char** argv, QCommandLineParser& parser, const Opti
         return platform::exitUsage;
     case Options::Mode::script:
         return platform::runScriptCommand(options.command, out, err, QCoreApplication::applicationFilePath());
+    case Options::Mode::restore:
+        return restoreSettings(options.restoreFile, out, err);
     case Options::Mode::run:
         break;
     }

@@ -12,10 +12,11 @@
 namespace commandline {
 
 struct Options {
-    enum class Mode { run, script, help, version, usage };
+    enum class Mode { run, script, help, version, usage, restore };
     Mode mode = Mode::run;
     QStringList files;
     QString macImport;
+    QString restoreFile;    // for Mode::restore
     bool autostart = false; // started by the desktop at login
     platform::ScriptCommand command;
     QString problem; // for Mode::usage

@@ -61,7 +61,7 @@
 #include "store/PreferencesFile.h"
 #include "store/SerialWorker.h"
 #include "sync/PreferencesStoreChoice.h"
-#include "sync/iCloudController.h"
+#include "sync/SyncController.h"
 #include "tasks/TaskRunner.h"
 
 #include <QApplication>
@@ -71,12 +71,15 @@
 #include <QFile>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -178,7 +181,12 @@ int main(int argc, char** argv) {
     // that would hold up the tick; the changes wait in memory meanwhile.
     prefs.setSaveNotice([](const std::optional<store::PreferencesFile::SaveTrouble>& trouble) {
         const QString text =
-            trouble
+            trouble && trouble->tooLarge
+                ? QStringLiteral("Dorvane cannot save its settings: %1. The settings saved last are kept "
+                                 "on disk and your changes are kept while Dorvane runs. Delete some "
+                                 "reminders, or pictures from their notes, and they are saved again.")
+                      .arg(QString::fromStdString(trouble->reason))
+            : trouble
                 ? QStringLiteral("Dorvane cannot save its settings in %1: %2. Your reminders and settings "
                                  "are kept while Dorvane runs and saved as soon as that folder can be "
                                  "written again.")
@@ -227,7 +235,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path keptFolder =
         std::filesystem::path(dataHome && *dataHome == '/' ? dataHome : home + "/.local/share") / "dorvane" /
         "kept";
-    cloudsync::iCloudController sync({clock, scheduler, log, dialogs, prefs, syncStores}, {keptFolder});
+    cloudsync::SyncController sync({clock, scheduler, log, dialogs, prefs, syncStores}, {keptFolder});
     workspace.setRefusalHandler([&notices](const QString& path, const QString& reason) {
         // Refused while a reminder fires: told after the tick, never in a loop of its own inside it.
         QTimer::singleShot(0, [&notices, path, reason] {
@@ -350,7 +358,7 @@ int main(int argc, char** argv) {
     });
 
     controller.init();
-    sync.awakeFromNib();
+    sync.start();
 
     // Scripts reach the queue once it is loaded; a command waiting for the name waits for that too.
     app::ScriptingController scripting({controller, editor, clock, prefs, log});
@@ -361,16 +369,41 @@ int main(int argc, char** argv) {
     if (!scriptingAdaptor->publish())
         log.line("Scripts cannot reach Dorvane: " + scriptingAdaptor->errorString().toStdString());
 
+    // The way back from settings set aside: read once more and, when they read now, put back and
+    // Dorvane started again on them (this session's settings are kept beside them, and nothing more is
+    // saved over them).
+    bool restart = false;
     if (const auto& aside = prefs.movedAsideTo()) {
-        const QString kept = QString::fromStdString(aside->string());
-        QTimer::singleShot(0, [kept] {
+        const std::filesystem::path kept = *aside;
+        QTimer::singleShot(0, [&prefs, &restart, kept] {
+            const QString path = QString::fromStdString(kept.string());
             QMessageBox box(QMessageBox::Warning, QStringLiteral("Dorvane"),
                             QStringLiteral("Dorvane could not read its settings and started with the "
-                                           "defaults. The unreadable file was kept as %1.")
-                                .arg(kept),
+                                           "defaults. The unreadable file was kept as %1.\n\nTry Again "
+                                           "reads it once more and, if it can be read now, puts it back "
+                                           "and restarts Dorvane with it. Later, with Dorvane quit, "
+                                           "\"dorvane --restore FILE\" puts it back too.")
+                                .arg(path),
                             QMessageBox::Ok);
+            QPushButton* again = box.addButton(QStringLiteral("&Try Again"), QMessageBox::AcceptRole);
+            box.setDefaultButton(QMessageBox::Ok);
             box.setTextFormat(Qt::PlainText);
             platform::runModal(box, platform::Modal::window);
+            if (box.clickedButton() != again)
+                return;
+            const store::RestoreOutcome outcome = prefs.restoreFrom(kept);
+            if (!outcome.restored) {
+                QMessageBox refused(QMessageBox::Warning, QStringLiteral("Dorvane"),
+                                    QStringLiteral("%1. The file stays where it is, and Dorvane goes on "
+                                                   "with the settings of this session.")
+                                        .arg(QString::fromStdString(outcome.problem)),
+                                    QMessageBox::Ok);
+                refused.setTextFormat(Qt::PlainText);
+                platform::runModal(refused, platform::Modal::window);
+                return;
+            }
+            restart = true;
+            QCoreApplication::exit(0);
         });
     }
     QTimer::singleShot(0, [&] {
@@ -386,7 +419,17 @@ int main(int argc, char** argv) {
         QCoreApplication::exit(0);
     });
     const int status = application.exec();
-    // A burst's last changes, saved and told to sync while everything they need is still there.
-    controller.savePending();
+    if (!restart) {
+        // A burst's last changes, saved and told to sync while everything they need is still there.
+        controller.savePending();
+    }
+    if (restart) {
+        // Nothing is torn down first: the settings put back must not be saved over, and every descriptor
+        // (the one-Dorvane lock, the bus) closes on exec, so the new Dorvane takes over cleanly.
+        char* const again[] = {argv[0], nullptr};
+        ::execv("/proc/self/exe", again);
+        log.line(std::string("Could not start Dorvane again: ") + std::strerror(errno) +
+                 "; start it to use the settings put back");
+    }
     return status;
 }

@@ -4,6 +4,7 @@
 #include "plist/PropertyList.h"
 #include "store/AtomicFile.h"
 #include "store/DataDictionary.h"
+#include "sync/CloudRecordFile.h"
 
 #include <cerrno>
 #include <cmath>
@@ -15,9 +16,11 @@
 #include <iostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 
 namespace {
 
@@ -29,7 +32,8 @@ Shows Dorvane's stored files, and the Mac program's, in a form a person can read
 
 Commands:
   show FILE     prints a property list (binary or XML) as JSON; a keyed archive is
-                decoded first; dates, data and references are tagged objects
+                decoded first; dates, data and references are tagged objects; a
+                sync record shows its header and the queue it holds
   check FILE    reads a reminder file (.dorvane) as Dorvane opens it and prints how
                 many reminders it holds, or why it cannot be opened
 
@@ -181,6 +185,42 @@ void writeNumber(std::string& out, double number) {
     out += buffer;
 }
 
+// The JSON is written as it is made. Values a file shares are printed in full wherever they appear, so
+// the output may be many times the file: past a bound a person could never read it is cut short, with
+// a message, rather than left to fill the disk.
+class Output {
+public:
+    explicit Output(std::uint64_t limit) : limit_(limit) {}
+    std::string& text() { return text_; }
+    void spill() {
+        if (text_.size() < kChunk)
+            return;
+        written_ += text_.size();
+        if (written_ > limit_)
+            throw Failure{"the file's shared values print as more than " + std::to_string(limit_ >> 20) +
+                          " MB of JSON; stopped there"};
+        std::fwrite(text_.data(), 1, text_.size(), stdout);
+        text_.clear();
+    }
+    void finish() {
+        std::fwrite(text_.data(), 1, text_.size(), stdout);
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::uint64_t limit_;
+    std::uint64_t written_ = 0;
+    std::string text_;
+};
+
+// Every file up to the size limit prints in full, its shared values at every place, within this.
+std::uint64_t shownLimit(std::uint64_t fileBytes) {
+    return (std::uint64_t{256} << 20) + 64 * fileBytes;
+}
+
+Output* gOutput = nullptr;
+
 void writeJson(std::string& out, const plist::Value& value, int indent);
 
 void newline(std::string& out, int indent) {
@@ -204,6 +244,8 @@ void writeContainer(std::string& out, const plist::Value& value, int indent) {
         if (i)
             out += ',';
         newline(out, indent + 1);
+        if (gOutput)
+            gOutput->spill();
         if (isArray) {
             writeJson(out, value.asArray()[i], indent + 1);
         } else {
@@ -258,31 +300,51 @@ void writeJson(std::string& out, const plist::Value& value, int indent) {
     }
 }
 
-int show(const std::string& path) {
-    InputFile file(path);
-    std::span<const std::uint8_t> bytes = file.bytes();
-    plist::Value shown;
+// A keyed archive decoded, or any other property list as it is.
+plist::Value shownValue(std::span<const std::uint8_t> bytes) {
     if (plist::looksLikeBinaryPropertyList(bytes)) {
         // An archive is decoded where it lies, so the read has one budget, not one for the container too.
         plist::BinaryPlistView view(bytes);
         if (plist::ArchiveReader::looksLikeKeyedArchive(view)) {
             auto reader = plist::ArchiveReader::view(bytes);
-            shown = reader.decodeAny(reader.root());
-        } else {
-            shown = view.materialize(view.topObject());
+            return reader.decodeAny(reader.root());
         }
-    } else {
-        shown = plist::readPropertyList(bytes);
-        if (plist::ArchiveReader::looksLikeKeyedArchive(shown)) {
-            auto reader = plist::ArchiveReader::fromPropertyList(
-                std::move(shown), {.budget = plist::ReadBudget::forInput(bytes.size())});
-            shown = reader.decodeAny(reader.root());
-        }
+        return view.materialize(view.topObject());
     }
-    std::string out;
-    writeJson(out, shown, 0);
-    out += '\n';
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    plist::Value shown = plist::readPropertyList(bytes);
+    if (plist::ArchiveReader::looksLikeKeyedArchive(shown)) {
+        auto reader = plist::ArchiveReader::fromPropertyList(
+            std::move(shown), {.budget = plist::ReadBudget::forInput(bytes.size())});
+        return reader.decodeAny(reader.root());
+    }
+    return shown;
+}
+
+constexpr std::string_view kRecordMagic = "DORVSYNC";
+
+int show(const std::string& path) {
+    InputFile file(path);
+    std::span<const std::uint8_t> bytes = file.bytes();
+    plist::Value shown;
+    if (bytes.size() >= kRecordMagic.size() &&
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), kRecordMagic.size()) == kRecordMagic) {
+        // The cloud's record: its header, and the queue it carries.
+        const auto decoded = cloudsync::decodeRecordFile(bytes);
+        if (const auto* problem = std::get_if<cloudsync::RecordProblem>(&decoded))
+            throw Failure{path + ": not a readable sync record: " + problem->reason};
+        const auto& record = std::get<cloudsync::CloudRecord>(decoded);
+        shown = plist::Dictionary{{"generation", static_cast<unsigned long long>(record.generation)},
+                                  {"ourModificationDate", record.ourModificationDate},
+                                  {"deviceId", record.deviceId},
+                                  {"asset", shownValue(record.asset)}};
+    } else {
+        shown = shownValue(bytes);
+    }
+    Output output(shownLimit(bytes.size()));
+    gOutput = &output;
+    writeJson(output.text(), shown, 0);
+    output.text() += '\n';
+    output.finish();
     return 0;
 }
 

@@ -22,14 +22,14 @@ _dorvane() {
         --at)
             COMPREPLY=($(compgen -W $'today \ntomorrow ' -- "$cur"))
             return ;;
-        --import-mac)
+        --import-mac | --restore)
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
         --new | --text | --in)
             return ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W $'--help\n--version\n--new\n--edit\n--text\n--at\n--in\n--repeat\n--list\n--json\n--show-menu\n--remove\n--autostart\n--import-mac' -- "$cur"))
+        COMPREPLY=($(compgen -W $'--help\n--version\n--new\n--edit\n--text\n--at\n--in\n--repeat\n--list\n--json\n--show-menu\n--remove\n--autostart\n--import-mac\n--restore' -- "$cur"))
         return
     fi
     COMPREPLY=($(compgen -f -X '!*.dorvane' -- "$cur") $(compgen -d -- "$cur"))

@@ -22,4 +22,5 @@ complete -c dorvane -l show-menu -d 'Open the tray menu at the pointer'
 complete -c dorvane -l remove -x -a '(__dorvane_uuids)' -d 'Remove the reminder with this UUID'
 complete -c dorvane -l autostart -d 'Started by the desktop at login'
 complete -c dorvane -l import-mac -r -F -d "Import the Mac program's preferences file"
+complete -c dorvane -l restore -r -F -d "Put a settings file back in place"
 complete -c dorvane -k -a '(__fish_complete_suffix .dorvane)'

@@ -6,7 +6,7 @@
 
 namespace app {
 
-bool PreferencesSync::iCloudIsOn() const {
+bool PreferencesSync::syncIsOn() const {
     return stores_.identityToken().has_value();
 }
 
@@ -24,6 +24,9 @@ std::string PreferencesSync::availabilityText(bool usable) const {
                "reminders in step between computers. Choose one above and press Apply.";
     const std::string name = stores_.storeName();
     const std::string subject = name.rfind("the ", 0) == 0 ? "The " + name.substr(4) : name;
+    // Never "available" above a failure: the line below says what went wrong.
+    if (sync_.syncState().rfind("red", 0) == 0)
+        return subject + " is chosen, but Dorvane cannot use it at the moment; the reason is shown below.";
     return subject + " is available, so you can store your reminders in " + name + ".";
 }
 

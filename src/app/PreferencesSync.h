@@ -20,7 +20,7 @@ public:
                     services::PreferencesStore& prefs)
         : sync_(sync), stores_(stores), prefs_(prefs) {}
 
-    bool iCloudIsOn() const override;
+    bool syncIsOn() const override;
     bool useiCloud() const override;
     std::string statusText() const override;
     std::string availabilityText(bool usable) const override;

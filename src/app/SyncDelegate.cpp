@@ -12,7 +12,7 @@
 
 namespace app {
 
-bool SyncDelegate::iCloudControllerGetAlertWindowParent() {
+bool SyncDelegate::alertWindowParent() {
     window_.showTheWindow();
     return true;
 }

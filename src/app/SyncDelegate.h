@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/iCloudController.h"
+#include "sync/SyncController.h"
 
 namespace services {
 class Log;
@@ -17,13 +17,13 @@ class UserNotices;
 
 // The application controller's side of the sync: the queue replaced and merged, the state shown by the
 // preferences window's picture and the tray's icon, the questions asked over the preferences window.
-class SyncDelegate : public cloudsync::iCloudControllerDelegate {
+class SyncDelegate : public cloudsync::SyncControllerDelegate {
 public:
-    SyncDelegate(AppController& app, cloudsync::iCloudController& sync, PreferencesWindow& window,
+    SyncDelegate(AppController& app, cloudsync::SyncController& sync, PreferencesWindow& window,
                  scheduling::StatusMenu& menu, UserNotices& notices, services::Log& log)
         : app_(app), sync_(sync), window_(window), menu_(menu), notices_(notices), log_(log) {}
 
-    bool iCloudControllerGetAlertWindowParent() override;
+    bool alertWindowParent() override;
     void stateChanged(const std::string& state) override;
     std::optional<plist::Dictionary> getDataDictionary() override;
     bool setDataWithDataDictionary(const plist::Value& dictionary) override;
@@ -35,7 +35,7 @@ public:
 
 private:
     AppController& app_;
-    cloudsync::iCloudController& sync_;
+    cloudsync::SyncController& sync_;
     PreferencesWindow& window_;
     scheduling::StatusMenu& menu_;
     UserNotices& notices_;

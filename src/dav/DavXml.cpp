@@ -1,13 +1,21 @@
 #include "dav/DavXml.h"
 
 #include <libxml/parser.h>
+#include <limits>
 
 namespace dav {
 
 XmlDoc parseXml(std::string_view body) {
-    return XmlDoc(xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-                  xmlFreeDoc);
+    if (body.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return XmlDoc(nullptr, xmlFreeDoc);
+    XmlDoc doc(xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+               xmlFreeDoc);
+    // No WebDAV answer has a document type; one that declares entities would have them expanded as
+    // its text is read (a few bytes becoming gigabytes).
+    if (doc && (doc->intSubset || doc->extSubset))
+        doc.reset();
+    return doc;
 }
 
 bool isElement(const xmlNode* n, const char* ns, const char* name) {

@@ -13,7 +13,8 @@ inline constexpr const char* kDavNamespace = "DAV:";
 
 using XmlDoc = std::unique_ptr<xmlDoc, void (*)(xmlDoc*)>;
 
-// No network, no entity expansion, no DTD: the answer is data, never instructions. Null when malformed.
+// No network, no entity expansion, no DTD: the answer is data, never instructions. Null when malformed
+// or when it declares a document type.
 XmlDoc parseXml(std::string_view body);
 
 // An element of that namespace and name.

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace plist {
@@ -24,15 +25,19 @@ public:
 // True when the bytes start with the "bplist00" magic.
 bool looksLikeBinaryPropertyList(std::span<const std::uint8_t> bytes);
 
-// What one read may build, in bytes of memory, charged as values are made. Shared objects let a small
-// file describe an exponentially large tree, and an XML parser's nodes weigh many times their text, so
-// the bound is absolute: with the file itself in memory, a read never costs much more than four times
-// the file's size.
+// What one read may build, in bytes of memory, charged as values are made. An object the file shares
+// is built once and shared in memory too, so it is charged once; an XML parser's nodes weigh many times
+// their text. The bound is absolute: with the file itself in memory, a read never costs much more than
+// four times the file's size.
 class ReadBudget {
 public:
-    // Three times the input's size plus 32 MB (small files may still expand as real files do), at most
-    // 512 MB.
+    // Three times the input's size plus 56 MB (a file of many small values, as a queue of 50,000
+    // reminders is, takes about six times its size), at most
+    // 800 MB: what the largest file Dorvane reads (kMaxStoredFileBytes) may take.
     static std::uint64_t forInput(std::uint64_t inputBytes);
+    // XML comes only from elsewhere (Dorvane writes binary), and its parser's tree weighs most: three
+    // times the input's size plus 32 MB, with the same ceiling.
+    static std::uint64_t forXmlInput(std::uint64_t inputBytes);
 
     explicit ReadBudget(std::uint64_t bytes) : total_(bytes), left_(bytes) {}
     // False, charging nothing, when the cost does not fit in what is left.
@@ -46,6 +51,13 @@ public:
     std::uint64_t left() const { return left_; }
     // "the size limit of 35 MB"
     std::string describe() const;
+
+    // How many values a tree read from a file may stand for, as if nothing were shared: 16 Mi plus 8
+    // per byte of the file. Sharing keeps memory bounded, but some readers walk the tree as it reads
+    // (printing it, archiving it again); only objects shared in one another, level upon level, reach
+    // this, while what Dorvane writes stays far below (a queue of reminders that all share one long
+    // list of times, say).
+    static std::uint64_t valueLimit(std::uint64_t inputBytes);
 
     // What values occupy in memory, roughly but never less: a value, plus the heap block of its text or
     // data; a container's element slots; a dictionary's entries (with room to grow) and its hash index.
@@ -190,6 +202,19 @@ private:
     mutable ReadBudget budget_{0};
     bool unusableDatesAsNull_ = false;
     mutable std::vector<std::uint8_t> active_; // containers on the current path, to find cycles
+    void countReferences() const;
+    // Per object, how many containers refer to it (0, 1, or 2 for more); counted when first needed.
+    mutable std::vector<std::uint8_t> references_;
+    // Objects referred to more than once, as built the first time: each is built and charged once.
+    struct Built {
+        Value value;
+        std::uint64_t values = 0; // in the tree it stands for, shared ones counted at every place
+    };
+    mutable std::unordered_map<std::uint64_t, Built> shared_;
+    // The values of the trees built so far, as if nothing were shared; see ReadBudget::valueLimit.
+    void countValues(std::uint64_t count) const;
+    mutable std::uint64_t values_ = 0;
+    std::uint64_t valueLimit_ = 0;
 };
 
 // Encodes as bplist00 with shared identical scalars and minimal sizes. Throws TypeError for what cannot

@@ -17,13 +17,18 @@ constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kTrailerSize = 32;
 constexpr int kMaxDepth = 512;
 constexpr std::uint64_t kMB = std::uint64_t{1} << 20;
-constexpr std::uint64_t kBudgetFloor = 32 * kMB;
+constexpr std::uint64_t kBudgetFloor = 56 * kMB;
 constexpr std::uint64_t kBudgetPerInputByte = 3;
-constexpr std::uint64_t kBudgetCeiling = 512 * kMB;
+constexpr std::uint64_t kBudgetCeiling = 800 * kMB;
+constexpr std::uint64_t kValuesFloor = std::uint64_t{16} << 20;
+constexpr std::uint64_t kValuesPerInputByte = 8;
 // What malloc adds to every block, and its granularity.
 constexpr std::uint64_t kBlockOverhead = 16;
 // A hash index entry: its node (key, position, hash, link) and its bucket.
 constexpr std::uint64_t kIndexEntryCost = sizeof(std::string) + 3 * sizeof(void*) + kBlockOverhead + 16;
+
+// An entry of the table of objects built once and shared: its node and bucket.
+constexpr std::uint64_t kSharedEntryCost = 64;
 
 std::uint64_t heapBlock(std::uint64_t bytes) {
     return (bytes + kBlockOverhead + 15) / 16 * 16;
@@ -45,27 +50,47 @@ std::uint64_t ReadBudget::forInput(std::uint64_t inputBytes) {
     return std::min(kBudgetCeiling, kBudgetFloor + inputBytes * kBudgetPerInputByte);
 }
 
+std::uint64_t ReadBudget::forXmlInput(std::uint64_t inputBytes) {
+    constexpr std::uint64_t kXmlFloor = 32 * kMB;
+    if (inputBytes >= kBudgetCeiling / kBudgetPerInputByte)
+        return kBudgetCeiling;
+    return std::min(kBudgetCeiling, kXmlFloor + inputBytes * kBudgetPerInputByte);
+}
+
+std::uint64_t ReadBudget::valueLimit(std::uint64_t inputBytes) {
+    return kValuesFloor + kValuesPerInputByte * inputBytes;
+}
+
 std::string ReadBudget::describe() const {
     return "the size limit of " + std::to_string((total_ + kMB - 1) / kMB) + " MB";
 }
 
+// A text, data or container is a block shared by the values holding it: the shared pointer's control
+// block with the object, then the heap block of the text, the bytes or the elements.
+constexpr std::uint64_t kSharedBlockOverhead = 16;
+
 std::uint64_t ReadBudget::scalarCost(const Value& value) {
     std::uint64_t cost = sizeof(Value);
-    // Short strings live inside the value.
-    if (value.isString() && value.asString().size() > 15)
-        cost += heapBlock(value.asString().size() + 1);
-    else if (value.isData() && !value.asData().empty())
-        cost += heapBlock(value.asData().size());
+    if (value.isString()) {
+        cost += heapBlock(kSharedBlockOverhead + sizeof(std::string));
+        if (value.asString().size() > 15) // short strings live inside the string object
+            cost += heapBlock(value.asString().size() + 1);
+    } else if (value.isData()) {
+        cost += heapBlock(kSharedBlockOverhead + sizeof(Data));
+        if (!value.asData().empty())
+            cost += heapBlock(value.asData().size());
+    }
     return cost;
 }
 
 std::uint64_t ReadBudget::arrayCost(std::uint64_t count) {
-    return sizeof(Value) + heapBlock(count * sizeof(Value));
+    return sizeof(Value) + heapBlock(kSharedBlockOverhead + sizeof(Array)) + heapBlock(count * sizeof(Value));
 }
 
 std::uint64_t ReadBudget::dictionaryCost(std::uint64_t count) {
-    // Entries are appended one by one: the vector may hold twice their number while it grows.
-    return sizeof(Value) + heapBlock(2 * count * sizeof(Dictionary::Entry)) +
+    // Readers reserve the entries they are about to add.
+    return sizeof(Value) + heapBlock(kSharedBlockOverhead + sizeof(Dictionary)) +
+           heapBlock(count * sizeof(Dictionary::Entry)) +
            (count > 12 ? count * kIndexEntryCost + heapBlock(count * sizeof(void*)) : 0);
 }
 
@@ -81,7 +106,7 @@ void BinaryPlistView::failRef(std::uint64_t owner, std::uint64_t ref) const {
 
 BinaryPlistView::BinaryPlistView(std::span<const std::uint8_t> bytes, const ReadOptions& options)
     : bytes_(bytes), budget_(options.budget ? options.budget : ReadBudget::forInput(bytes.size())),
-      unusableDatesAsNull_(options.unusableDatesAsNull) {
+      unusableDatesAsNull_(options.unusableDatesAsNull), valueLimit_(ReadBudget::valueLimit(bytes.size())) {
     if (bytes_.size() < kHeaderSize + 1 + 1 + kTrailerSize)
         fail("file too short (" + std::to_string(bytes_.size()) + " bytes)");
     if (!looksLikeBinaryPropertyList(bytes_))
@@ -116,6 +141,13 @@ void BinaryPlistView::need(std::uint64_t index, std::size_t pos, std::uint64_t l
 void BinaryPlistView::charge(std::uint64_t cost) const {
     if (!budget_.charge(cost))
         fail("expands in memory beyond " + budget_.describe() + " (too many shared or nested objects)");
+}
+
+void BinaryPlistView::countValues(std::uint64_t count) const {
+    values_ = values_ + count < values_ ? ~std::uint64_t{0} : values_ + count;
+    if (values_ > valueLimit_)
+        fail("expands to more than " + std::to_string(valueLimit_) +
+             " values through objects shared in one another, more than any property list of its size holds");
 }
 
 // The low nibble of a marker is a count, or 0xF when an integer object with the count follows.
@@ -298,47 +330,97 @@ Value BinaryPlistView::scalar(std::uint64_t index) const {
     failObject(index, std::string("has unknown marker ") + hex);
 }
 
+// Objects referenced from more than one container are built once and shared; counting the references
+// takes one pass over the containers, made when the first one is built.
+void BinaryPlistView::countReferences() const {
+    references_.assign(static_cast<std::size_t>(objectCount_), 0);
+    references_[static_cast<std::size_t>(topObject_)] = 1;
+    for (std::uint64_t index = 0; index < objectCount_; ++index) {
+        // A damaged object is skipped here: it refuses the file only if the tree reaches it, as before.
+        try {
+            const unsigned kind = bytes_[offsetOf(index)] >> 4;
+            if (kind != 0xA && kind != 0xC && kind != 0xD)
+                continue;
+            Refs refs = kind == 0xD ? dictionaryRefs(index) : arrayRefs(index);
+            std::uint64_t first = 0;
+            if (kind == 0xD) { // keys are read as the dictionary's own texts, never shared
+                first = refs.count;
+                refs.count *= 2;
+            }
+            for (std::uint64_t i = first; i < refs.count; ++i) {
+                std::uint8_t& seen = references_[static_cast<std::size_t>(ref(index, refs, i))];
+                if (seen < 2)
+                    ++seen;
+            }
+        } catch (const ParseError&) {
+        }
+    }
+}
+
 Value BinaryPlistView::readObject(std::uint64_t index, int depth) const {
     if (depth > kMaxDepth)
         failObject(index, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
     const unsigned kind = bytes_[offsetOf(index)] >> 4;
-    if (kind != 0xA && kind != 0xC && kind != 0xD) {
-        Value value = scalar(index);
-        charge(ReadBudget::scalarCost(value));
-        return value;
+    const bool container = kind == 0xA || kind == 0xC || kind == 0xD;
+    // Only texts, data and containers have storage to share; the other kinds live in their slot.
+    if (!container && kind != 0x4 && kind != 0x5 && kind != 0x6) {
+        countValues(1);
+        return scalar(index);
     }
-    if (active_.empty())
-        active_.assign(static_cast<std::size_t>(objectCount_), 0);
-    if (active_[static_cast<std::size_t>(index)])
-        failObject(index, "contains itself");
-    // Cleared on the way out, also when a fault is thrown, so the view stays usable.
-    struct Mark {
-        std::uint8_t& flag;
-        ~Mark() { flag = 0; }
-    } mark{active_[static_cast<std::size_t>(index)] = 1};
-    Value v;
-    if (kind == 0xD) {
-        const Refs refs = dictionaryRefs(index);
-        charge(ReadBudget::dictionaryCost(refs.count));
-        Dictionary dict;
-        const Refs values{refs.pos + static_cast<std::size_t>(refs.count) * refSize_, refs.count};
-        for (std::uint64_t i = 0; i < refs.count; ++i) {
-            const std::uint64_t key = ref(index, refs, i);
-            if (typeOf(key) != Type::String)
-                failObject(key, "is a dictionary key that is not a string");
-            Value name = scalar(key);
-            charge(ReadBudget::scalarCost(name));
-            dict.set(std::move(name.asString()), readObject(ref(index, values, i), depth + 1));
+    if (references_.empty())
+        countReferences();
+    const bool shared = references_[static_cast<std::size_t>(index)] > 1;
+    if (shared) {
+        if (auto built = shared_.find(index); built != shared_.end()) {
+            countValues(built->second.values);
+            return built->second.value;
         }
-        v = std::move(dict);
+    }
+    const std::uint64_t valuesBefore = values_;
+    countValues(1);
+    Value v;
+    // The value itself sits in its container's slot, charged with the container: only its block here.
+    if (!container) {
+        v = scalar(index);
+        charge(ReadBudget::scalarCost(v) - sizeof(Value));
     } else {
-        const Refs refs = arrayRefs(index);
-        charge(ReadBudget::arrayCost(refs.count));
-        Array array;
-        array.reserve(static_cast<std::size_t>(refs.count));
-        for (std::uint64_t i = 0; i < refs.count; ++i)
-            array.push_back(readObject(ref(index, refs, i), depth + 1));
-        v = std::move(array);
+        if (active_.empty())
+            active_.assign(static_cast<std::size_t>(objectCount_), 0);
+        if (active_[static_cast<std::size_t>(index)])
+            failObject(index, "contains itself");
+        // Cleared on the way out, also when a fault is thrown, so the view stays usable.
+        struct Mark {
+            std::uint8_t& flag;
+            ~Mark() { flag = 0; }
+        } mark{active_[static_cast<std::size_t>(index)] = 1};
+        if (kind == 0xD) {
+            const Refs refs = dictionaryRefs(index);
+            charge(ReadBudget::dictionaryCost(refs.count) - sizeof(Value));
+            Dictionary dict;
+            dict.reserve(static_cast<std::size_t>(refs.count));
+            const Refs values{refs.pos + static_cast<std::size_t>(refs.count) * refSize_, refs.count};
+            for (std::uint64_t i = 0; i < refs.count; ++i) {
+                const std::uint64_t key = ref(index, refs, i);
+                if (typeOf(key) != Type::String)
+                    failObject(key, "is a dictionary key that is not a string");
+                Value name = scalar(key);
+                charge(ReadBudget::scalarCost(name));
+                dict.set(name.asString(), readObject(ref(index, values, i), depth + 1));
+            }
+            v = std::move(dict);
+        } else {
+            const Refs refs = arrayRefs(index);
+            charge(ReadBudget::arrayCost(refs.count) - sizeof(Value));
+            Array array;
+            array.reserve(static_cast<std::size_t>(refs.count));
+            for (std::uint64_t i = 0; i < refs.count; ++i)
+                array.push_back(readObject(ref(index, refs, i), depth + 1));
+            v = std::move(array);
+        }
+    }
+    if (shared) {
+        charge(kSharedEntryCost);
+        shared_.emplace(index, Built{v, values_ - valuesBefore});
     }
     return v;
 }

@@ -30,6 +30,7 @@ public:
 private:
     std::uint64_t addString(const std::string& s, const Value* v);
     std::uint64_t addContainer(const Value& v, int depth);
+    std::uint64_t addUnshared(const Value& v, int depth);
     template <typename Map, typename Key> std::uint64_t unique(Map& map, const Key& key, const Value& v) {
         auto [it, inserted] = map.try_emplace(key, objects_.size());
         if (inserted)
@@ -46,6 +47,7 @@ private:
     std::unordered_map<std::uint64_t, std::uint64_t> dates_;
     std::unordered_map<std::uint64_t, std::uint64_t> uids_;
     std::unordered_map<int, std::uint64_t> constants_; // null, false, true
+    std::unordered_map<const void*, std::uint64_t> byStorage_;
 };
 
 std::uint64_t Flattener::addString(const std::string& s, const Value* v) {
@@ -89,6 +91,20 @@ void Flattener::addRootDictionary(std::span<const DictionaryEntryRef> entries) {
 std::uint64_t Flattener::add(const Value& v, int depth) {
     if (depth > kMaxDepth)
         throw TypeError("property list nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    // What is shared in memory is written once and referred to, so a file never holds more than its
+    // values do, and equal texts and data many values hold are compared once.
+    if (v.sharesStorage()) {
+        auto [it, inserted] = byStorage_.try_emplace(v.storage(), 0);
+        if (!inserted)
+            return it->second;
+        const std::uint64_t index = addUnshared(v, depth);
+        byStorage_[v.storage()] = index;
+        return index;
+    }
+    return addUnshared(v, depth);
+}
+
+std::uint64_t Flattener::addUnshared(const Value& v, int depth) {
     switch (v.type()) {
     case Type::Null:
         return unique(constants_, 0, v);

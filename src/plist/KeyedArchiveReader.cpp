@@ -9,10 +9,11 @@ namespace plist {
 
 namespace {
 
-constexpr std::int32_t kNotClassed = -1;    // an inline value
-constexpr std::int32_t kNoClass = -2;       // a dictionary without $class
-constexpr std::int32_t kDescriptor = -3;    // a class descriptor, not an object
-constexpr std::size_t kProgressStep = 4096; // decoded values between two progress calls
+constexpr std::int32_t kNotClassed = -1;       // an inline value
+constexpr std::int32_t kNoClass = -2;          // a dictionary without $class
+constexpr std::int32_t kDescriptor = -3;       // a class descriptor, not an object
+constexpr std::size_t kProgressStep = 4096;    // decoded values between two progress calls
+constexpr std::uint64_t kSharedEntryCost = 64; // a node and bucket of the table of shared objects
 
 std::string objectName(Uid uid) {
     return "object " + std::to_string(uid.index);
@@ -79,7 +80,7 @@ ArchiveReader::ArchiveReader(std::shared_ptr<const Data> owned, std::span<const 
                              ArchiveLimits limits)
     : owned_(std::move(owned)),
       plist_(owned_ ? std::span<const std::uint8_t>(*owned_) : bytes, ReadOptions{limits.budget, false}),
-      limits_(limits) {
+      limits_(limits), valueLimit_(ReadBudget::valueLimit(owned_ ? owned_->size() : bytes.size())) {
     checkHeader();
     loadClasses();
     active_.assign(size(), false);
@@ -328,21 +329,78 @@ Value ArchiveReader::decodeAny(Uid uid) const {
     return decode(uid, 0, true);
 }
 
+// How many references lead to each object of the table (0, 1, or 2 for more), from the fields of every
+// object: those met more than once are decoded once and shared.
+void ArchiveReader::countReferences() const {
+    references_.assign(size(), 0);
+    references_[root_.index] = 1;
+    auto count = [this](std::uint64_t element) {
+        std::optional<std::uint64_t> target;
+        try {
+            target = plist_.uid(element);
+        } catch (const ParseError&) { // refuses the archive only if decoding follows it
+        }
+        if (target && *target < size()) {
+            std::uint8_t& seen = references_[static_cast<std::size_t>(*target)];
+            if (seen < 2)
+                ++seen;
+        }
+    };
+    for (std::uint64_t i = 0; i < table_.count; ++i) {
+        const std::uint64_t at = entry(Uid{i});
+        if (plist_.typeOf(at) != Type::Dictionary)
+            continue;
+        const BinaryPlistView::Refs fields = plist_.dictionaryRefs(at);
+        for (std::uint64_t f = 0; f < fields.count; ++f) {
+            const std::uint64_t value = plist_.ref(at, fields, fields.count + f);
+            if (plist_.typeOf(value) != Type::Array) {
+                count(value);
+                continue;
+            }
+            try {
+                const BinaryPlistView::Refs elements = plist_.arrayRefs(value);
+                for (std::uint64_t e = 0; e < elements.count; ++e)
+                    count(plist_.ref(value, elements, e));
+            } catch (const ParseError&) { // the same
+            }
+        }
+    }
+}
+
+void ArchiveReader::countValues(std::uint64_t count) const {
+    values_ = values_ + count < values_ ? ~std::uint64_t{0} : values_ + count;
+    if (values_ > valueLimit_)
+        fail("expands to more than " + std::to_string(valueLimit_) +
+             " values through objects shared in one another, more than any archive of its size holds");
+}
+
 Value ArchiveReader::decode(Uid uid, std::size_t depth, bool any) const {
+    countValues(1);
     if (uid.index == 0)
         return Value();
     const std::uint64_t at = entry(uid);
     const Type type = plist_.typeOf(at);
-    if (isInlineType(type)) {
-        if (shapesOnly_ && type == Type::Data)
-            return Value(Data{});
-        Value value = plist_.scalar(at);
-        charge(value);
-        return value;
+    const bool inlineValue = isInlineType(type);
+    if (inlineValue && shapesOnly_ && type == Type::Data)
+        return Value(Data{});
+    if (!inlineValue && type != Type::Dictionary)
+        fail(objectName(uid) + " is a bare " + std::string(typeName(type)) + ", not an archived object");
+    if (references_.empty())
+        countReferences();
+    if (references_[uid.index] < 2) // built by the view, which shares what the file shares
+        return inlineValue ? plist_.materialize(at) : decodeClassed(uid, depth, any);
+    // What an object decodes to depends on the kind of decoding: each kind keeps its own.
+    const int mode = (any ? 1 : 0) | (shapesOnly_ ? 2 : 0);
+    auto& decoded = shared_[mode];
+    if (auto known = decoded.find(uid.index); known != decoded.end()) {
+        countValues(known->second.values);
+        return known->second.value;
     }
-    if (type == Type::Dictionary)
-        return decodeClassed(uid, depth, any);
-    fail(objectName(uid) + " is a bare " + std::string(typeName(type)) + ", not an archived object");
+    const std::uint64_t valuesBefore = values_;
+    Value value = inlineValue ? plist_.materialize(at) : decodeClassed(uid, depth, any);
+    charge(kSharedEntryCost);
+    decoded.emplace(uid.index, Decoded{value, values_ - valuesBefore});
+    return value;
 }
 
 ArchiveReader::Kind ArchiveReader::standardKind(const std::vector<std::string>& chain) {
@@ -376,6 +434,8 @@ std::optional<Value> ArchiveReader::inlineField(Uid uid, std::string_view key, K
         return Value(); // no kind of inline value: the caller reports it missing
     if (shapesOnly_ && type == Type::Data)
         return Value(Data{});
+    if (type == Type::String || type == Type::Data)
+        return plist_.materialize(*at);
     Value value = plist_.scalar(*at);
     if (!value.isUid())
         return value;

@@ -25,9 +25,9 @@ struct ArchivedObject {
     friend bool operator==(const ArchivedObject&, const ArchivedObject&) = default;
 };
 
-// Bounds on what reading one archive may build. Sharing lets a small archive describe an exponentially
-// large tree, so what is built (objects read from the table and decoded values alike) is charged to
-// one memory budget for the whole read.
+// Bounds on what reading one archive may build. An object referenced from many places is decoded once
+// and shared, so it costs its size once; what is built (objects read from the table and decoded values
+// alike) is charged to one memory budget for the whole read.
 struct ArchiveLimits {
     std::size_t maxDepth = 200;
     // Bytes of memory; 0 for ReadBudget::forInput of the archive's bytes. A reader of an archive that
@@ -130,6 +130,20 @@ private:
     mutable bool shapesOnly_ = false;                         // data values read as empty
     // Objects read whole for object() and field(), kept so that the references they hand out stay valid.
     mutable std::unordered_map<std::uint64_t, std::unique_ptr<Value>> read_;
+    void countReferences() const;
+    // Per object, how many references lead to it (0, 1, or 2 for more); counted at the first decode.
+    mutable std::vector<std::uint8_t> references_;
+    // Objects met more than once, as decoded the first time, per kind of decoding (standard or any, with
+    // or without data): each is decoded and charged once, and its copies share its storage.
+    struct Decoded {
+        Value value;
+        std::uint64_t values = 0; // decoded for it, shared ones counted at every place
+    };
+    mutable std::unordered_map<std::uint64_t, Decoded> shared_[4];
+    // Values decoded so far, as if nothing were shared; bounded by ReadBudget::valueLimit.
+    void countValues(std::uint64_t count) const;
+    mutable std::uint64_t values_ = 0;
+    std::uint64_t valueLimit_ = 0;
 };
 
 // A UID held by a value (a field of an object), or ArchiveError.

@@ -85,6 +85,17 @@ void ArchiveWriter::setObject(Uid uid, Dictionary fields, std::initializer_list<
 }
 
 Uid ArchiveWriter::encode(const Value& value) {
+    // A text or data many values share is one object of the archive, met by its storage rather than
+    // compared again. Containers are written at every place: the Mac's unarchiver would hand out one
+    // mutable container for all of them.
+    if ((value.isString() || value.isData()) && value.sharesStorage()) {
+        auto known = shared_.find(value.storage());
+        if (known != shared_.end())
+            return Uid{known->second.second};
+        const Uid uid = value.isString() ? inlineScalar(value) : add(value);
+        shared_.emplace(value.storage(), std::pair{value, uid.index});
+        return uid;
+    }
     switch (value.type()) {
     case Type::Null:
         return Uid{0};
@@ -226,6 +237,7 @@ Value ArchiveWriter::finishValue(Uid root) {
     objects_ = Array{"$null"};
     scalars_.clear();
     classes_.clear();
+    shared_.clear();
     return archive;
 }
 

@@ -54,6 +54,8 @@ private:
     Array objects_;
     std::unordered_map<std::string, std::uint64_t> scalars_;
     std::unordered_map<std::string, std::uint64_t> classes_;
+    // Texts and data by their storage, each held here so that its storage is not reused meanwhile.
+    std::unordered_map<const void*, std::pair<Value, std::uint64_t>> shared_;
 };
 
 } // namespace plist

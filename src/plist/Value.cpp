@@ -110,17 +110,6 @@ bool Dictionary::erase(std::string_view key) {
     return true;
 }
 
-bool operator==(const Dictionary& a, const Dictionary& b) {
-    if (a.size() != b.size())
-        return false;
-    for (const auto& [key, value] : a.entries_) {
-        const Value* other = b.find(key);
-        if (!other || !(*other == value))
-            return false;
-    }
-    return true;
-}
-
 std::string_view typeName(Type type) {
     switch (type) {
     case Type::Null:
@@ -216,10 +205,17 @@ std::uint64_t Value::asUnsigned() const {
     return static_cast<std::uint64_t>(i);
 }
 
+template <typename T> T& Value::own() {
+    auto& held = std::get<std::shared_ptr<T>>(v_);
+    if (held.use_count() > 1)
+        held = std::make_shared<T>(*held);
+    return *held;
+}
+
 const std::string& Value::asString() const {
     if (!isString())
         mismatch(Type::String);
-    return std::get<std::string>(v_);
+    return *std::get<std::shared_ptr<std::string>>(v_);
 }
 
 Date Value::asDate() const {
@@ -231,31 +227,31 @@ Date Value::asDate() const {
 const Data& Value::asData() const {
     if (!isData())
         mismatch(Type::Data);
-    return std::get<Data>(v_);
+    return *std::get<std::shared_ptr<Data>>(v_);
 }
 
 const Array& Value::asArray() const {
     if (!isArray())
         mismatch(Type::Array);
-    return std::get<Array>(v_);
+    return *std::get<std::shared_ptr<Array>>(v_);
 }
 
 Array& Value::asArray() {
     if (!isArray())
         mismatch(Type::Array);
-    return std::get<Array>(v_);
+    return own<Array>();
 }
 
 const Dictionary& Value::asDictionary() const {
     if (!isDictionary())
         mismatch(Type::Dictionary);
-    return std::get<Dictionary>(v_);
+    return *std::get<std::shared_ptr<Dictionary>>(v_);
 }
 
 Dictionary& Value::asDictionary() {
     if (!isDictionary())
         mismatch(Type::Dictionary);
-    return std::get<Dictionary>(v_);
+    return own<Dictionary>();
 }
 
 Uid Value::asUid() const {
@@ -264,10 +260,113 @@ Uid Value::asUid() const {
     return std::get<Uid>(v_);
 }
 
-bool operator==(const Value& a, const Value& b) {
+const void* Value::storage() const {
+    return std::visit(
+        [](const auto& held) -> const void* {
+            using Held = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<Held, std::shared_ptr<std::string>> ||
+                          std::is_same_v<Held, std::shared_ptr<Data>> ||
+                          std::is_same_v<Held, std::shared_ptr<Array>> ||
+                          std::is_same_v<Held, std::shared_ptr<Dictionary>>)
+                return held.get();
+            else
+                return nullptr;
+        },
+        v_);
+}
+
+bool Value::sharesStorage() const {
+    return std::visit(
+        [](const auto& held) {
+            using Held = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<Held, std::shared_ptr<std::string>> ||
+                          std::is_same_v<Held, std::shared_ptr<Data>> ||
+                          std::is_same_v<Held, std::shared_ptr<Array>> ||
+                          std::is_same_v<Held, std::shared_ptr<Dictionary>>)
+                return held.use_count() > 1;
+            else
+                return false;
+        },
+        v_);
+}
+
+bool SharedPairs::seen(const Value& a, const Value& b) const {
+    return !pairs_.empty() && pairs_.contains({a.storage(), b.storage()});
+}
+
+void SharedPairs::remember(const Value& a, const Value& b) {
+    if (a.sharesStorage() || b.sharesStorage())
+        pairs_.insert({a.storage(), b.storage()});
+}
+
+namespace {
+
+bool equal(const Value& a, const Value& b, SharedPairs& known);
+
+bool equalDictionaries(const Dictionary& a, const Dictionary& b, SharedPairs& known) {
+    if (a.size() != b.size())
+        return false;
+    for (const auto& [key, value] : a) {
+        const Value* other = b.find(key);
+        if (!other || !equal(value, *other, known))
+            return false;
+    }
+    return true;
+}
+
+bool equal(const Value& a, const Value& b, SharedPairs& known) {
     if (a.isNumber() && b.isNumber())
         return numbersEqual(a, b);
-    return a.v_ == b.v_;
+    if (a.type() != b.type())
+        return false;
+    if (a.storage() && a.storage() == b.storage())
+        return true;
+    switch (a.type()) {
+    case Type::String:
+        return a.asString() == b.asString();
+    case Type::Data:
+        return a.asData() == b.asData();
+    case Type::Array: {
+        if (known.seen(a, b))
+            return true;
+        const Array& x = a.asArray();
+        const Array& y = b.asArray();
+        if (x.size() != y.size())
+            return false;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (!equal(x[i], y[i], known))
+                return false;
+        known.remember(a, b);
+        return true;
+    }
+    case Type::Dictionary:
+        if (known.seen(a, b))
+            return true;
+        if (!equalDictionaries(a.asDictionary(), b.asDictionary(), known))
+            return false;
+        known.remember(a, b);
+        return true;
+    case Type::Null:
+        return true;
+    case Type::Date:
+        return a.asDate() == b.asDate();
+    case Type::Uid:
+        return a.asUid() == b.asUid();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool operator==(const Dictionary& a, const Dictionary& b) {
+    SharedPairs known;
+    return equalDictionaries(a, b, known);
+}
+
+bool operator==(const Value& a, const Value& b) {
+    SharedPairs known;
+    return equal(a, b, known);
 }
 
 } // namespace plist

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -66,6 +67,8 @@ public:
 
     std::size_t size() const;
     bool empty() const;
+    // Room for this many entries, so a reader that knows their number allocates once.
+    void reserve(std::size_t count);
     bool contains(std::string_view key) const { return find(key) != nullptr; }
 
     const Value* find(std::string_view key) const;
@@ -98,6 +101,12 @@ std::string_view typeName(Type type);
 
 // One property-list value. Numbers (booleans, integers, reals) compare by numeric value, whatever their
 // stored kind, because stored files mix them freely ([1,1,1] must equal [true,true,true]).
+//
+// Texts, data and containers are shared, copy-on-write: copying a value copies a pointer, and a
+// container is copied only when a value that shares it is changed. So what a file stores once (a text
+// many reminders share, an object referenced from many places) is held once in memory as well, and a
+// tree read from a file never weighs more than the file describes. Walks over a tree that may share
+// (comparison, writing, printing) visit each shared node once: see storage().
 class Value {
 public:
     Value() = default;
@@ -116,13 +125,13 @@ public:
             v_ = static_cast<std::int64_t>(i);
     }
     Value(double d) : v_(d) {}
-    Value(const char* s) : v_(std::string(s)) {}
-    Value(std::string s) : v_(std::move(s)) {}
-    Value(std::string_view s) : v_(std::string(s)) {}
+    Value(const char* s) : v_(std::make_shared<std::string>(s)) {}
+    Value(std::string s) : v_(std::make_shared<std::string>(std::move(s))) {}
+    Value(std::string_view s) : v_(std::make_shared<std::string>(s)) {}
     Value(Date d) : v_(d) {}
-    Value(Data d) : v_(std::move(d)) {}
-    Value(Array a) : v_(std::move(a)) {}
-    Value(Dictionary d) : v_(std::move(d)) {}
+    Value(Data d) : v_(std::make_shared<Data>(std::move(d))) {}
+    Value(Array a);
+    Value(Dictionary d);
     Value(Uid u) : v_(u) {}
 
     Type type() const {
@@ -156,23 +165,59 @@ public:
     Date asDate() const;
     const Data& asData() const;
     const Array& asArray() const;
+    // The mutable forms first make this value's container its own, if it shares it. A reference they
+    // return is this value's alone until the value is next copied.
     Array& asArray();
     const Dictionary& asDictionary() const;
     Dictionary& asDictionary();
     Uid asUid() const;
 
+    // The block holding a text, data or container, shared by every copy of this value; null for the
+    // other kinds. Two values with the same storage are equal, and a walk may remember a shared node's
+    // outcome by it.
+    const void* storage() const;
+    // True when another value holds this one's storage too: only such nodes can be met twice in a walk.
+    bool sharesStorage() const;
+
     friend bool operator==(const Value& a, const Value& b);
 
 private:
     [[noreturn]] void mismatch(Type wanted) const;
+    template <typename T> T& own();
 
     // The alternatives follow Type, so that the index is the type; large unsigned integers come last.
     static constexpr std::size_t kUnsignedIndex = 10;
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, Date, Data, Array, Dictionary, Uid,
+    std::variant<std::monostate, bool, std::int64_t, double, std::shared_ptr<std::string>, Date,
+                 std::shared_ptr<Data>, std::shared_ptr<Array>, std::shared_ptr<Dictionary>, Uid,
                  std::uint64_t>
         v_;
 };
 
+// The pairs of shared nodes a walk over two trees has found to match, so that trees of shared
+// references compare in time bounded by their nodes rather than by their paths. Valid while both trees
+// are left unchanged.
+class SharedPairs {
+public:
+    bool seen(const Value& a, const Value& b) const;
+    // Only nodes that share their storage are kept: the others cannot be met twice.
+    void remember(const Value& a, const Value& b);
+
+private:
+    using Pair = std::pair<const void*, const void*>;
+    struct Hash {
+        std::size_t operator()(const Pair& p) const {
+            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+        }
+    };
+    std::unordered_set<Pair, Hash> pairs_;
+};
+
+inline Value::Value(Array a) : v_(std::make_shared<Array>(std::move(a))) {}
+inline Value::Value(Dictionary d) : v_(std::make_shared<Dictionary>(std::move(d))) {}
+
+inline void Dictionary::reserve(std::size_t count) {
+    entries_.reserve(count);
+}
 inline std::size_t Dictionary::size() const {
     return entries_.size();
 }

@@ -93,7 +93,7 @@ void restoreUids(Value& v) {
 } // namespace
 
 Value readXmlPropertyList(std::span<const std::uint8_t> bytes, const ReadOptions& options) {
-    ReadBudget budget(options.budget ? options.budget : ReadBudget::forInput(bytes.size()));
+    ReadBudget budget(options.budget ? options.budget : ReadBudget::forXmlInput(bytes.size()));
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
         fail("file too large");
     const std::string_view xml(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -36,10 +36,10 @@ public:
 
     virtual ~PreferenceSync() = default;
     // Whether sync can be used here at all; the switch is off and disabled when it cannot.
-    virtual bool iCloudIsOn() const = 0;
+    virtual bool syncIsOn() const = 0;
     virtual bool useiCloud() const = 0;
     virtual std::string statusText() const = 0;
-    // The text beside the switch, for either answer of iCloudIsOn().
+    // The text beside the switch, for either answer of syncIsOn().
     virtual std::string availabilityText(bool usable) const = 0;
     virtual void switchedUseiCloud(bool on) = 0;
     // The last sync state ("none", "green", ...), for the picture of a window shown after it changed.

@@ -201,7 +201,7 @@ void PreferenceWindowController::useiCloudSwitchChanged() {
 }
 
 void PreferenceWindowController::setStatusText() {
-    const bool usable = s_.sync.iCloudIsOn();
+    const bool usable = s_.sync.syncIsOn();
     view_.setSyncTexts(s_.sync.statusText(), s_.sync.availabilityText(usable));
     view_.setEnabled(Box::useSync, usable);
     view_.setOn(Box::useSync, usable && s_.sync.useiCloud());

@@ -76,6 +76,16 @@ std::string tooLargeToRead(const fs::path& file, std::uint64_t size) {
            std::to_string(kMaxStoredFileBytes >> 20) + " MB)";
 }
 
+std::string tooLargeToWrite(std::string_view what, std::uint64_t size, std::uint64_t limit) {
+    auto megabytes = [](std::uint64_t bytes) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+        return std::string(text);
+    };
+    return std::string(what) + " would take " + megabytes(size) + ", more than can be read back (at most " +
+           megabytes(limit) + ")";
+}
+
 FileContents readWholeFile(const fs::path& file, std::size_t maxBytes) {
     FileContents result;
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));

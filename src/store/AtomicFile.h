@@ -27,13 +27,18 @@ struct FileContents {
     std::string error;
 };
 
-// Reminder files, the stored settings and the cloud's copy of the queue never reach this size: a queue
-// of 10,000 reminders with rich text takes about 20 MB. A larger file is not one of them, and reading
-// it would only fill memory.
-inline constexpr std::size_t kMaxStoredFileBytes = std::size_t{64} << 20;
+// The largest reminder file, settings file or cloud copy of the queue read or written. A queue of 50,000
+// reminders with about 1.7 KB of rich text each is a reminder file of 94 MB, or 78 MB of settings; this
+// leaves room for longer texts and pictures while a read of the largest file stays within what a
+// desktop has to spare (ReadBudget::forInput of it is 800 MB). Writers refuse to go past it, so that
+// nothing is written that cannot be read back.
+inline constexpr std::size_t kMaxStoredFileBytes = std::size_t{256} << 20;
 
-// "FILE is 80.5 MB, larger than reminders and settings ever are (at most 64 MB)"
+// "FILE is 300.5 MB, larger than reminders and settings ever are (at most 256 MB)"
 std::string tooLargeToRead(const std::filesystem::path& file, std::uint64_t size);
+// "the settings would take 300.5 MB, more than can be read back (at most 256 MB)"
+std::string tooLargeToWrite(std::string_view what, std::uint64_t size,
+                            std::uint64_t limit = kMaxStoredFileBytes);
 
 // Reads a whole regular file of at most maxBytes; a larger one fails with tooLargeToRead.
 FileContents readWholeFile(const std::filesystem::path& file, std::size_t maxBytes);

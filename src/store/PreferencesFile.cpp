@@ -13,6 +13,7 @@
 #include <mutex>
 #include <pwd.h>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace store {
@@ -61,23 +62,31 @@ fs::path writeTarget(const fs::path& file, std::string& why) {
     return {};
 }
 
+struct WriteFailure {
+    std::string reason;
+    bool tooLarge = false;
+};
+
 // Builds the file from the values where they lie and puts it in place; why it failed, or nothing.
 template <typename Stored>
-std::optional<std::string> writeStored(const fs::path& file, const Stored& stored) {
+std::optional<WriteFailure> writeStored(const fs::path& file, const Stored& stored, std::size_t maxBytes) {
     try {
         std::string why;
         const fs::path target = writeTarget(file, why);
         if (target.empty())
-            return why;
+            return WriteFailure{why};
         std::vector<plist::DictionaryEntryRef> entries;
         entries.reserve(stored.size());
         for (const auto& [key, value] : stored)
             entries.push_back({&key, value.get()});
         const plist::Data bytes = plist::writeBinaryDictionary(entries);
+        // The good file stays until one that can be read again replaces it.
+        if (bytes.size() > maxBytes)
+            return WriteFailure{tooLargeToWrite("the settings", bytes.size(), maxBytes), true};
         if (IoResult written = writeFileAtomically(target, bytes, 0600); !written.ok)
-            return written.error;
+            return WriteFailure{written.error};
     } catch (const std::exception& error) {
-        return std::string(error.what());
+        return WriteFailure{error.what()};
     }
     return std::nullopt;
 }
@@ -86,7 +95,7 @@ std::optional<std::string> writeStored(const fs::path& file, const Stored& store
 
 struct PreferencesFile::Outcome {
     std::uint64_t save = 0;
-    std::optional<std::string> failure;
+    std::optional<WriteFailure> failure;
 };
 
 // What the main thread and the worker share. The worker takes the latest save waiting, so saves
@@ -109,7 +118,8 @@ struct PreferencesFile::Background {
     }
 
     // On the worker.
-    static void writeWaiting(const std::shared_ptr<Background>& self, const fs::path& file) {
+    static void writeWaiting(const std::shared_ptr<Background>& self, const fs::path& file,
+                             std::size_t maxBytes) {
         std::optional<std::pair<std::uint64_t, Stored>> save;
         {
             std::lock_guard lock(self->mutex);
@@ -117,7 +127,7 @@ struct PreferencesFile::Background {
         }
         if (!save)
             return;
-        Outcome outcome{save->first, writeStored(file, save->second)};
+        Outcome outcome{save->first, writeStored(file, save->second, maxBytes)};
         save.reset(); // values the main thread has replaced meanwhile are freed here, not there
         {
             std::lock_guard lock(self->mutex);
@@ -147,7 +157,8 @@ fs::path defaultPreferencesPath() {
     return preferencesPathFor(config ? config : "", homeFolder());
 }
 
-PreferencesFile::PreferencesFile(fs::path file, services::Log& log) : file_(std::move(file)), log_(log) {
+PreferencesFile::PreferencesFile(fs::path file, services::Log& log, std::size_t maxFileBytes)
+    : file_(std::move(file)), log_(log), maxFileBytes_(maxFileBytes) {
     load();
 }
 
@@ -180,8 +191,76 @@ bool PreferencesFile::waitForSaves() {
     return !saveTrouble_ && !changed_;
 }
 
+namespace {
+
+// The settings a file holds, read as start-up reads them; why it cannot be used otherwise.
+std::variant<plist::Value, std::string> readSettings(const fs::path& file, std::size_t maxBytes,
+                                                     FileContents& contents) {
+    contents = readWholeFile(file, maxBytes);
+    if (contents.status == FileContents::Status::Missing)
+        return file.string() + " does not exist";
+    if (contents.status == FileContents::Status::Failed)
+        return contents.error;
+    try {
+        // A date no calendar can use reads as null, which the queue's repair treats as a damaged
+        // element: one such value does not cost every other setting.
+        plist::Value root = plist::readPropertyList(contents.bytes, {.unusableDatesAsNull = true});
+        if (!root.isDictionary())
+            return "its root is a " + std::string(plist::typeName(root.type())) + ", not a dictionary";
+        return root;
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
+}
+
+} // namespace
+
+RestoreOutcome restorePreferencesFile(const fs::path& from, const fs::path& to, std::size_t maxFileBytes) {
+    RestoreOutcome outcome;
+    FileContents contents;
+    auto read = readSettings(from, maxFileBytes, contents);
+    if (const auto* problem = std::get_if<std::string>(&read)) {
+        outcome.problem = from.string() + " cannot be used: " + *problem;
+        return outcome;
+    }
+    std::string why;
+    const fs::path target = writeTarget(to, why); // a linked settings file stays a link
+    if (target.empty()) {
+        outcome.problem = why;
+        return outcome;
+    }
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(target, error))) {
+        outcome.replacedKeptAs = moveAsideWithoutReplacing(target, "replaced-" + timestamp());
+        if (!outcome.replacedKeptAs) {
+            outcome.problem = "the settings in place, " + target.string() + ", could not be set aside";
+            return outcome;
+        }
+    }
+    if (IoResult written = writeFileAtomically(target, contents.bytes, 0600); !written.ok) {
+        outcome.problem = written.error;
+        return outcome;
+    }
+    outcome.restored = true;
+    return outcome;
+}
+
+RestoreOutcome PreferencesFile::restoreFrom(const fs::path& from) {
+    waitForSaves();
+    RestoreOutcome outcome = restorePreferencesFile(from, file_, maxFileBytes_);
+    if (outcome.restored) {
+        restored_ = true;
+        log_.line("Preferences restored from " + from.string() +
+                  (outcome.replacedKeptAs
+                       ? "; the settings they replaced were kept as " + outcome.replacedKeptAs->string()
+                       : std::string()));
+    }
+    return outcome;
+}
+
 void PreferencesFile::load() {
-    FileContents contents = readWholeFile(file_, kMaxStoredFileBytes);
+    FileContents contents;
+    auto read = readSettings(file_, maxFileBytes_, contents);
     if (contents.status == FileContents::Status::Missing)
         return;
     if (contents.status == FileContents::Status::Failed) {
@@ -193,20 +272,12 @@ void PreferencesFile::load() {
                   "); starting from the defaults and leaving the file untouched");
         return;
     }
-    try {
-        // A date no calendar can use reads as null, which the queue's repair treats as a damaged
-        // element: one such value does not cost every other setting.
-        plist::Value root = plist::readPropertyList(contents.bytes, {.unusableDatesAsNull = true});
-        if (!root.isDictionary())
-            return setAside("its root is a " + std::string(plist::typeName(root.type())) +
-                            ", not a dictionary");
-        plist::Dictionary& read = root.asDictionary();
-        for (const auto& entry : read.entries()) // each value moved out once, not copied
-            stored_.insert_or_assign(
-                entry.first, std::make_shared<const plist::Value>(std::move(*read.find(entry.first))));
-    } catch (const std::exception& error) {
-        setAside(error.what());
-    }
+    if (const auto* problem = std::get_if<std::string>(&read))
+        return setAside(*problem);
+    plist::Dictionary& settings = std::get<plist::Value>(read).asDictionary();
+    for (const auto& entry : settings.entries()) // each value moved out once, not copied
+        stored_.insert_or_assign(
+            entry.first, std::make_shared<const plist::Value>(std::move(*settings.find(entry.first))));
 }
 
 void PreferencesFile::setAside(std::string_view reason) {
@@ -255,7 +326,7 @@ void PreferencesFile::remove(std::string_view key) {
 }
 
 bool PreferencesFile::flush() {
-    if (!changed_)
+    if (!changed_ || restored_) // a restored file is for the next start to read
         return true;
     if (keepExistingFile_)
         return refusedWrite();
@@ -264,11 +335,12 @@ bool PreferencesFile::flush() {
     if (background_) {
         // The values are shared, not copied: the main thread's part of a save is one pointer per key.
         if (background_->hand(save, stored_))
-            background_->worker.submit(
-                [self = background_, file = file_] { Background::writeWaiting(self, file); });
+            background_->worker.submit([self = background_, file = file_, max = maxFileBytes_] {
+                Background::writeWaiting(self, file, max);
+            });
         return !saveTrouble_;
     }
-    saved(Outcome{save, writeStored(file_, stored_)});
+    saved(Outcome{save, writeStored(file_, stored_, maxFileBytes_)});
     return !changed_;
 }
 
@@ -286,7 +358,7 @@ void PreferencesFile::saved(const Outcome& outcome) {
     if (outcome.failure) {
         if (answered_ == handedOver_) // else a later save is on its way with these changes too
             changed_ = true;
-        saveFailed(*outcome.failure);
+        saveFailed(outcome.failure->reason, outcome.failure->tooLarge);
         return;
     }
     if (saveTrouble_) {
@@ -297,10 +369,10 @@ void PreferencesFile::saved(const Outcome& outcome) {
     }
 }
 
-bool PreferencesFile::saveFailed(std::string reason) {
+bool PreferencesFile::saveFailed(std::string reason, bool tooLarge) {
     if (saveTrouble_)
         return false; // told already; the changes wait in memory
-    saveTrouble_ = SaveTrouble{std::move(reason), file_.parent_path()};
+    saveTrouble_ = SaveTrouble{std::move(reason), file_.parent_path(), tooLarge};
     log_.line("Preferences not saved: " + saveTrouble_->reason +
               "; the changes are kept until they can be written");
     if (saveNotice_)

@@ -2,6 +2,7 @@
 
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
+#include "store/AtomicFile.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +27,20 @@ std::filesystem::path preferencesPathFor(std::string_view xdgConfigHome, std::st
 // The same from this process's environment (the password database when HOME is unset).
 std::filesystem::path defaultPreferencesPath();
 
+// What putting a settings file back came to.
+struct RestoreOutcome {
+    bool restored = false;
+    std::string problem;                                 // why not, when not
+    std::optional<std::filesystem::path> replacedKeptAs; // where the file it replaced was kept
+};
+
+// Puts the settings file `from` (one set aside, say) back as `to`, after reading it as start-up does:
+// nothing changes when it cannot be read, and a file already at `to` is kept beside it as
+// "<name>.replaced-<date>", never lost. `from` itself stays where it is. The caller makes sure that no
+// running Dorvane saves over `to` afterwards.
+RestoreOutcome restorePreferencesFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                                      std::size_t maxFileBytes = kMaxStoredFileBytes);
+
 // The settings as a property-list dictionary in one file. Reads binary and XML (a file brought from a
 // Mac works unchanged), writes binary. Nothing is written until flush(), and flush() writes only when
 // the stored values changed, so an idle program leaves the disk alone.
@@ -40,13 +55,19 @@ public:
     struct SaveTrouble {
         std::string reason;
         std::filesystem::path folder;
+        // The new file would be larger than can be read back: the good one was kept, and it is for the
+        // user to make the settings smaller (fewer reminders, smaller pictures) rather than to wait.
+        bool tooLarge = false;
     };
     // Called when saving starts failing, and with nothing when it works again: once each way, so the
     // user hears of it without a message (or a log line) per second.
 
     // Loads the file. A missing file is a first launch; an unreadable one is moved aside, logged, and
     // the store starts empty (see movedAsideTo()).
-    PreferencesFile(std::filesystem::path file, services::Log& log);
+    // maxFileBytes bounds the file read and the file written alike, so nothing is saved that the next
+    // start would refuse.
+    PreferencesFile(std::filesystem::path file, services::Log& log,
+                    std::size_t maxFileBytes = kMaxStoredFileBytes);
     ~PreferencesFile() override;
     PreferencesFile(const PreferencesFile&) = delete;
     PreferencesFile& operator=(const PreferencesFile&) = delete;
@@ -65,6 +86,11 @@ public:
     bool flush() override;
 
     const std::filesystem::path& path() const { return file_; }
+    // Puts `from` back as this store's file (see restorePreferencesFile) once what is pending is
+    // written; when it worked, nothing is saved from then on, so the restored file is what the next
+    // start reads. The caller restarts Dorvane to use it.
+    RestoreOutcome restoreFrom(const std::filesystem::path& from);
+    bool restored() const { return restored_; }
     // Changes not yet handed to a save.
     bool hasPendingChanges() const { return changed_; }
     // Saves handed to the worker whose outcome has not come back yet.
@@ -84,12 +110,13 @@ private:
 
     void load();
     void setAside(std::string_view reason);
-    bool saveFailed(std::string reason);
+    bool saveFailed(std::string reason, bool tooLarge = false);
     void saved(const Outcome& outcome);
     bool refusedWrite();
 
     std::filesystem::path file_;
     services::Log& log_;
+    std::size_t maxFileBytes_;
     plist::Dictionary defaults_;
     Stored stored_;
     std::shared_ptr<Background> background_;
@@ -98,6 +125,7 @@ private:
     std::optional<std::filesystem::path> movedAside_;
     bool changed_ = false;
     bool keepExistingFile_ = false;
+    bool restored_ = false;
     std::string unreadBecause_; // why the file found at load could not be read
     std::optional<SaveTrouble> saveTrouble_;
     SaveNotice saveNotice_;

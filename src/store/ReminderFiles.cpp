@@ -72,6 +72,11 @@ void selItemSaveReminders(StoreContext& ctx) {
         if (file.extension() != std::string(".") + kExtension)
             file += std::string(".") + kExtension; // in case the panel did not add it
         const plist::Data bytes = reminderFileBytes(ctx.queue, ctx.log);
+        if (bytes.size() > kMaxStoredFileBytes) { // a file no one could open again
+            ctx.log.line("Could not save '" + file.string() +
+                         "': " + tooLargeToWrite("the reminders", bytes.size()));
+            return;
+        }
         if (auto written = writeFileAtomically(file, bytes, modeFor(file)); !written.ok) {
             ctx.log.line("Could not save '" + file.string() + "': " + written.error);
             return;

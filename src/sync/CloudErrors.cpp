@@ -1,10 +1,10 @@
-#include "sync/iCloudController.h"
+#include "sync/SyncController.h"
 
 #include <array>
 
 namespace cloudsync {
 
-std::string iCloudController::errorString(const CloudError& error) {
+std::string SyncController::errorString(const CloudError& error) {
     static const std::array<const char*, 28> kTexts = {
         "CloudKit.framework encountered an error.  This is a non-recoverable error.",
         "Some items failed, but the operation succeeded overall.",

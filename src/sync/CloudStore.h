@@ -25,6 +25,10 @@ enum CloudErrorCode : int {
     kQuotaExceeded = 25,
     // Ours, beyond the numbered texts: the description is the whole message.
     kStoreUnsafe = 1000, // the store cannot keep two computers from overwriting each other
+    // The store is away (a folder not there or not ours, a share not mounted, a vanished WebDAV
+    // collection, a file system that does not answer): never a place to create a record in.
+    kStoreUnavailable = 1001,
+    kBadAnswer = 1002, // an answer that cannot be read: an error to retry, never "no record"
 };
 
 struct CloudError {
@@ -44,11 +48,12 @@ struct CloudRecord {
 // A copy that a file-syncing tool left beside the record when two machines wrote at once.
 struct ConflictCopy {
     std::string name;
-    plist::Data asset; // already checked against its own header
+    std::string deviceId; // who wrote it, when its header can be read
 };
 
 struct CloudAnswer {
     std::optional<CloudError> error; // kUnknownItem: no record yet
+    bool folderMissing = false;       // with kUnknownItem: the folder that holds the record is not there either
     CloudRecord record;
     std::vector<ConflictCopy> conflicts;
     // A record that was fetched but cannot be read (damaged, a newer format, a wrong checksum): the
@@ -97,6 +102,8 @@ public:
     virtual std::string storeName() const = 0;
     // The user changed the store's settings or its password: forget what was made from them.
     virtual void changed() {}
+    // The user chose to keep reminders in this store: a folder is marked as ours.
+    virtual void claim() {}
 };
 
 } // namespace cloudsync

@@ -4,6 +4,7 @@
 #include "sync/CloudRecordFile.h"
 #include "sync/Sha256.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -104,6 +105,42 @@ bool FolderCloudStore::isConflictCopy(const std::string& name) {
            name.find("_conflict-") != std::string::npos;          // ownCloud
 }
 
+std::optional<CloudError> FolderCloudStore::checkFolder() {
+    struct stat st {};
+    if (::stat(folder_.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            return CloudError{kStoreUnavailable, "the sync folder " + folder_.string() + " is not there"};
+        return errnoError(err, folder_.string());
+    }
+    if (!S_ISDIR(st.st_mode))
+        return CloudError{kStoreUnavailable, folder_.string() + " is not a folder"};
+    const std::filesystem::path marker = folder_ / kMarkerName;
+    struct stat mst {};
+    bool marked = ::stat(marker.c_str(), &mst) == 0;
+    if (!marked && errno != ENOENT)
+        return errnoError(errno, marker.string());
+    struct stat rst {};
+    const bool upgrade = !marked && ::stat(recordPath().c_str(), &rst) == 0; // ours from before markers
+    if (!marked && (claim_ || upgrade)) {
+        static constexpr const char kText[] =
+            "Dorvane keeps its reminders in this folder (DataDictionaryData.dorvanesync).\n"
+            "Without this file it takes the folder for one that is away, such as a share not mounted.\n";
+        const plist::Data text(kText, kText + sizeof kText - 1);
+        const store::IoResult written = store::writeFileAtomically(marker, text, 0644);
+        if (!written.ok)
+            return CloudError{kPermissionFailure, written.error};
+        marked = true;
+    }
+    claim_ = false;
+    if (!marked)
+        return CloudError{kStoreUnavailable,
+                          folder_.string() + " is not marked as Dorvane's sync folder (no " + kMarkerName +
+                              "): if it is on a drive or share, mount it; if it is the right folder, choose it "
+                              "again in the Sync tab"};
+    return std::nullopt;
+}
+
 std::vector<ConflictCopy> FolderCloudStore::conflictCopies(CloudError& error) const {
     std::vector<ConflictCopy> out;
     std::error_code ec;
@@ -111,14 +148,18 @@ std::vector<ConflictCopy> FolderCloudStore::conflictCopies(CloudError& error) co
         const std::string name = it->path().filename().string();
         if (!isConflictCopy(name))
             continue;
-        store::FileContents file = store::readWholeFile(it->path(), kRecordMaxBytes);
-        if (file.status != store::FileContents::Status::Read)
+        // Only its header, to know its writer: a copy is never read as the record.
+        plist::Data head(kRecordHeaderMaxBytes);
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
             continue; // removed meanwhile
-        auto decoded = decodeRecordFile(file.bytes);
-        // An unreadable copy is handed over as it is: the controller keeps it aside.
+        const ssize_t n = ::read(fd, head.data(), head.size());
+        ::close(fd);
+        head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        auto decoded = decodeRecordHeader(head);
         out.push_back({name, std::holds_alternative<CloudRecord>(decoded)
-                                 ? std::move(std::get<CloudRecord>(decoded).asset)
-                                 : std::move(file.bytes)});
+                                 ? std::get<CloudRecord>(decoded).deviceId
+                                 : std::string()});
     }
     if (ec)
         error = errnoError(ec.value(), folder_.string());
@@ -127,6 +168,11 @@ std::vector<ConflictCopy> FolderCloudStore::conflictCopies(CloudError& error) co
 
 CloudAnswer FolderCloudStore::query() {
     CloudAnswer answer;
+    if (auto away = checkFolder()) {
+        answer.error = away;
+        seen_.reset();
+        return answer;
+    }
     struct stat folderStat {
     }, fileStat{};
     if (::stat(folder_.c_str(), &folderStat) != 0) {
@@ -174,6 +220,10 @@ CloudAnswer FolderCloudStore::query() {
 
 CloudAnswer FolderCloudStore::fetch() {
     CloudAnswer answer;
+    if (auto away = checkFolder()) {
+        answer.error = away;
+        return answer;
+    }
     store::FileContents file = store::readWholeFile(recordPath(), kRecordMaxBytes);
     if (file.status == store::FileContents::Status::Missing) {
         answer.error = CloudError{kUnknownItem, "no record in " + folder_.string()};
@@ -199,6 +249,10 @@ CloudAnswer FolderCloudStore::fetch() {
 CloudAnswer FolderCloudStore::save(const CloudRecord& record, bool create,
                                    const std::vector<std::string>& resolved) {
     CloudAnswer answer;
+    if (auto away = checkFolder()) {
+        answer.error = away;
+        return answer;
+    }
     FileLock lock(lockPath_);
     if (!lock.held()) {
         answer.error = errnoError(errno, lockPath_.string());
@@ -227,7 +281,7 @@ CloudAnswer FolderCloudStore::save(const CloudRecord& record, bool create,
         }
     }
     CloudRecord next = record;
-    next.generation = current ? current->generation + 1 : 1;
+    next.generation = std::max(current ? current->generation : 0, record.generation) + 1;
     next.version = std::to_string(next.generation);
     const std::filesystem::path part = folder_ / (std::string(kName) + ".part");
     int err = 0;

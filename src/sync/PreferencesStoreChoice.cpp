@@ -40,9 +40,12 @@ std::optional<std::filesystem::path> PreferencesStoreChoice::folder() const {
     const std::string path = prefs_.stringValue(kSyncFolderKey);
     if (path.empty() || path.front() != '/')
         return std::nullopt;
-    std::error_code ec;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
-    return ec ? std::filesystem::path(path) : canonical;
+    // By its words alone: resolving links would ask the file system, on the main thread, at every pass,
+    // and a dead share would freeze the tray.
+    std::string normal = std::filesystem::path(path).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return std::filesystem::path(normal);
 }
 
 std::optional<PreferencesStoreChoice::WebDav> PreferencesStoreChoice::webDav() const {
@@ -69,13 +72,19 @@ CloudStore* PreferencesStoreChoice::store() {
     auto chosen = folder();
     if (!chosen) {
         store_.reset();
+        folderBackend_ = nullptr;
         current_.clear();
         return nullptr;
     }
     if (!store_ || "folder:" + chosen->string() != current_) {
         store_.reset();
-        store_ = std::make_unique<WorkerCloudStore>(scheduler_,
-                                                    std::make_unique<FolderCloudStore>(*chosen, lockFolder_));
+        auto backend = std::make_unique<FolderCloudStore>(*chosen, lockFolder_);
+        folderBackend_ = backend.get();
+        if (claim_)
+            folderBackend_->claimAtNextLook();
+        claim_ = false;
+        store_ = std::make_unique<WorkerCloudStore>(scheduler_, std::move(backend), kFolderTimeoutSeconds,
+                                                    "the sync folder " + chosen->string());
         current_ = "folder:" + chosen->string();
     }
     return store_.get();
@@ -86,6 +95,7 @@ CloudStore* PreferencesStoreChoice::webDavStore(const WebDav& chosen) {
     if (store_ && current_ == key)
         return store_.get();
     store_.reset();
+    folderBackend_ = nullptr;
     current_.clear();
     if (chosen.user.empty()) { // a server open to all: no account, no password
         passwordKey_ = key;
@@ -112,8 +122,17 @@ CloudStore* PreferencesStoreChoice::webDavStore(const WebDav& chosen) {
     return store_.get();
 }
 
+void PreferencesStoreChoice::claim() {
+    if (folderBackend_ && store_)
+        folderBackend_->claimAtNextLook(); // runs before any later operation: the worker takes them in order
+    else
+        claim_ = true;
+}
+
 void PreferencesStoreChoice::changed() {
     store_.reset(); // its answers still on their way are dropped: they belong to the old settings
+    folderBackend_ = nullptr;
+    claim_ = true; // chosen in the Sync tab: the folder is ours
     current_.clear();
     passwordKey_.reset();
     password_.clear();

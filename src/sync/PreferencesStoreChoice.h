@@ -15,6 +15,8 @@ class Scheduler;
 
 namespace cloudsync {
 
+class FolderCloudStore;
+
 // The store the settings name: the folder store ("syncStoreKind" "folder", the default, with
 // "syncFolder"), or a WebDAV folder ("webdav", with "syncWebDAVAddress" and "syncWebDAVUser", the
 // password in the credential store under webDavPasswordKey; no user: a server open to all). The store is made again when its settings
@@ -30,6 +32,10 @@ public:
     std::optional<std::string> identityToken() const override;
     std::string storeName() const override;
     void changed() override;
+    void claim() override;
+
+    // A folder call taking longer than this leaves the store unavailable until it returns.
+    static constexpr double kFolderTimeoutSeconds = 10;
 
     static std::filesystem::path defaultLockFolder();
     // Where the password of a WebDAV account is kept: the stored settings exactly as they stand.
@@ -50,6 +56,8 @@ private:
     services::CredentialStore* credentials_;
     std::string current_; // what the store in hand was made from
     std::unique_ptr<CloudStore> store_;
+    FolderCloudStore* folderBackend_ = nullptr; // inside store_, when that is a folder's
+    bool claim_ = false;
     std::optional<std::string> passwordKey_; // the key password_ was read for
     std::string password_;
     std::optional<std::string> reading_; // the key being read

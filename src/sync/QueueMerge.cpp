@@ -5,6 +5,7 @@
 #include "store/ReminderQueue.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace cloudsync {
@@ -92,6 +93,41 @@ plist::Dictionary combineChanges(const plist::Dictionary& cloud, const plist::Di
         out.set(name, std::move(values));
     }
     return out;
+}
+
+std::size_t editedOnBothSides(const plist::Dictionary& cloud, const plist::Dictionary& local, plist::Date since) {
+    // An entry whose modification date on one side is not after the last sync was edited on the other
+    // side alone: that side's copy is simply the newer one.
+    const auto editedSince = [since](const plist::Dictionary& d, std::size_t i) {
+        const plist::Value* m = d.find("reminderDateTimeModified");
+        if (!m || !m->isArray() || i >= m->asArray().size() || !m->asArray()[i].isDate())
+            return true;
+        return m->asArray()[i].asDate().secondsSince2001 > since.secondsSince2001;
+    };
+    const std::vector<std::string> cloudIds = reminderUUIDs(plist::Value(cloud));
+    const std::vector<std::string> localIds = reminderUUIDs(plist::Value(local));
+    std::unordered_map<std::string, std::size_t> at;
+    for (std::size_t j = 0; j < localIds.size(); ++j)
+        at.emplace(localIds[j], j);
+    std::size_t edited = 0;
+    for (std::size_t i = 0; i < cloudIds.size(); ++i) {
+        auto it = at.find(cloudIds[i]);
+        if (it == at.end() || !editedSince(cloud, i) || !editedSince(local, it->second))
+            continue;
+        for (store::Field f : store::kAllFields) {
+            const std::string name(store::fieldName(f));
+            const plist::Value* a = cloud.find(name);
+            const plist::Value* b = local.find(name);
+            if (!a || !b || !a->isArray() || !b->isArray() || i >= a->asArray().size() ||
+                it->second >= b->asArray().size())
+                continue;
+            if (!(a->asArray()[i] == b->asArray()[it->second])) {
+                ++edited;
+                break;
+            }
+        }
+    }
+    return edited;
 }
 
 } // namespace cloudsync

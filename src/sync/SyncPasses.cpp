@@ -7,7 +7,7 @@
 #include "store/ReminderQueue.h"
 #include "sync/QueueMerge.h"
 #include "sync/Sha256.h"
-#include "sync/iCloudController.h"
+#include "sync/SyncController.h"
 
 #include <cmath>
 #include <ctime>
@@ -24,6 +24,13 @@ constexpr const char* kSyncedChange = "dataModificationDateLastSynced";
 constexpr const char* kSyncedUUIDs = "syncedReminderUUIDs";
 // The store's version of a record found damaged here: the next pass saves this machine's queue over it.
 constexpr const char* kDamagedVersion = "damagedRecordVersion";
+// The record's own place in its line of saves at the last sync, and who wrote it: a record put back from
+// an older copy has a lower generation, whatever its date says.
+constexpr const char* kSyncedGeneration = "generationLastSynced";
+constexpr const char* kSyncedDevice = "deviceLastSynced";
+// The identities synced before our last upload: the common ground when a sync tool kept another
+// computer's save of the same generation in place of ours.
+constexpr const char* kBaseUUIDs = "syncedReminderUUIDsBefore";
 
 std::string dateText(plist::Date date) {
     const std::time_t t = static_cast<std::time_t>(std::floor(date.secondsSince2001)) + 978307200;
@@ -62,25 +69,31 @@ std::optional<plist::Value> checkedDictionary(const plist::Data& asset, std::str
 
 } // namespace
 
-bool iCloudController::changedSinceSync() {
+bool SyncController::changedSinceSync() {
     auto synced = accountObjectForKey(kSyncedChange);
     const plist::Date syncedDate = synced && synced->isDate() ? synced->asDate() : store::kDistantPast;
     return dataModificationDate() != syncedDate;
 }
 
-void iCloudController::markSynced(const CloudRecord& record, plist::Date uploadedChange,
+void SyncController::markSynced(const CloudRecord& record, plist::Date uploadedChange,
                                   const plist::Data* asset) {
     setAccountObject(plist::Value(record.ourModificationDate), "ourModificationDateLastSynced");
     setAccountObject(plist::Value(uploadedChange), kSyncedChange);
+    setAccountObject(plist::Value(static_cast<std::int64_t>(record.generation)), kSyncedGeneration);
+    setAccountObject(plist::Value(record.deviceId), kSyncedDevice);
     if (asset) {
         std::string ignored;
-        if (auto root = checkedDictionary(*asset, ignored))
+        if (auto root = checkedDictionary(*asset, ignored)) {
+            auto before = accountObjectForKey(kSyncedUUIDs);
+            setAccountObject(before && record.deviceId == deviceId_ ? *before : plist::Value(uuidsOf(*root)),
+                             kBaseUUIDs);
             setAccountObject(plist::Value(uuidsOf(*root)), kSyncedUUIDs);
+        }
     }
     synchronizeAccount();
 }
 
-std::optional<std::filesystem::path> iCloudController::keep(const plist::Data& bytes, const std::string& what,
+std::optional<std::filesystem::path> SyncController::keep(const plist::Data& bytes, const std::string& what,
                                                             const std::string& extension) {
     const std::string stem = what + " " + dateText(s_.clock.now());
     std::filesystem::path path = config_.keptFolder / (stem + "." + extension);
@@ -95,19 +108,45 @@ std::optional<std::filesystem::path> iCloudController::keep(const plist::Data& b
     return path;
 }
 
-void iCloudController::doSync() {
+std::string SyncController::reasonOf(const CloudError& error) const {
+    // The numbered text, and the store's own words when they say more: "Query Failed" alone helps nobody.
+    const std::string text = errorString(error);
+    if (error.description.empty() || error.description == text)
+        return text;
+    return text + " (" + error.description + ")";
+}
+
+void SyncController::storeUnavailable(const CloudError& error, const char* state) {
+    changeStateTo(state);
+    setSyncing(false);
+    std::string text = (error.code == kStoreUnavailable ? "Unavailable: " : "Query Failed: ") + reasonOf(error);
+    if (text != statusText_) // once as it goes away, not at every pass while it stays away
+        s_.log.line(text);
+    setStatusText(std::move(text));
+}
+
+void SyncController::doSync() {
     ++passes_;
     if (passes_ % 60 == 0)
         s_.log.line("doSync is running on MAIN THREAD");
-    CloudStore* store = s_.stores.store();
-    if (!canUseiCloud() || !store) {
-        s_.log.line("iCloud is OFF");
+    if (!canUseiCloud()) {
+        // Logged as the state changes, not at every pass; and no further pass until sync is used again.
+        if (!offLogged_)
+            s_.log.line("iCloud is OFF");
+        offLogged_ = true;
         changeStateTo("none");
         setStatusText("Not Connected");
         if (restoreLocal_) {
             restoreLocal_ = false;
             restoreLocal();
         }
+        return;
+    }
+    offLogged_ = false;
+    CloudStore* store = s_.stores.store();
+    if (!store) { // its password is still being read
+        changeStateTo("none");
+        setStatusText("Not Connected");
     } else if (!isSyncing_) {
         setSyncing(true);
         auto exists = accountObjectForKey("databaseExists");
@@ -124,7 +163,11 @@ void iCloudController::doSync() {
     launchSyncTimer(3.0);
 }
 
-void iCloudController::queryAnswered(CloudAnswer answer) {
+void SyncController::queryAnswered(CloudAnswer answer) {
+    if (answer.error && answer.error->code == kStoreUnavailable) {
+        storeUnavailable(*answer.error, "red");
+        return;
+    }
     if (!answer.error) {
         auto damaged = accountObjectForKey(kDamagedVersion);
         if (damaged && damaged->isString()) {
@@ -134,7 +177,7 @@ void iCloudController::queryAnswered(CloudAnswer answer) {
                     setSyncing(false);
                     return;
                 }
-                mergeConflictCopies(answer.conflicts);
+                noteConflictCopies(answer.conflicts);
                 putData(std::move(answer.record));
                 return;
             }
@@ -152,10 +195,10 @@ void iCloudController::queryAnswered(CloudAnswer answer) {
                              "databaseExists"); // removed meanwhile: the next pass makes it
         changeStateTo(answer.error ? "red" : "red_download");
         setSyncing(false);
-        setStatusText("Query Failed: " + (answer.error ? errorString(*answer.error) : *answer.damage));
+        setStatusText("Query Failed: " + (answer.error ? reasonOf(*answer.error) : *answer.damage));
         return;
     }
-    mergeConflictCopies(answer.conflicts);
+    noteConflictCopies(answer.conflicts);
     const CloudRecord& record = answer.record;
     auto synced = accountObjectForKey("ourModificationDateLastSynced");
     const plist::Date S = synced && synced->isDate() ? synced->asDate() : store::kDistantPast;
@@ -176,11 +219,11 @@ void iCloudController::queryAnswered(CloudAnswer answer) {
     compare(record);
 }
 
-void iCloudController::ownSaveChecked(const CloudRecord& header, CloudAnswer whole) {
+void SyncController::ownSaveChecked(const CloudRecord& header, CloudAnswer whole) {
     if (whole.error) {
         changeStateTo("red");
         setSyncing(false);
-        setStatusText("Query Failed: " + errorString(*whole.error));
+        setStatusText("Query Failed: " + reasonOf(*whole.error));
         return;
     }
     const bool ours = !whole.damage && lastUpload_ && whole.record.deviceId == deviceId_ &&
@@ -210,13 +253,61 @@ void iCloudController::ownSaveChecked(const CloudRecord& header, CloudAnswer who
     setSyncing(false);
 }
 
-void iCloudController::compare(const CloudRecord& record) {
-    const plist::Date R = record.ourModificationDate;
+SyncController::Age SyncController::ageOf(const CloudRecord& record) {
     auto synced = accountObjectForKey("ourModificationDateLastSynced");
     const plist::Date S = synced && synced->isDate() ? synced->asDate() : store::kDistantPast;
-    const bool cloudChanged = R != S;
+    const plist::Date R = record.ourModificationDate;
+    if (S == store::kDistantPast)
+        return R == S ? Age::same : Age::newer;
+    auto generation = accountObjectForKey(kSyncedGeneration);
+    auto device = accountObjectForKey(kSyncedDevice);
+    if (!generation || !generation->isInteger() || generation->asInteger() <= 0 || record.generation == 0) {
+        // Synced before generations were kept: the dates alone. One from the future is newer.
+        if (R == S)
+            return Age::same;
+        return S.secondsSince2001 < R.secondsSince2001 ? Age::newer : Age::older;
+    }
+    const auto G = static_cast<std::uint64_t>(generation->asInteger());
+    if (record.generation > G)
+        return Age::newer; // whatever its date: the writer's clock may be behind ours
+    if (record.generation < G)
+        return Age::older;
+    if (R == S && device && device->isString() && device->asString() == record.deviceId)
+        return Age::same;
+    // The same generation from another save: two computers wrote at once and a sync tool kept the other.
+    return Age::concurrent;
+}
+
+void SyncController::compare(const CloudRecord& record) {
+    const Age age = ageOf(record);
     const bool localChanged = changedSinceSync() || !resolvedConflicts_.empty();
-    if (cloudChanged && localChanged) {
+    if (age == Age::older) {
+        // An older copy put back (by hand, a backup, a sync tool): never read over a newer set. The last
+        // synced set, with what changed here since, is saved over it so that no computer takes it later.
+        if (ignoredOlder_ != record.version + "/" + record.deviceId) {
+            ignoredOlder_ = record.version + "/" + record.deviceId;
+            auto synced = accountObjectForKey("ourModificationDateLastSynced");
+            s_.log.line("The record in " + s_.stores.storeName() + " (" + dateText(record.ourModificationDate) +
+                        ", generation " + std::to_string(record.generation) +
+                        ") is older than the one last synced (" +
+                        (synced && synced->isDate() ? dateText(synced->asDate()) : std::string("?")) +
+                        "); it is ignored and written over.");
+        }
+        if (localChanged) {
+            putData(record);
+        } else {
+            auto synced = accountObjectForKey("ourModificationDateLastSynced");
+            putDataAs(record, synced && synced->isDate() ? std::optional(synced->asDate()) : std::nullopt);
+        }
+        return;
+    }
+    const bool cloudChanged = age != Age::same;
+    if (age == Age::concurrent) {
+        s_.log.line("The record in " + s_.stores.storeName() +
+                    " is another computer's save made at the same time as ours; both are combined.");
+        combineNext_ = true;
+        setData(record);
+    } else if (cloudChanged && localChanged) {
         changeStateTo("red");
         setStatusText("Dorvane has not yet synced with " + s_.stores.storeName() +
                       ". Please wait before saving any changes.");
@@ -234,30 +325,28 @@ void iCloudController::compare(const CloudRecord& record) {
         changeStateTo("green");
         setSyncing(false);
         setStatusText(connectedText());
+        showPendingNotice();
     }
 }
 
-void iCloudController::mergeConflictCopies(const std::vector<ConflictCopy>& copies) {
+void SyncController::noteConflictCopies(const std::vector<ConflictCopy>& copies) {
+    // A copy is never read as the record: what it holds came from a save that lost to the record, and
+    // its writer still holds it (and combines it through the generations). Ours go at our next save.
     for (const ConflictCopy& copy : copies) {
-        if (std::find(resolvedConflicts_.begin(), resolvedConflicts_.end(), copy.name) !=
-            resolvedConflicts_.end())
-            continue;
-        std::string problem;
-        if (auto root = checkedDictionary(copy.asset, problem)) {
-            s_.log.line("Merging the conflict copy " + copy.name);
-            if (delegate_)
-                delegate_->mergeDataWithDataDictionary(*root);
-        } else if (auto kept = keep(copy.asset, "Unreadable conflict copy", "dorvane")) {
-            s_.log.line("The conflict copy " + copy.name + " cannot be read (" + problem + "); kept as " +
-                        kept->string());
-        } else {
-            continue; // not kept: left where it is
+        if (copy.deviceId == deviceId_) {
+            if (std::find(resolvedConflicts_.begin(), resolvedConflicts_.end(), copy.name) ==
+                resolvedConflicts_.end()) {
+                s_.log.line("The conflict copy " + copy.name + " is one of ours; removed at the next save.");
+                resolvedConflicts_.push_back(copy.name);
+            }
+        } else if (std::find(otherCopies_.begin(), otherCopies_.end(), copy.name) == otherCopies_.end()) {
+            s_.log.line("The conflict copy " + copy.name + " is another computer's; it is left alone.");
+            otherCopies_.push_back(copy.name);
         }
-        resolvedConflicts_.push_back(copy.name);
     }
 }
 
-CloudStore* iCloudController::storeOrStop() {
+CloudStore* SyncController::storeOrStop() {
     CloudStore* store = s_.stores.store();
     if (!store) { // chosen away during the pass
         changeStateTo("red");
@@ -266,7 +355,7 @@ CloudStore* iCloudController::storeOrStop() {
     return store;
 }
 
-void iCloudController::putInitialData() {
+void SyncController::putInitialData() {
     s_.log.line("iCloudController: putInitialData");
     CloudStore* store = storeOrStop();
     if (!store)
@@ -285,11 +374,23 @@ void iCloudController::putInitialData() {
             setSyncing(false);
             return;
         }
+        if (found.error->code == kStoreUnavailable) { // away: never a place to make a record in
+            storeUnavailable(*found.error, "red");
+            return;
+        }
+        auto synced = accountObjectForKey("ourModificationDateLastSynced");
+        if (found.folderMissing && synced && synced->isDate() && synced->asDate() != store::kDistantPast) {
+            // A record was there before: a folder gone with it was taken away, not emptied for us.
+            storeUnavailable({kStoreUnavailable, "the folder that held the record on " + s_.stores.storeName() +
+                                                     " is gone (" + found.error->description + ")"},
+                             "red");
+            return;
+        }
         if (found.error->code != kUnknownItem) {
             changeStateTo("red");
             setSyncing(false);
             s_.log.line("putInitialData : Upload failed : " + found.error->description);
-            setStatusText("Upload Failed: " + found.error->description);
+            setStatusText("Upload Failed: " + reasonOf(*found.error));
             return;
         }
         changeStateTo("yellow_upload");
@@ -315,7 +416,7 @@ void iCloudController::putInitialData() {
             if (saved.error) {
                 s_.log.line("putInitialData : Save failed : " + saved.error->description);
                 changeStateTo("red_upload");
-                setStatusText("Database creation failed: " + errorString(*saved.error));
+                setStatusText("Database creation failed: " + reasonOf(*saved.error));
             } else {
                 s_.log.line("putInitialData : Save successful");
                 setAccountObject(plist::Value(true), "databaseExists");
@@ -328,7 +429,11 @@ void iCloudController::putInitialData() {
     });
 }
 
-void iCloudController::putData(CloudRecord record) {
+void SyncController::putData(CloudRecord record) {
+    putDataAs(std::move(record), std::nullopt);
+}
+
+void SyncController::putDataAs(CloudRecord record, std::optional<plist::Date> keepDate) {
     s_.log.line("iCloudController: putData");
     changeStateTo(mergeTimer_ ? "yellow_merge" : "yellow_upload");
     setStatusText(mergeTimer_ ? "Merging" : "Uploading");
@@ -345,10 +450,13 @@ void iCloudController::putData(CloudRecord record) {
     }
     const plist::Date change = dataModificationDate();
     record.asset = std::move(*data);
-    record.ourModificationDate = change;
+    record.ourModificationDate = keepDate.value_or(change);
     record.deviceId = deviceId_;
+    // Never below what was synced here: a record written over a damaged or older one goes on the line.
+    if (auto g = accountObjectForKey(kSyncedGeneration); g && g->isInteger() && g->asInteger() > 0)
+        record.generation = std::max(record.generation, static_cast<std::uint64_t>(g->asInteger()));
     auto asset = std::make_shared<plist::Data>(record.asset);
-    lastUpload_ = LastUpload{change, {}, sha256(*asset), lastUpload_ && lastUpload_->leftCut};
+    lastUpload_ = LastUpload{record.ourModificationDate, {}, sha256(*asset), lastUpload_ && lastUpload_->leftCut};
     for (const std::string& u : reminderUUIDs(plist::keyedUnarchive(*asset)))
         lastUpload_->uuids.push_back(u);
     std::vector<std::string> resolved = resolvedConflicts_;
@@ -360,7 +468,7 @@ void iCloudController::putData(CloudRecord record) {
                     if (saved.error) {
                         s_.log.line("putData : Save failed : " + saved.error->description);
                         changeStateTo("red_upload");
-                        setStatusText("Upload Failed: " + errorString(*saved.error));
+                        setStatusText("Upload Failed: " + reasonOf(*saved.error));
                     } else {
                         s_.log.line("putData : Save successful");
                         std::erase_if(resolvedConflicts_, [&](const std::string& name) {
@@ -376,10 +484,12 @@ void iCloudController::putData(CloudRecord record) {
                         setStatusText("Upload Successful");
                     }
                     setSyncing(false);
+                    if (!saved.error)
+                        showPendingNotice();
                 });
 }
 
-void iCloudController::setData(CloudRecord record) {
+void SyncController::setData(CloudRecord record) {
     s_.log.line("iCloudController: setData");
     changeStateTo("yellow_download");
     setStatusText("Downloading");
@@ -394,12 +504,12 @@ void iCloudController::setData(CloudRecord record) {
     });
 }
 
-void iCloudController::delayedSetData(CloudAnswer answer) {
+void SyncController::delayedSetData(CloudAnswer answer) {
     if (answer.error) {
         if (answer.error->code == kUnknownItem)
             setAccountObject(plist::Value(false), "databaseExists");
         changeStateTo("red_download");
-        setStatusText("Download Failed: " + errorString(*answer.error));
+        setStatusText("Download Failed: " + reasonOf(*answer.error));
         setSyncing(false);
         return;
     }
@@ -442,28 +552,27 @@ void iCloudController::delayedSetData(CloudAnswer answer) {
         setSyncing(false);
         return;
     }
-    // A local change that the cloud copy would replace is kept in a reminder file first, and the changes
-    // made here since the last sync (new reminders, deletions) are carried into the downloaded set.
-    const bool localChanged = changedSinceSync();
+    // The changes made here since the last sync (new reminders, deletions) are carried into the downloaded
+    // set. Only an entry edited on both sides needs a word: the cloud's edit wins, and ours is kept aside.
+    const bool combineWith = combineNext_;
+    combineNext_ = false;
+    const bool localChanged = changedSinceSync() || combineWith;
     std::optional<plist::Dictionary> combined;
     bool combinedDiffers = false;
+    std::size_t editedBoth = 0;
+    std::optional<plist::Dictionary> local;
     if (localChanged && delegate_) {
-        if (auto local = delegate_->getDataDictionary()) {
+        if ((local = delegate_->getDataDictionary())) {
             std::vector<std::string> base;
-            if (auto previously = accountObjectForKey(kSyncedUUIDs);
+            if (auto previously = accountObjectForKey(combineWith ? kBaseUUIDs : kSyncedUUIDs);
                 previously && previously->isArray() && !(lastUpload_ && lastUpload_->leftCut))
                 for (const plist::Value& u : previously->asArray())
                     if (u.isString())
                         base.push_back(u.asString());
             combined = combineChanges(root->asDictionary(), *local, base, combinedDiffers);
-            if (auto kept = keep(plist::keyedArchive(plist::Value(*local)),
-                                 "Reminders kept before a download", "dorvane"))
-                delegate_->tellUser(
-                    "Reminders changed on this computer and elsewhere at the same time.",
-                    "The copy from " + s_.stores.storeName() +
-                        " is now shown, with the reminders made and deleted here since the "
-                        "last sync. The reminders as they were on this computer are kept in " +
-                        kept->string() + "; Open Reminders reads them back.");
+            auto since = accountObjectForKey(kSyncedChange);
+            editedBoth = editedOnBothSides(root->asDictionary(), *local,
+                                           since && since->isDate() ? since->asDate() : store::kDistantPast);
         }
     }
     if (combined) {
@@ -477,9 +586,44 @@ void iCloudController::delayedSetData(CloudAnswer answer) {
     lastUpload_.reset(); // whatever our last save carried is in this set now
     if (combinedDiffers)
         setDataModificationDate(); // the next pass uploads the combined set
+    if (editedBoth > 0 && local) {
+        const std::string store = s_.stores.storeName();
+        if (auto kept = keep(plist::keyedArchive(plist::Value(*local)), "Reminders kept before a download",
+                             "dorvane")) {
+            const std::string what = editedBoth == 1 ? std::string("One reminder was")
+                                                     : std::to_string(editedBoth) + " reminders were";
+            // Told once everything is done (the combined set shown and saved), so the words are true,
+            // and so that the notice holds nothing up.
+            pendingNotice_ = {"Reminders changed in two places",
+                              what + " changed on this computer and in " + store +
+                                  " since the last sync. The copy from " + store +
+                                  " is shown, with the reminders made and deleted here" +
+                                  (combinedDiffers ? " (saved to " + store + " as well)" : std::string()) +
+                                  ". This computer's reminders as they were are kept in " + kept->string() +
+                                  "; Open Reminders reads them back."};
+            noticePasses_ = 0;
+        }
+    } else if (combined) {
+        s_.log.line("Reminders made or deleted here and in " + s_.stores.storeName() +
+                    " since the last sync were combined.");
+    }
     changeStateTo("green");
     setStatusText("Download Successful");
     setSyncing(false);
+    if (!combinedDiffers)
+        showPendingNotice();
+}
+
+void SyncController::showPendingNotice() {
+    if (!pendingNotice_ || isSyncing_)
+        return;
+    auto notice = std::move(*pendingNotice_);
+    pendingNotice_.reset();
+    // Posted: the pass has ended before the notice opens.
+    later(0.1, [this, notice] {
+        if (delegate_)
+            delegate_->tellUser(notice.first, notice.second);
+    });
 }
 
 } // namespace cloudsync

@@ -4,13 +4,13 @@
 #include "platform/services/PreferencesStore.h"
 #include "plist/KeyedArchive.h"
 #include "store/ReminderQueue.h"
-#include "sync/iCloudController.h"
+#include "sync/SyncController.h"
 
 #include <exception>
 
 namespace cloudsync {
 
-bool iCloudController::ask(const std::string& message, const std::string& informative,
+bool SyncController::ask(const std::string& message, const std::string& informative,
                            const std::string& first, const std::string& second) {
     services::Question q;
     q.title = message;
@@ -20,9 +20,9 @@ bool iCloudController::ask(const std::string& message, const std::string& inform
     return s_.dialogs.ask(q) == services::Button::Default;
 }
 
-void iCloudController::inviteUserToUseiCloud() {
+void SyncController::inviteUserToUseiCloud() {
     s_.log.line("iCloudController: inviteUserToUseiCloud");
-    if (!delegate_ || !delegate_->iCloudControllerGetAlertWindowParent())
+    if (!delegate_ || !delegate_->alertWindowParent())
         return;
     const bool localOnly =
         ask("Would you like to use " + s_.stores.storeName() + " to store your reminders?",
@@ -31,17 +31,17 @@ void iCloudController::inviteUserToUseiCloud() {
     later(0.1, [this, localOnly] { setUseiCloud(!localOnly); });
 }
 
-void iCloudController::switchedUseiCloud(bool on) {
+void SyncController::switchedUseiCloud(bool on) {
     if (!on && !useiCloud())
         return;
-    if (on && !iCloudIsOn()) {
+    if (on && !syncIsOn()) {
         if (delegate_)
             delegate_->tellUser("Choose where to sync first.",
                                 "A sync folder or a WebDAV account must be chosen before reminders can be "
                                 "kept there.");
         return;
     }
-    if (!delegate_ || !delegate_->iCloudControllerGetAlertWindowParent())
+    if (!delegate_ || !delegate_->alertWindowParent())
         return;
     const std::string store = s_.stores.storeName();
     const bool yes = on ? ask("Use " + store + " to store reminders?",
@@ -59,7 +59,7 @@ void iCloudController::switchedUseiCloud(bool on) {
     later(0.1, [this, on] { setUseiCloud(on); });
 }
 
-void iCloudController::setUseiCloud(bool use) {
+void SyncController::setUseiCloud(bool use) {
     s_.log.line("iCloudController: setUseiCloud");
     if (use)
         willUseiCloud();
@@ -67,34 +67,38 @@ void iCloudController::setUseiCloud(bool use) {
         willUseLocal();
 }
 
-void iCloudController::willUseiCloud() {
-    if (!delegate_ || !delegate_->iCloudControllerGetAlertWindowParent())
+void SyncController::willUseiCloud() {
+    if (!delegate_ || !delegate_->alertWindowParent())
         return;
     ask("Dorvane will now display and store reminders in " + s_.stores.storeName() + ".",
         "Any existing local reminders will remain on this computer.", "OK", "");
     saveLocal();
+    s_.stores.claim();
     setAccountObject(plist::Value(true), "useiCloud");
     setAccountObject(plist::Value(store::kDistantPast), "ourModificationDateLastSynced");
+    setAccountObject(std::nullopt, "generationLastSynced");
+    setAccountObject(std::nullopt, "deviceLastSynced");
     synchronizeAccount();
-    setupForiCloud();
+    setUpSync();
     later(0.1, [this] { askMerge(); });
 }
 
-void iCloudController::willUseLocal() {
-    if (!delegate_ || !delegate_->iCloudControllerGetAlertWindowParent())
+void SyncController::willUseLocal() {
+    if (!delegate_ || !delegate_->alertWindowParent())
         return;
     ask("Dorvane will now display and store reminders locally on this computer.",
         "Any existing reminders in " + s_.stores.storeName() + " will remain there.", "OK", "");
     setAccountObject(plist::Value(false), "useiCloud");
     synchronizeAccount();
     restoreLocal_ = true;
+    resumePasses();
 }
 
-void iCloudController::askMerge() {
+void SyncController::askMerge() {
     s_.log.line("iCloudController: askMerge");
     const std::int64_t n = countLocal();
     s_.log.line("Number of local reminders = " + std::to_string(n));
-    if (n == 0 || !delegate_ || !delegate_->iCloudControllerGetAlertWindowParent())
+    if (n == 0 || !delegate_ || !delegate_->alertWindowParent())
         return;
     const std::string store = s_.stores.storeName();
     const std::string what = n == 1 ? std::string("1 reminder") : std::to_string(n) + " reminders";
@@ -111,7 +115,7 @@ void iCloudController::askMerge() {
     mergeTimer_ = s_.scheduler.scheduleRepeating(1.0, [this] { mergeLocalToiCloudTimerAction(); });
 }
 
-void iCloudController::mergeLocalToiCloudTimerAction() {
+void SyncController::mergeLocalToiCloudTimerAction() {
     auto synced = accountObjectForKey("ourModificationDateLastSynced");
     if (!synced || !synced->isDate() || synced->asDate() == store::kDistantPast)
         return;
@@ -124,7 +128,7 @@ void iCloudController::mergeLocalToiCloudTimerAction() {
     }
 }
 
-bool iCloudController::mergeDataFromDataDictionaryData(const plist::Data* data) {
+bool SyncController::mergeDataFromDataDictionaryData(const plist::Data* data) {
     s_.log.line("iCloudController: mergeDataFromDataDictionaryData");
     if (!data || !delegate_)
         return false;

@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kDav = dav::kDavNamespace;
 constexpr const char* kPropfindBody = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                                       "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/><d:getcontentlength/>"
+                                      "<d:getlastmodified/>"
                                       "</d:prop></d:propfind>";
 constexpr const char* kLockDiscoveryBody = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                                            "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:lockdiscovery/></d:prop>"
@@ -26,6 +27,7 @@ constexpr const char* kLockDiscoveryBody = "<?xml version=\"1.0\" encoding=\"utf
 constexpr const char* kLockTimeout = "Timeout: Second-20";
 constexpr int kMaxRetryAfterSeconds = 3600;
 constexpr std::size_t kMaxPropfindBytes = 1 << 20;
+constexpr const char* kNoEtagReason = "this server does not say when a file changed (no ETag)";
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -182,26 +184,35 @@ std::variant<WebDavAddress, std::string> parseWebDavAddress(const std::string& a
     return out;
 }
 
-std::optional<WebDavProperties> parseRecordProperties(std::span<const std::uint8_t> multistatus) {
+std::variant<WebDavProperties, std::string> parseRecordProperties(std::span<const std::uint8_t> multistatus) {
+    const dav::XmlDoc doc =
+        dav::parseXml(std::string_view(reinterpret_cast<const char*>(multistatus.data()), multistatus.size()));
+    if (!doc)
+        return std::string(multistatus.empty() ? "the answer is empty" : "the answer is not XML (cut short, or a web page)");
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    if (!dav::isElement(root, kDav, "multistatus"))
+        return std::string("the answer is not a WebDAV multistatus");
+    const std::vector<dav::Response> responses = dav::responses(doc.get());
+    const auto withProps = std::find_if(responses.begin(), responses.end(), [](const dav::Response& r) { return r.prop; });
+    if (responses.empty())
+        return std::string("the answer names no file");
     WebDavProperties p;
-    bool found = false;
-    forEachProp(multistatus, [&](const xmlNode* prop) {
-        if (found)
-            return;
-        if (const xmlNode* tag = davChild(prop, "getetag")) {
-            p.etag = strongTag(textOf(tag));
-            found = !p.etag.empty();
-        }
-        if (const xmlNode* length = davChild(prop, "getcontentlength")) {
-            const std::string n = textOf(length);
-            if (!n.empty() && n.size() < 19 &&
-                std::all_of(n.begin(), n.end(), [](unsigned char ch) { return std::isdigit(ch); }))
-                p.length = std::stoull(n);
-        }
-    });
-    if (!found && p.length && *p.length > 0)
-        return std::nullopt;
-    if (!found)
+    if (withProps == responses.end()) { // named, with none of its properties: Apache's lock placeholder
+        p.length = 0;
+        return p;
+    }
+    const xmlNode* prop = withProps->prop;
+    if (const xmlNode* tag = davChild(prop, "getetag"))
+        p.etag = strongTag(textOf(tag));
+    if (const xmlNode* modified = davChild(prop, "getlastmodified"))
+        p.lastModified = textOf(modified);
+    if (const xmlNode* length = davChild(prop, "getcontentlength")) {
+        const std::string n = textOf(length);
+        if (!n.empty() && n.size() < 19 &&
+            std::all_of(n.begin(), n.end(), [](unsigned char ch) { return std::isdigit(ch); }))
+            p.length = std::stoull(n);
+    }
+    if (p.etag.empty() && !p.length)
         p.length = 0; // nothing yet: what Apache's LOCK leaves where no file was
     return p;
 }
@@ -363,6 +374,10 @@ std::optional<CloudError> WebDavCloudBackend::refusal() {
     if (mode_ == Mode::unknown)
         if (auto problem = probe())
             return problem;
+    if (mode_ == Mode::unsafe && !etags_)
+        return CloudError{kStoreUnsafe, address_->host + " cannot be used: " + kNoEtagReason +
+                                            ", and it cannot lock files, so one computer could overwrite the "
+                                            "other's reminders. Choose another server or a sync folder."};
     if (mode_ == Mode::unsafe)
         return CloudError{kStoreUnsafe,
                           address_->host +
@@ -407,6 +422,13 @@ std::optional<CloudError> WebDavCloudBackend::probe() {
     }
     if (first.curlCode || !ok(first.status))
         return errorOf(first, "PUT");
+    etags_ = true;
+    auto named = properties(url);
+    if (auto* e = std::get_if<CloudError>(&named); e && e->code != kStoreUnsafe) {
+        request("DELETE", url, {}, nullptr, kMaxPropfindBytes);
+        return *e;
+    }
+    etags_ = std::holds_alternative<WebDavProperties>(named) && !std::get<WebDavProperties>(named).etag.empty();
     const Reply again = request("PUT", url, {"If-None-Match: *", "Content-Type: application/octet-stream"},
                                 &bytes, kMaxPropfindBytes);
     const Reply bogus = request("PUT", url, {"If-Match: \"dorvane-no-such-tag\"",
@@ -417,7 +439,8 @@ std::optional<CloudError> WebDavCloudBackend::probe() {
             request("DELETE", url, {}, nullptr, kMaxPropfindBytes);
             return errorOf(*r, "PUT");
         }
-    const bool conditional = again.status == 412 && bogus.status == 412;
+    // A condition is only as good as the ETags it is checked against.
+    const bool conditional = etags_ && again.status == 412 && bogus.status == 412;
     // Locks are wanted everywhere they work: Apache checks a condition and writes without holding
     // anything between, so two saves at the same moment could both pass.
     auto token = lock(url);
@@ -517,11 +540,14 @@ std::variant<WebDavProperties, CloudError> WebDavCloudBackend::properties(const 
             return CloudError{kServerRejectedRequest, "PROPFIND " + address_->host + ": not a WebDAV answer"};
         return errorOf(r, "PROPFIND");
     }
-    auto p = parseRecordProperties(r.body);
-    if (!p)
-        return CloudError{kServerRejectedRequest, "PROPFIND " + address_->host + ": the record has no ETag"};
+    auto parsed = parseRecordProperties(r.body);
+    if (auto* problem = std::get_if<std::string>(&parsed))
+        return CloudError{kBadAnswer, "PROPFIND " + address_->host + ": " + *problem};
+    const WebDavProperties& p = std::get<WebDavProperties>(parsed);
+    if (p.etag.empty() && p.length.value_or(0) > 0 && (etags_ || p.lastModified.empty()))
+        return CloudError{kStoreUnsafe, kNoEtagReason};
     busyStreak_ = 0;
-    return *p;
+    return p;
 }
 
 WebDavCloudBackend::Snapshot WebDavCloudBackend::read(bool whole, std::optional<WebDavProperties> first) {
@@ -538,6 +564,7 @@ WebDavCloudBackend::Snapshot WebDavCloudBackend::read(bool whole, std::optional<
             first = std::get<WebDavProperties>(p);
         }
         s.etag = first->etag;
+        s.key = first->changeKey();
         if (first->length && *first->length == 0) {
             s.absent = true; // an empty file: a LOCK's placeholder
             s.error = CloudError{kUnknownItem, "the record on " + address_->host + " is empty"};
@@ -564,7 +591,7 @@ WebDavCloudBackend::Snapshot WebDavCloudBackend::read(bool whole, std::optional<
             s.error = *e;
             return s;
         }
-        if (std::get<WebDavProperties>(after).etag != s.etag) {
+        if (std::get<WebDavProperties>(after).changeKey() != s.key) {
             first = std::get<WebDavProperties>(after);
             continue;
         }
@@ -573,6 +600,11 @@ WebDavCloudBackend::Snapshot WebDavCloudBackend::read(bool whole, std::optional<
             s.error = CloudError{kUnknownItem, "the record on " + address_->host + " is empty"};
             return s;
         }
+        // Without ETags, the record's own checksum (its header holds the asset's digest) tells versions
+        // apart; saves there are made under the lock, where this is compared again.
+        s.version = etags_ ? s.etag
+                           : "sum " + sha256Hex(std::string(reinterpret_cast<const char*>(got.body.data()),
+                                                            std::min(got.body.size(), kRecordHeaderMaxBytes)));
         auto decoded = whole ? decodeRecordFile(got.body) : decodeRecordHeader(got.body);
         if (auto* problem = std::get_if<RecordProblem>(&decoded)) {
             s.damage = problem->reason;
@@ -583,7 +615,7 @@ WebDavCloudBackend::Snapshot WebDavCloudBackend::read(bool whole, std::optional<
         } else {
             s.record = std::move(std::get<CloudRecord>(decoded));
         }
-        s.record.version = s.etag; // a damaged record can still be replaced by a save at this version
+        s.record.version = s.version; // a damaged record can still be replaced by a save at this version
         return s;
     }
     s.error = CloudError{kNetworkFailure, "the record on " + address_->host + " kept changing while it was read"};
@@ -611,10 +643,18 @@ CloudAnswer WebDavCloudBackend::query() {
     if (auto* e = std::get_if<CloudError>(&p)) {
         CloudAnswer a;
         a.error = *e;
+        if (e->code == kUnknownItem) {
+            // No record: is its folder there? A collection that vanished is not an empty store.
+            auto folder = properties(address_->canonical);
+            if (auto* f = std::get_if<CloudError>(&folder); f && f->code == kUnknownItem)
+                a.folderMissing = true;
+            else if (f && f->code != kStoreUnsafe)
+                a.error = *f;
+        }
         return a;
     }
     // Nothing changed since the last look: one PROPFIND, no read.
-    if (seen_ && seen_->etag == std::get<WebDavProperties>(p).etag)
+    if (seen_ && etags_ && seen_->key == std::get<WebDavProperties>(p).changeKey())
         return answerOf(*seen_, false);
     Snapshot s = read(false, std::get<WebDavProperties>(p));
     if (!s.error && !s.damage)
@@ -639,8 +679,9 @@ CloudAnswer WebDavCloudBackend::put(const CloudRecord& record, bool create, cons
     const plist::Data bytes = encodeRecordFile(next);
     bool madeFolder = false;
     for (int weakRetries = 0;;) {
-        std::vector<std::string> headers{expectedTag.empty() ? "If-None-Match: *" : "If-Match: " + expectedTag,
-                                         "Content-Type: application/octet-stream"};
+        std::vector<std::string> headers{"Content-Type: application/octet-stream"};
+        if (etags_) // without ETags a condition means nothing: the lock alone holds others off
+            headers.push_back(expectedTag.empty() ? "If-None-Match: *" : "If-Match: " + expectedTag);
         if (!lockToken.empty())
             headers.push_back("If: (" + lockToken + ")");
         Reply r = request("PUT", recordUrl_, headers, &bytes, kMaxPropfindBytes);
@@ -656,7 +697,7 @@ CloudAnswer WebDavCloudBackend::put(const CloudRecord& record, bool create, cons
         }
         if (!r.curlCode && r.status == 412) {
             Snapshot now = read(false);
-            if (create && now.absent && !now.etag.empty() && expectedTag != now.etag) {
+            if (etags_ && create && now.absent && !now.etag.empty() && expectedTag != now.etag) {
                 expectedTag = now.etag; // an empty file stands where the record goes
                 continue;
             }
@@ -681,7 +722,7 @@ CloudAnswer WebDavCloudBackend::put(const CloudRecord& record, bool create, cons
         answer.error = CloudError{kServerRecordChanged, "the record on " + address_->host + " changed meanwhile"};
         return answer;
     }
-    next.version = !after.error && !after.damage && sameHeader(after.record, next) ? after.etag : std::string();
+    next.version = !after.error && !after.damage && sameHeader(after.record, next) ? after.version : std::string();
     if (!next.version.empty())
         seen_ = after;
     answer.record = std::move(next);
@@ -718,7 +759,7 @@ CloudAnswer WebDavCloudBackend::save(const CloudRecord& record, bool create, con
     Snapshot now = read(false);
     if (now.error && !now.absent) {
         answer.error = now.error;
-    } else if (create ? !now.absent : (now.absent || now.etag != record.version)) {
+    } else if (create ? !now.absent : (now.absent || now.version != record.version)) {
         answer.error = CloudError{kServerRecordChanged, "the record on " + address_->host + " changed meanwhile"};
     } else {
         answer = put(record, create, held, now.etag); // an empty placeholder of the lock is replaced by tag

@@ -26,14 +26,21 @@ struct WebDavAddress {
 // The address, or why it cannot be used.
 std::variant<WebDavAddress, std::string> parseWebDavAddress(const std::string& address);
 
-// What a PROPFIND of the record tells: its ETag (W/ dropped: a condition compares strongly) and length.
+// What a PROPFIND of the record tells: its ETag (W/ dropped: a condition compares strongly), its
+// Last-Modified and its length.
 struct WebDavProperties {
     std::string etag;
+    std::string lastModified;
     std::optional<std::uint64_t> length;
+    // What tells one version from the next: the ETag, else the date and length.
+    std::string changeKey() const {
+        return !etag.empty() ? etag : "modified " + lastModified + " length " + std::to_string(length.value_or(0));
+    }
 };
-// From a multistatus answer: none when it names no ETag for a file with content; an empty etag and length
-// 0 when nothing is there yet (Apache's LOCK of a missing file).
-std::optional<WebDavProperties> parseRecordProperties(std::span<const std::uint8_t> multistatus);
+// From a multistatus answer: the properties of its first response that has any; an empty etag and length
+// 0 when nothing is there yet (Apache's LOCK of a missing file). An answer that does not parse (empty, an
+// HTML page, cut short) or names no properties gives the reason instead: it is never "no record".
+std::variant<WebDavProperties, std::string> parseRecordProperties(std::span<const std::uint8_t> multistatus);
 
 // The record as one file in a folder of a WebDAV server (Nextcloud, ownCloud, Apache, rclone, ...),
 // spoken to with libcurl on the calling thread (the store's worker).
@@ -84,7 +91,9 @@ private:
     struct Snapshot {
         std::optional<CloudError> error;
         bool absent = false; // no record, or an empty file left by a LOCK
-        std::string etag;
+        std::string etag;    // as the server names it (empty on a server without ETags)
+        std::string key;     // what tells its versions apart: the ETag, else date and length
+        std::string version; // the ETag, or on a server without ETags the record's own checksum
         CloudRecord record;
         std::optional<std::string> damage;
         bool newerFormat = false;
@@ -118,6 +127,7 @@ private:
     void* curl_ = nullptr;
     Mode mode_ = Mode::unknown;
     bool canLock_ = false;
+    bool etags_ = true; // the server names ETags; without them a save is made safe by the lock alone
     std::optional<std::string> leftoverLock_; // ours, whose UNLOCK was not heard
     std::atomic<std::uint64_t> requests_ = 0;
     std::atomic<bool> cancelled_ = false;

@@ -12,17 +12,19 @@
 #include "store/DataDictionary.h"
 #include "store/ReminderQueue.h"
 #include "sync/PreferencesStoreChoice.h"
-#include "sync/iCloudController.h"
+#include "sync/SyncController.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 
 namespace {
 
 using namespace testing_support;
 using Kind = preferences::PreferenceSync::StoreKind;
 
-struct Delegate : cloudsync::iCloudControllerDelegate {
-    bool iCloudControllerGetAlertWindowParent() override { return true; }
+struct Delegate : cloudsync::SyncControllerDelegate {
+    bool alertWindowParent() override { return true; }
     void stateChanged(const std::string& state) override { states.push_back(state); }
     std::optional<plist::Dictionary> getDataDictionary() override {
         return store::getDataDictionary(queue, log);
@@ -58,13 +60,13 @@ protected:
     ScriptedDialogs dialogs;
     MemoryPreferencesStore prefs;
     cloudsync::PreferencesStoreChoice stores{prefs, scheduler, locks.path()};
-    cloudsync::iCloudController sync{{clock, scheduler, log, dialogs, prefs, stores}, {folder / "kept"}};
+    cloudsync::SyncController sync{{clock, scheduler, log, dialogs, prefs, stores}, {folder / "kept"}};
     Delegate delegate;
     app::PreferencesSync side{sync, stores, prefs};
 };
 
 TEST_F(PreferencesSyncTest, WithoutAStoreTheSwitchCannotBeUsedAndTheTextSaysWhatToDo) {
-    EXPECT_FALSE(side.iCloudIsOn());
+    EXPECT_FALSE(side.syncIsOn());
     EXPECT_FALSE(side.useiCloud());
     EXPECT_NE(side.availabilityText(false).find("A sync folder or a WebDAV account must be chosen first"),
               std::string::npos);
@@ -72,7 +74,7 @@ TEST_F(PreferencesSyncTest, WithoutAStoreTheSwitchCannotBeUsedAndTheTextSaysWhat
 }
 
 TEST_F(PreferencesSyncTest, ChoosingAFolderWritesTheSettingsAndInvitesTheUserToUseIt) {
-    sync.setupForiCloud();
+    sync.setUpSync();
     dialogs.answerNext(services::Button::Alternate); // "Use the sync folder"
     dialogs.answerNext(services::Button::Default);   // OK
     side.chooseStore({Kind::folder, folder.path().string(), "https://dav.example.org/", "anna"});
@@ -87,7 +89,7 @@ TEST_F(PreferencesSyncTest, ChoosingAFolderWritesTheSettingsAndInvitesTheUserToU
     ASSERT_EQ(titles(),
               (std::vector<std::string>{"Would you like to use the sync folder to store your reminders?",
                                         "Dorvane will now display and store reminders in the sync folder."}));
-    EXPECT_TRUE(side.iCloudIsOn());
+    EXPECT_TRUE(side.syncIsOn());
     EXPECT_TRUE(side.useiCloud());
     EXPECT_EQ(side.availabilityText(true),
               "The sync folder is available, so you can store your reminders in the sync folder.");
@@ -103,7 +105,7 @@ TEST_F(PreferencesSyncTest, ChoosingAFolderWritesTheSettingsAndInvitesTheUserToU
 }
 
 TEST_F(PreferencesSyncTest, CancellingTheSwitchKeepsTheChoice) {
-    sync.setupForiCloud();
+    sync.setUpSync();
     dialogs.answerNext(services::Button::Default); // "Local Only"
     dialogs.answerNext(services::Button::Default); // OK to local storage
     side.chooseStore({Kind::folder, folder.path().string(), "", ""});
@@ -127,6 +129,34 @@ TEST_F(PreferencesSyncTest, AWebDAVChoiceIsStoredAsSuchAndInvitesInTheServersNam
     ASSERT_FALSE(dialogs.asked.empty());
     EXPECT_EQ(dialogs.asked.front().title, "Would you like to use dav.example.org to store your reminders?");
     EXPECT_FALSE(side.useiCloud());
+}
+
+// "available" never stands above a red failure line: once the chosen folder is away, the text says so.
+TEST_F(PreferencesSyncTest, TheAvailabilityTextNeverStandsAboveAFailure) {
+    sync.setUpSync();
+    dialogs.answerNext(services::Button::Alternate); // "Use the sync folder"
+    dialogs.answerNext(services::Button::Default);   // OK
+    side.chooseStore({Kind::folder, folder.path().string(), "", ""});
+    const auto runUntilState = [&](const std::string& prefix) {
+        for (int i = 0; i < 400 && sync.syncState().rfind(prefix, 0) != 0; ++i) {
+            scheduler.advance(0.5);
+            scheduler.runPosted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the store's worker is real
+            scheduler.runPosted();
+        }
+        return sync.syncState().rfind(prefix, 0) == 0;
+    };
+    ASSERT_TRUE(runUntilState("green")) << side.statusText();
+    EXPECT_EQ(side.availabilityText(true),
+              "The sync folder is available, so you can store your reminders in the sync folder.");
+    const std::filesystem::path away = folder.path().string() + ".away";
+    std::filesystem::rename(folder.path(), away);
+    ASSERT_TRUE(runUntilState("red")) << side.statusText();
+    EXPECT_EQ(side.availabilityText(true).find("is available"), std::string::npos) << side.availabilityText(true);
+    EXPECT_NE(side.availabilityText(true).find("cannot use it at the moment"), std::string::npos);
+    EXPECT_EQ(side.statusText().rfind("Unavailable: the sync folder", 0), 0u) << side.statusText();
+    std::filesystem::rename(away, folder.path());
+    ASSERT_TRUE(runUntilState("green")) << side.statusText();
 }
 
 } // namespace

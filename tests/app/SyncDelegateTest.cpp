@@ -9,7 +9,7 @@
 #include "TemporaryFolder.h"
 #include "app/AppController.h"
 #include "app/UserNotices.h"
-#include "sync/iCloudController.h"
+#include "sync/SyncController.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(SyncDelegate, StatesReachTheWindowAndTheTrayAndQuestionsShowTheWindow) {
     controller.init();
     TemporaryFolder kept;
     FakeStoreChoice stores;
-    cloudsync::iCloudController sync({h.clock, h.scheduler, h.log, h.dialogs, h.prefs, stores},
+    cloudsync::SyncController sync({h.clock, h.scheduler, h.log, h.dialogs, h.prefs, stores},
                                      {kept.path()});
     app::UserNotices notices(h.dialogs, h.log);
     app::SyncDelegate delegate(controller, sync, window, menu, notices, h.log);
@@ -44,7 +44,7 @@ TEST(SyncDelegate, StatesReachTheWindowAndTheTrayAndQuestionsShowTheWindow) {
     EXPECT_EQ(menu.steps, (std::vector<std::string>{"sync yellow_upload", "sync green", "sync none"}));
     EXPECT_EQ(delegate.state(), "none");
 
-    EXPECT_TRUE(delegate.iCloudControllerGetAlertWindowParent());
+    EXPECT_TRUE(delegate.alertWindowParent());
     EXPECT_EQ(window.showings, 1);
 }
 

@@ -43,11 +43,17 @@ TEST(DavXml, ReadsTheResponsesOfAMultistatusAnswer) {
          {}},
         {"not a multistatus", R"(<error xmlns="DAV:"><need-privileges/></error>)", {}},
         {"not XML at all", "<html><body>Bad gateway", {}},
-        {"an entity is never expanded",
+        // No WebDAV answer declares a document type: one that does is refused whole, so no entity of
+        // it is ever read or expanded.
+        {"an external entity is never read",
          R"(<!DOCTYPE m [<!ENTITY secret SYSTEM "file:///etc/passwd">]><multistatus xmlns="DAV:"><response>)"
          R"(<href>/f/</href><propstat><prop><displayname>&secret;</displayname></prop>)"
          R"(<status>HTTP/1.1 200 OK</status></propstat></response></multistatus>)",
-         {"/f/|"}},
+         {}},
+        {"an internal entity is never expanded",
+         R"(<!DOCTYPE m [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]>)"
+         R"(<multistatus xmlns="DAV:"><response><href>&b;&b;</href></response></multistatus>)",
+         {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(read(c.body), c.expected) << c.what;

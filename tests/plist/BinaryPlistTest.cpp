@@ -357,7 +357,7 @@ TEST(BinaryPlist, RejectsMalformedInputWithAClearError) {
         {"cycle through a dictionary", RawPlist{{{0xA1, 0x01}, {0xD1, 0x02, 0x00}, {0x51, 'k'}}}.assemble(),
          "contains itself"},
         {"deep nesting", chain(600, 1), "nested deeper than 512"},
-        {"exponential sharing", chain(64, 2), "expands in memory beyond the size limit"},
+        {"exponential sharing", chain(64, 2), "expands to more than"},
         {"absurd string length", RawPlist{{{0x5F, 0x13, 0x7F, 0, 0, 0, 0, 0, 0, 0}}}.assemble(), "runs past"},
         {"absurd UTF-16 length", RawPlist{{{0x6F, 0x12, 0x10, 0, 0, 0}}}.assemble(),
          "more than the file holds"},
@@ -472,4 +472,42 @@ TEST(BinaryPlist, ReadsUnusableDatesAsNullOnlyWhenAsked) {
                   Value(Date{seconds}));
     for (double seconds : {std::nextafter(Date::kEarliestSeconds, -1e300), Date::kEndSeconds})
         EXPECT_THROW(readBinaryPropertyList(bytesOf(writeBinaryPropertyList(Date{seconds}))), ParseError);
+}
+
+// What is shared in memory is written once: a tree of 2^40 paths is a small file, and reading it back
+// is refused for what it stands for, never expanded.
+TEST(BinaryPlist, SharedValuesAreWrittenOnceAndReadBackShared) {
+    const std::string text(1 << 20, 't');
+    const plist::Value shared(plist::Array(40, plist::Value(text)));
+    const plist::Data bytes = plist::writeBinaryPropertyList(shared);
+    EXPECT_LT(bytes.size(), std::size_t{(1 << 20) + 1024});
+    const plist::Value read = plist::readBinaryPropertyList(bytes);
+    EXPECT_EQ(read, shared);
+    for (const plist::Value& element : read.asArray())
+        EXPECT_EQ(element.storage(), read.asArray().front().storage());
+
+    plist::Value tree = "leaf";
+    for (int i = 0; i < 40; ++i)
+        tree = plist::Array{tree, tree};
+    const plist::Data small = plist::writeBinaryPropertyList(tree);
+    EXPECT_LT(small.size(), 1024u);
+    try {
+        plist::readBinaryPropertyList(small);
+        ADD_FAILURE() << "2^40 values read";
+    } catch (const plist::ParseError& e) {
+        EXPECT_NE(std::string(e.what()).find("expands to more than"), std::string::npos) << e.what();
+    }
+}
+
+// Objects the tree never reaches are not read, damaged or not, so counting references to find what is
+// shared does not refuse a file the tree itself reads.
+TEST(BinaryPlist, DamagedObjectsOutsideTheTreeDoNotRefuseIt) {
+    const RawPlist raw{{
+        {0xA2, 0x01, 0x01},       // 0: the top, an array holding object 1 twice
+        {0x51, 'x'},              // 1: "x"
+        {0xA3, 0x01, 0x09, 0x01}, // 2: never reached, refers to object 9 of 3
+    }};
+    const plist::Value read = plist::readBinaryPropertyList(raw.assemble());
+    EXPECT_EQ(read, (plist::Array{"x", "x"}));
+    EXPECT_EQ(read.asArray()[0].storage(), read.asArray()[1].storage());
 }

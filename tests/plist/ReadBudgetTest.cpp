@@ -80,8 +80,8 @@ TEST(ReadBudget, RefusesBombsWithinFourTimesTheFileAndSixtyFourMegabytes) {
 }
 
 TEST(ReadBudget, GrowsWithTheInputUpToItsCeiling) {
-    EXPECT_EQ(ReadBudget::forInput(0), std::uint64_t{32} << 20);
-    EXPECT_EQ(ReadBudget::forInput(std::uint64_t{10} << 20), std::uint64_t{62} << 20);
-    EXPECT_EQ(ReadBudget::forInput(std::uint64_t{1} << 30), std::uint64_t{512} << 20);
-    EXPECT_EQ(ReadBudget::forInput(~std::uint64_t{0}), std::uint64_t{512} << 20);
+    EXPECT_EQ(ReadBudget::forInput(0), std::uint64_t{56} << 20);
+    EXPECT_EQ(ReadBudget::forInput(std::uint64_t{10} << 20), std::uint64_t{86} << 20);
+    EXPECT_EQ(ReadBudget::forInput(std::uint64_t{1} << 30), std::uint64_t{800} << 20);
+    EXPECT_EQ(ReadBudget::forInput(~std::uint64_t{0}), std::uint64_t{800} << 20);
 }

@@ -65,3 +65,48 @@ TEST(Dictionary, KeepsInsertionOrderAndReplacesInPlace) {
     EXPECT_EQ(copy.at("k20"), Value(20));
     EXPECT_THROW((void)d.at("absent"), TypeError);
 }
+
+// Copies share their text, data or container until one of them changes; the change is that copy's own.
+TEST(Value, CopiesShareTheirStorageUntilOneChanges) {
+    Value original(Array{Dictionary{{"text", std::string(100, 'x')}}, Data(64, 1)});
+    Value copy = original;
+    EXPECT_EQ(copy.storage(), original.storage());
+    EXPECT_TRUE(original.sharesStorage());
+
+    copy.asArray()[0].asDictionary().set("text", "changed");
+    copy.asArray().push_back(3);
+    EXPECT_NE(copy.storage(), original.storage());
+    EXPECT_EQ(original.asArray().size(), 2u);
+    EXPECT_EQ(original.asArray()[0].asDictionary().at("text").asString(), std::string(100, 'x'));
+    EXPECT_EQ(copy.asArray()[0].asDictionary().at("text").asString(), "changed");
+    EXPECT_EQ(copy.asArray()[1].storage(), original.asArray()[1].storage())
+        << "what did not change stays shared";
+
+    Value alone(Array{1, 2});
+    const void* before = alone.storage();
+    alone.asArray().push_back(3); // nothing else holds it: changed in place
+    EXPECT_EQ(alone.storage(), before);
+    EXPECT_FALSE(alone.sharesStorage());
+}
+
+namespace {
+
+// A tree of `levels` arrays, each holding the next twice: 2^levels paths over levels + 1 nodes.
+Value doubling(int levels, const std::string& leaf) {
+    Value tree = leaf;
+    for (int i = 0; i < levels; ++i)
+        tree = Array{tree, tree};
+    return tree;
+}
+
+} // namespace
+
+// Comparing trees of shared nodes visits each pair of nodes once, not each path (2^200 here).
+TEST(Value, SharedTreesCompareInTimeBoundedByTheirNodes) {
+    const Value a = doubling(200, "leaf");
+    const Value b = doubling(200, "leaf");
+    EXPECT_NE(a.storage(), b.storage());
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, doubling(200, "other"));
+    EXPECT_NE(a, doubling(199, "leaf"));
+}

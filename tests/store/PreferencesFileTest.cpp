@@ -383,6 +383,102 @@ TEST_F(PreferencesFileTest, AFailedFlushKeepsTheChangesPending) {
     }
 }
 
+// A save that would make a file larger than the next start reads keeps the good file, keeps the
+// changes, and says once what to do; once the settings fit again they are saved.
+TEST_F(PreferencesFileTest, ASaveLargerThanCanBeReadBackKeepsTheOldFileAndTellsTheUserOnce) {
+    constexpr std::size_t kLimit = 64 << 10;
+    {
+        PreferencesFile prefs(file, log, kLimit);
+        prefs.set("reminderDescriptions", plist::Array{"small"});
+        ASSERT_TRUE(prefs.flush());
+    }
+    const std::string good = readText(file);
+
+    PreferencesFile prefs(file, log, kLimit);
+    std::vector<std::optional<PreferencesFile::SaveTrouble>> notices;
+    prefs.setSaveNotice([&](const auto& trouble) { notices.push_back(trouble); });
+    for (int i = 1; i <= 3; ++i) { // growing on: still one notice
+        plist::Array texts;
+        for (int k = 0; k < i * 100; ++k)
+            texts.push_back(std::string(1000, static_cast<char>('a' + k % 26)) + std::to_string(k));
+        prefs.set("reminderDescriptions", texts);
+        EXPECT_FALSE(prefs.flush());
+        EXPECT_TRUE(prefs.hasPendingChanges());
+    }
+    EXPECT_EQ(readText(file), good) << "the file that can be read is kept";
+    ASSERT_EQ(notices.size(), 1u);
+    ASSERT_TRUE(notices[0]);
+    EXPECT_TRUE(notices[0]->tooLarge);
+    EXPECT_NE(notices[0]->reason.find("more than can be read back (at most 0.1 MB)"), std::string::npos)
+        << notices[0]->reason;
+    EXPECT_EQ(prefs.arrayValue("reminderDescriptions").size(), 300u) << "the changes stay in memory";
+
+    prefs.set("reminderDescriptions", plist::Array{"small again"});
+    EXPECT_TRUE(prefs.flush());
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_FALSE(notices[1]);
+    PreferencesFile reread(file, log, kLimit);
+    EXPECT_EQ(reread.arrayValue("reminderDescriptions"), (plist::Array{"small again"}));
+}
+
+// The way back: a file set aside is put back only when it reads, the settings it replaces are kept, and
+// the store that put it back saves nothing over it.
+TEST_F(PreferencesFileTest, ASetAsideFileIsPutBackOnlyWhenItReadsAndNothingIsSavedOverIt) {
+    {
+        PreferencesFile good(file, log);
+        good.set("sortType", 4);
+        ASSERT_TRUE(good.flush());
+    }
+    const std::string goodBytes = readText(file);
+    const fs::path kept = folder / "preferences.plist.broken-20270101-120000";
+    fs::rename(file, kept);
+    writeText(file, "not settings");
+    const fs::path garbage = folder / "garbage.plist";
+    writeText(garbage, "not settings either");
+
+    auto prefs = open(); // sets "not settings" aside and starts from the defaults
+    ASSERT_TRUE(prefs->movedAsideTo());
+    prefs->set("sortType", 2);
+
+    store::RestoreOutcome refused = prefs->restoreFrom(garbage);
+    EXPECT_FALSE(refused.restored);
+    EXPECT_NE(refused.problem.find("garbage.plist cannot be used"), std::string::npos) << refused.problem;
+    EXPECT_FALSE(prefs->restored());
+    EXPECT_EQ(PreferencesFile(file, log).integerValue("sortType"), 2) << "saving goes on as before";
+
+    store::RestoreOutcome outcome = prefs->restoreFrom(kept);
+    ASSERT_TRUE(outcome.restored) << outcome.problem;
+    ASSERT_TRUE(outcome.replacedKeptAs);
+    EXPECT_TRUE(outcome.replacedKeptAs->filename().string().starts_with("preferences.plist.replaced-"));
+    EXPECT_EQ(PreferencesFile(*outcome.replacedKeptAs, log).integerValue("sortType"), 2);
+    EXPECT_EQ(readText(file), goodBytes);
+    EXPECT_EQ(readText(kept), goodBytes) << "the kept file stays where it was";
+
+    prefs->set("sortType", 3);
+    EXPECT_TRUE(prefs->flush());
+    prefs.reset();
+    EXPECT_EQ(readText(file), goodBytes) << "the running store saves nothing over what was put back";
+}
+
+// Values that share their parts are compared and written part by part, never path by path: a tree
+// of 2^100 paths is no change when set again, and a small file when saved.
+TEST_F(PreferencesFileTest, SharedValuesAreComparedAndSavedWithoutExpandingThem) {
+    const auto doubling = [](int levels) {
+        plist::Value tree = std::string(1000, 'x');
+        for (int i = 0; i < levels; ++i)
+            tree = plist::Array{tree, tree};
+        return tree;
+    };
+    auto prefs = open();
+    prefs->set("shared", doubling(100));
+    ASSERT_TRUE(prefs->flush());
+    EXPECT_LT(fs::file_size(file), 8192u);
+    prefs->set("shared", doubling(100));
+    EXPECT_FALSE(prefs->hasPendingChanges()) << "an equal value is no change";
+    prefs->set("shared", doubling(99));
+    EXPECT_TRUE(prefs->hasPendingChanges());
+}
+
 TEST(PreferencesPath, FollowsTheXdgConfigFolder) {
     struct Case {
         const char* xdg;

@@ -36,6 +36,8 @@ const char* DavTestServer::name(Kind kind) {
         return "SabreDAV";
     case Kind::rclone:
         return "rclone";
+    case Kind::nginx:
+        return "nginx";
     }
     return "";
 }
@@ -76,6 +78,27 @@ DavTestServer::DavTestServer(Kind kind, const std::filesystem::path& folder, std
                 "/htpasswd\n  Require valid-user\n</Directory>\n";
         write(folder_ / "httpd.conf", conf);
     }
+    if (kind_ == Kind::nginx) {
+        const std::string f = folder_.string();
+        std::filesystem::create_directories(folder_ / "tmp");
+        write(folder_ / "htpasswd", user_ + ":" + shaPassword(password_) + "\n");
+        // As root its workers would be nobody's: the test's own user serves its own folder.
+        std::string conf = "load_module /usr/lib/nginx/modules/ngx_http_dav_ext_module.so;\n";
+        if (geteuid() == 0)
+            conf += "user root root;\n";
+        conf += "worker_processes 1;\nerror_log " + f + "/error.log warn;\npid " + f +
+                "/nginx.pid;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n";
+        for (const char* t : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+            conf += std::string("  ") + t + "_temp_path " + f + "/tmp;\n";
+        conf += "  dav_ext_lock_zone zone=dorvane:1m;\n  server {\n    listen 127.0.0.1:" + std::to_string(port_) +
+                ";\n    root " + root_.string() +
+                ";\n    client_max_body_size 64m;\n    location / {\n"
+                "      auth_basic \"Dorvane test\";\n      auth_basic_user_file " + f +
+                "/htpasswd;\n      dav_methods PUT DELETE MKCOL COPY MOVE;\n"
+                "      dav_ext_methods PROPFIND OPTIONS LOCK UNLOCK;\n      dav_ext_lock zone=dorvane;\n"
+                "      create_full_put_path on;\n      dav_access user:rw;\n    }\n  }\n}\n";
+        write(folder_ / "nginx.conf", conf);
+    }
     process_ = std::make_unique<ServerProcess>(
         command(),
         std::vector<std::string>{"DAV_ROOT=" + root_.string(), "DAV_LOCKS=" + (folder_ / "locks" / "sabre").string(),
@@ -99,6 +122,9 @@ std::vector<std::string> DavTestServer::command() const {
         return {"/usr/sbin/apache2", "-f", (folder_ / "httpd.conf").string(), "-DFOREGROUND"};
     case Kind::sabre:
         return {"/usr/bin/php", "-S", address, DORVANE_SOURCE_DIR "/tests/sync/sabredav_server.php"};
+    case Kind::nginx:
+        return {"/usr/sbin/nginx", "-p", folder_.string(), "-c", (folder_ / "nginx.conf").string(), "-g",
+                "daemon off;"};
     case Kind::rclone:
         return {"/usr/bin/rclone", "serve", "webdav", root_.string(), "--addr", address, "--user", user_,
                 "--pass", password_, "--config", (folder_ / "rclone.conf").string(), "--cache-dir",

@@ -13,10 +13,11 @@ namespace testing_support {
 // A WebDAV server of the test's own on 127.0.0.1, serving a folder under the given one with basic auth:
 // Apache's mod_dav_fs (run as the test's own process with its own configuration), SabreDAV under
 // `php -S` (which answers as Nextcloud does), or `rclone serve webdav` (which ignores conditional
-// requests but locks).
+// requests but locks), or nginx with its dav and dav-ext modules (no ETags in its PROPFIND answers, no
+// conditions, but exclusive locks).
 class DavTestServer {
 public:
-    enum class Kind { apache, sabre, rclone };
+    enum class Kind { apache, sabre, rclone, nginx };
 
     // certificate: Apache only, served over https with it.
     DavTestServer(Kind kind, const std::filesystem::path& folder, std::string user, std::string password,

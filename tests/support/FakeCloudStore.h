@@ -124,8 +124,13 @@ public:
     cloudsync::CloudStore* store() override { return token ? chosen : nullptr; }
     std::optional<std::string> identityToken() const override { return token; }
     std::string storeName() const override { return name; }
+    void claim() override {
+        if (onClaim)
+            onClaim();
+    }
 
     cloudsync::CloudStore* chosen = nullptr;
+    std::function<void()> onClaim;
     std::optional<std::string> token;
     std::string name = "the sync folder";
 };

@@ -201,7 +201,7 @@ public:
 // A sync side whose answers a test sets.
 class FakePreferenceSync : public preferences::PreferenceSync {
 public:
-    bool iCloudIsOn() const override { return usable; }
+    bool syncIsOn() const override { return usable; }
     bool useiCloud() const override { return on; }
     std::string statusText() const override { return status; }
     std::string availabilityText(bool u) const override { return u ? usableText : unusableText; }

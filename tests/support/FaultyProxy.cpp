@@ -165,8 +165,10 @@ void FaultyProxy::serve(int client) {
             fault = rule_(method, path);
     }
     if (fault.kind == Fault::Kind::answer) {
-        const std::string text = "HTTP/1.1 " + std::to_string(fault.status) + " Fault\r\nContent-Length: 0\r\n" +
-                                 (fault.header.empty() ? "" : fault.header + "\r\n") + "Connection: close\r\n\r\n";
+        const std::string text = "HTTP/1.1 " + std::to_string(fault.status) +
+                                 " Fault\r\nContent-Length: " + std::to_string(fault.body.size()) + "\r\n" +
+                                 (fault.header.empty() ? "" : fault.header + "\r\n") + "Connection: close\r\n\r\n" +
+                                 fault.body;
         sendAll(client, text.data(), text.size());
     } else if (fault.kind == Fault::Kind::stall) {
         while (!stopping_)

@@ -20,7 +20,11 @@ struct SharedFolders {
 // Two machines sharing one folder, as a sync tool would keep it in step.
 class FolderSyncTest : public ::testing::Test, protected SharedFolders, protected TwoMachines<FolderCloudStore> {
 protected:
-    FolderSyncTest() : TwoMachines(shared.path(), locks.path()) {}
+    FolderSyncTest() : TwoMachines(shared.path(), locks.path()) {
+        // What choosing to use the folder does.
+        a.choice.onClaim = [this] { backendA.claimAtNextLook(); };
+        b.choice.onClaim = [this] { backendB.claimAtNextLook(); };
+    }
 };
 
 TEST_F(FolderSyncTest, TwoMachinesShareOneQueueThroughTheFolder) {
@@ -37,26 +41,133 @@ TEST_F(FolderSyncTest, TwoMachinesShareOneQueueThroughTheFolder) {
     EXPECT_FALSE(std::filesystem::exists(shared / "DataDictionaryData.dorvanesync.part"));
 }
 
-TEST_F(FolderSyncTest, ASyncToolsConflictCopyIsMergedThenRemoved) {
+// A copy a sync tool left beside the record is never read as the record: another computer's is left
+// alone (deleted reminders do not come back through it); one of ours is removed at our next save.
+TEST_F(FolderSyncTest, ConflictCopiesAreNeverReadAsTheRecord) {
+    const std::string kept = a.add("Kept");
+    const std::string gone = a.add("Deleted on b");
     a.startUsingCloud();
+    b.startUsingCloud();
+    run(15);
+    ASSERT_EQ(b.uuids(), (std::set<std::string>{kept, gone}));
+    // b's copy from before the deletion, as Syncthing and Nextcloud name them.
+    const plist::Data before = store::readWholeFile(shared / cloudsync::kRecordFileName, 1 << 20).bytes;
+    b.remove(gone);
+    run(10);
+    ASSERT_EQ(a.uuids(), std::set<std::string>{kept});
+    const std::string theirs = "DataDictionaryData.sync-conflict-20250101-101010-ABCDEFG.dorvanesync";
+    const std::string nextcloud = "DataDictionaryData (conflicted copy 2025-01-01 101010).dorvanesync";
+    ASSERT_TRUE(store::writeFileAtomically(shared / theirs, before, 0600).ok);
+    ASSERT_TRUE(store::writeFileAtomically(shared / nextcloud, before, 0600).ok);
+    // Other files beside the record: a sync tool's temporary and a stray copy.
+    ASSERT_TRUE(store::writeFileAtomically(shared / ".syncthing.DataDictionaryData.dorvanesync.tmp", before, 0600).ok);
+    ASSERT_TRUE(store::writeFileAtomically(shared / "DataDictionaryData.dorvanesync~", before, 0600).ok);
+    a.add("Later");
+    run(15);
+    EXPECT_FALSE(a.uuids().count(gone));
+    EXPECT_FALSE(b.uuids().count(gone));
+    EXPECT_EQ(a.uuids(), b.uuids());
+    // Written by the machine that made them (the record's writer is in its header): removed by a save of
+    // that machine, and by no other.
+    const auto writer = std::get<cloudsync::CloudRecord>(cloudsync::decodeRecordHeader(before)).deviceId;
+    Machine& owner = writer == a.controller.deviceId() ? a : b;
+    EXPECT_FALSE(std::filesystem::exists(shared / theirs));
+    EXPECT_FALSE(std::filesystem::exists(shared / nextcloud));
+    EXPECT_TRUE(owner.log.anyContains("is one of ours; removed at the next save"));
+}
+
+// Two machines wrote at once and the sync tool kept the other's save (same generation): the one whose
+// save lost combines both, so nothing made on either side is lost, and nothing deleted comes back.
+TEST_F(FolderSyncTest, ASaveThatLostToTheSyncToolIsCombinedWithTheWinner) {
+    const std::string first = a.add("First");
+    a.startUsingCloud();
+    b.startUsingCloud();
+    run(15);
+    ASSERT_EQ(b.uuids(), std::set<std::string>{first});
+    const std::filesystem::path record = shared / cloudsync::kRecordFileName;
+    const plist::Data common = store::readWholeFile(record, 1 << 20).bytes;
+    // Each saves from the same record while the sync tool has not carried the other's save yet.
+    cloudsync::CloudStore* storeA = std::exchange(a.choice.chosen, nullptr);
+    const std::string onB = b.add("Made on b");
+    run(5);
+    const plist::Data bSave = store::readWholeFile(record, 1 << 20).bytes;
+    ASSERT_NE(bSave, common);
+    cloudsync::CloudStore* storeB = std::exchange(b.choice.chosen, nullptr);
+    ASSERT_TRUE(store::writeFileAtomically(record, common, 0600).ok);
+    a.choice.chosen = storeA;
+    const std::string onA = a.add("Made on a");
+    run(5);
+    const plist::Data aSave = store::readWholeFile(record, 1 << 20).bytes;
+    ASSERT_EQ(std::get<cloudsync::CloudRecord>(cloudsync::decodeRecordHeader(aSave)).generation,
+              std::get<cloudsync::CloudRecord>(cloudsync::decodeRecordHeader(bSave)).generation);
+    // The tool keeps a's save and puts b's beside it.
+    ASSERT_TRUE(store::writeFileAtomically(
+                    shared / "DataDictionaryData.sync-conflict-20250101-101010-ABCDEFG.dorvanesync", bSave, 0600)
+                    .ok);
+    b.choice.chosen = storeB;
+    run(20);
+    EXPECT_EQ(a.uuids(), (std::set<std::string>{first, onA, onB}));
+    EXPECT_EQ(b.uuids(), a.uuids());
+    EXPECT_TRUE(b.log.anyContains("another computer's save made at the same time as ours"));
+    EXPECT_TRUE(b.told.empty());
+}
+
+// The folder is Dorvane's only once chosen: a missing folder, a bare mount point (no marker) or a folder
+// that is not there any more is unavailable, and no record is made in it; nothing is lost meanwhile.
+TEST_F(FolderSyncTest, AFolderThatIsAwayIsUnavailableNeverEmpty) {
+    const std::string first = a.add("First");
+    a.startUsingCloud();
+    b.startUsingCloud();
+    run(15);
+    ASSERT_TRUE(std::filesystem::exists(shared / FolderCloudStore::kMarkerName));
+    // The share is unmounted: the mount point is there, bare.
+    const std::filesystem::path away = shared.path().string() + ".mounted";
+    std::filesystem::rename(shared.path(), away);
+    std::filesystem::create_directory(shared.path());
+    const std::string whileAway = a.add("Made while the share was away");
+    run(10);
+    EXPECT_TRUE(std::filesystem::is_empty(shared.path())) << "a record was made in the bare mount point";
+    EXPECT_EQ(a.states.back(), "red");
+    EXPECT_NE(a.controller.syncStatusText().find("Unavailable: "), std::string::npos) << a.controller.syncStatusText();
+    EXPECT_NE(a.controller.syncStatusText().find("not marked as Dorvane's sync folder"), std::string::npos);
+    // Gone altogether.
+    std::filesystem::remove(shared.path());
     run(6);
-    store::ReminderQueue other;
-    store::ReminderEntry e = store::newReminderEntry(clock.now());
-    e.dueDate = plist::Value(clock.now());
-    other.append(e);
-    cloudsync::CloudRecord copy;
-    copy.asset = plist::keyedArchive(plist::Value(*store::getDataDictionary(other, a.log)));
-    const auto name = "DataDictionaryData.sync-conflict-20250101-101010-ABCDEFG.dorvanesync";
-    auto bytes = cloudsync::encodeRecordFile(copy);
-    ASSERT_TRUE(store::writeFileAtomically(shared / name, bytes, 0600).ok);
-    run(6);
-    EXPECT_TRUE(a.uuids().count(e.uuid.asString()));
-    EXPECT_FALSE(std::filesystem::exists(shared / name));
+    EXPECT_NE(a.controller.syncStatusText().find("is not there"), std::string::npos) << a.controller.syncStatusText();
+    // Mounted again: the reminder made meanwhile reaches the other machine, nothing is lost.
+    std::filesystem::rename(away, shared.path());
+    run(20);
+    EXPECT_EQ(a.uuids(), (std::set<std::string>{first, whileAway}));
+    EXPECT_EQ(b.uuids(), a.uuids());
+    EXPECT_EQ(a.states.back(), "green");
+}
+
+// A folder chosen before markers existed that already holds our record is taken as ours.
+TEST(FolderCloudStore, AFolderHoldingOurRecordFromBeforeMarkersGetsItsMarker) {
+    TemporaryFolder shared, locks;
+    cloudsync::CloudRecord r;
+    r.asset = {1, 2, 3};
+    r.generation = 4;
+    ASSERT_TRUE(store::writeFileAtomically(shared / cloudsync::kRecordFileName, cloudsync::encodeRecordFile(r), 0600).ok);
+    FolderCloudStore store(shared.path(), locks.path());
+    const auto found = store.query();
+    ASSERT_FALSE(found.error) << found.error->description;
+    EXPECT_EQ(found.record.generation, 4u);
+    EXPECT_TRUE(std::filesystem::exists(shared / FolderCloudStore::kMarkerName));
+    // An empty folder never chosen is not ours: no record is made there.
+    TemporaryFolder bare;
+    FolderCloudStore other(bare.path(), locks.path());
+    EXPECT_EQ(other.query().error->code, cloudsync::kStoreUnavailable);
+    EXPECT_EQ(other.save(r, true, {}).error->code, cloudsync::kStoreUnavailable);
+    EXPECT_TRUE(std::filesystem::is_empty(bare.path()));
+    other.claimAtNextLook();
+    EXPECT_EQ(other.query().error->code, cloudsync::kUnknownItem);
 }
 
 TEST(FolderCloudStore, SavesCarryTheVersionTheyFound) {
     TemporaryFolder shared, locks;
     FolderCloudStore one(shared.path(), locks.path()), two(shared.path(), locks.path());
+    one.claimAtNextLook();
     EXPECT_EQ(one.query().error->code, cloudsync::kUnknownItem);
     cloudsync::CloudRecord r;
     r.asset = {1, 2, 3};
@@ -73,6 +184,7 @@ TEST(FolderCloudStore, SavesCarryTheVersionTheyFound) {
 TEST(FolderCloudStore, DamageIsReportedNotHidden) {
     TemporaryFolder shared, locks;
     FolderCloudStore store(shared.path(), locks.path());
+    store.claimAtNextLook();
     cloudsync::CloudRecord r;
     r.asset = {1, 2, 3, 4};
     plist::Data bytes = cloudsync::encodeRecordFile(r);
@@ -106,6 +218,8 @@ TEST(FolderCloudStore, RecognisesTheSyncToolsConflictNames) {
                              "DataDictionaryData_conflict-20240101-120000.dorvanesync"})
         EXPECT_TRUE(FolderCloudStore::isConflictCopy(name)) << name;
     for (const char* name : {"DataDictionaryData.dorvanesync", "DataDictionaryData.dorvanesync.part",
+                             "DataDictionaryData.dorvanefolder", "DataDictionaryData.dorvanesync~",
+                             ".syncthing.DataDictionaryData.dorvanesync.tmp",
                              "Other.sync-conflict-20240101-120000-ABC.dorvanesync"})
         EXPECT_FALSE(FolderCloudStore::isConflictCopy(name)) << name;
 }

@@ -11,7 +11,7 @@
 #include "store/DataDictionary.h"
 #include "store/ReminderQueue.h"
 #include "sync/QueueMerge.h"
-#include "sync/iCloudController.h"
+#include "sync/SyncController.h"
 
 #include <algorithm>
 #include <memory>
@@ -25,7 +25,7 @@ using namespace testing_support;
 
 // One machine: its settings, its queue and its sync controller, with the delegate's side done as the
 // application controller does it.
-struct Machine : cloudsync::iCloudControllerDelegate {
+struct Machine : cloudsync::SyncControllerDelegate {
     Machine(ManualClock& clock, ManualScheduler& scheduler, cloudsync::CloudStore& store)
         : clock(clock), controller({clock, scheduler, log, dialogs, prefs, choice}, {kept.path() / "kept"}) {
         choice.chosen = &store;
@@ -33,7 +33,7 @@ struct Machine : cloudsync::iCloudControllerDelegate {
         controller.setDelegate(this);
     }
 
-    bool iCloudControllerGetAlertWindowParent() override { return hasWindow; }
+    bool alertWindowParent() override { return hasWindow; }
     void stateChanged(const std::string& state) override { states.push_back(state); }
     std::optional<plist::Dictionary> getDataDictionary() override {
         return store::getDataDictionary(queue, log);
@@ -57,6 +57,17 @@ struct Machine : cloudsync::iCloudControllerDelegate {
         controller.setDataModificationDate();
         return e.uuid.asString();
     }
+    void edit(const std::string& uuid, const std::string& text) {
+        if (auto i = queue.indexOfUUID(uuid)) {
+            queue.reminderDescriptions[*i] = plist::Value(text);
+            queue.reminderDateTimeModified[*i] = plist::Value(clock.now());
+            controller.setDataModificationDate();
+        }
+    }
+    std::string textOf(const std::string& uuid) const {
+        auto i = queue.indexOfUUID(uuid);
+        return i ? queue.reminderDescriptions[*i].asString() : std::string();
+    }
     void remove(const std::string& uuid) {
         if (auto i = queue.indexOfUUID(uuid)) {
             queue.remove(*i);
@@ -71,7 +82,7 @@ struct Machine : cloudsync::iCloudControllerDelegate {
     }
     // Start-up with the cloud chosen at the invitation.
     void startUsingCloud() {
-        controller.awakeFromNib();
+        controller.start();
         dialogs.answerNext(services::Button::Alternate); // the store, not "Local Only"
         dialogs.answerNext(services::Button::Default);   // OK
         if (!queue.empty())
@@ -86,7 +97,7 @@ struct Machine : cloudsync::iCloudControllerDelegate {
     FakeStoreChoice choice;
     TemporaryFolder kept;
     store::ReminderQueue queue;
-    cloudsync::iCloudController controller;
+    cloudsync::SyncController controller;
     std::vector<std::string> states;
     std::vector<std::string> told;
     bool hasWindow = true;

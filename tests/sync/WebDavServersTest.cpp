@@ -1,5 +1,6 @@
 // The WebDAV store against real servers started on 127.0.0.1: Apache's mod_dav_fs, SabreDAV (as
-// Nextcloud answers) and rclone (which ignores conditions, so it is written to under a lock).
+// Nextcloud answers), rclone (which ignores conditions, so it is written to under a lock) and nginx
+// (no ETags either: under the lock, the record's own checksum tells its versions apart).
 #include "WebDavServers.h"
 #include "store/AtomicFile.h"
 #include "sync/CloudRecordFile.h"
@@ -67,8 +68,9 @@ TEST_P(WebDavServer, ProbesTheServerAndSavesOnlyOverTheVersionItRead) {
     const auto nothing = one.query();
     ASSERT_TRUE(nothing.error);
     EXPECT_EQ(nothing.error->code, cloudsync::kUnknownItem) << nothing.error->description;
-    EXPECT_EQ(one.mode(), GetParam() == Kind::rclone ? WebDavCloudBackend::Mode::locking
-                                                     : WebDavCloudBackend::Mode::conditional);
+    EXPECT_EQ(one.mode(), GetParam() == Kind::rclone || GetParam() == Kind::nginx
+                              ? WebDavCloudBackend::Mode::locking
+                              : WebDavCloudBackend::Mode::conditional);
     EXPECT_FALSE(probeFilesLeft());
 
     const auto created = one.save(record({1, 2, 3}, "one"), true, {}); // makes the missing folders too
@@ -159,7 +161,8 @@ TEST_P(WebDavServer, AWrongPasswordIsNotAuthenticated) {
     EXPECT_EQ(answer.error->description.find("not the password"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, WebDavServer, ::testing::Values(Kind::apache, Kind::sabre, Kind::rclone),
+INSTANTIATE_TEST_SUITE_P(Servers, WebDavServer,
+                         ::testing::Values(Kind::apache, Kind::sabre, Kind::rclone, Kind::nginx),
                          kindName);
 
 // Answers the real servers will not give, from a proxy in front of SabreDAV.
@@ -248,7 +251,7 @@ TEST_F(WebDavFaults, A507ShowsTheQuotaAndALaterUploadSucceeds) {
     pair.a.startUsingCloud();
     pair.run(6);
     EXPECT_EQ(pair.a.controller.syncState(), "red_upload");
-    EXPECT_EQ(pair.a.controller.syncStatusText(), "Database creation failed: Saving a record would exceed quota");
+    EXPECT_EQ(pair.a.controller.syncStatusText(), "Database creation failed: Saving a record would exceed quota (PUT 127.0.0.1: HTTP 507)");
     heal();
     pair.run(9);
     pair.b.startUsingCloud();
@@ -264,7 +267,7 @@ TEST_F(WebDavFaults, A401IsShownAsNotAuthenticated) {
     pair.a.add("Made while signed out");
     pair.run(6);
     EXPECT_EQ(pair.a.controller.syncStatusText(),
-              "Query Failed: Not authenticated (writing without being logged in, no user record)");
+              "Query Failed: Not authenticated (writing without being logged in, no user record) (PROPFIND 127.0.0.1: HTTP 401 (the user name or password was refused))");
     heal();
     pair.run(9);
     EXPECT_EQ(pair.a.controller.syncState(), "green");
@@ -420,7 +423,8 @@ TEST_P(WebDavRestart, ARecordLeftCutByARestartIsReplacedAndNothingIsLost) {
     expectWholeRecord(server.root());
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, WebDavRestart, ::testing::Values(Kind::apache, Kind::sabre, Kind::rclone),
+INSTANTIATE_TEST_SUITE_P(Servers, WebDavRestart,
+                         ::testing::Values(Kind::apache, Kind::sabre, Kind::rclone, Kind::nginx),
                          kindName);
 
 TEST(WebDavTls, TheServersCertificateIsVerified) {

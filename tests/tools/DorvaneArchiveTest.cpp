@@ -1,6 +1,7 @@
 #include "plist/BinaryPlist.h"
 #include "plist/KeyedArchive.h"
 #include "richtext/AttributedStringArchive.h"
+#include "sync/CloudRecordFile.h"
 
 #include <cstdio>
 #include <fstream>
@@ -200,4 +201,64 @@ TEST(DorvaneArchive, UsageErrorsExitWithTwo) {
         EXPECT_EQ(result.status, 2) << arguments;
         EXPECT_NE(result.err.find("usage:"), std::string::npos) << arguments;
     }
+}
+
+// Files Dorvane writes share equal texts and data: both commands read them, and show prints a shared
+// value wherever it appears.
+TEST(DorvaneArchive, ReadsFilesWhoseRemindersShareLargeTextsAndPictures) {
+    const std::string text(std::size_t{1} << 20, 't');
+    plist::Dictionary settings{{"reminderDescriptions", plist::Array(40, text)}};
+    const std::string settingsPath = writeTemp("settings.plist", plist::writeBinaryPropertyList(settings));
+    Result shown = run("show '" + settingsPath + "'");
+    std::remove(settingsPath.c_str());
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    std::size_t copies = 0;
+    for (std::size_t at = 0; (at = shown.out.find(text, at)) != std::string::npos; at += text.size())
+        ++copies;
+    EXPECT_EQ(copies, 40u);
+
+    plist::Dictionary queue = dataDictionary(12);
+    queue.set("reminderRTFs", plist::Array(12, plist::Data(std::size_t{4} << 20, 0x5a)));
+    const std::string queuePath = writeTemp("pictures.dorvane", plist::keyedArchive(queue));
+    Result checked = run("check '" + queuePath + "'");
+    Result all = run("show '" + queuePath + "' >/dev/null");
+    std::remove(queuePath.c_str());
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(checked.out, "12 reminders\n");
+    EXPECT_EQ(all.status, 0) << all.err;
+}
+
+// A small file whose shared text would print as gigabytes is cut short with a message.
+TEST(DorvaneArchive, StopsShowingWhatSharedValuesWouldRepeatBeyondReason) {
+    const std::string text(std::size_t{1} << 20, 't');
+    const std::string path =
+        writeTemp("repeated.plist", plist::writeBinaryPropertyList(plist::Array(400, text)));
+    Result result = run("show '" + path + "' >/dev/null");
+    std::remove(path.c_str());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("print as more than"), std::string::npos) << result.err;
+}
+
+// The cloud's record shows its header and the queue it holds; a damaged one is refused in one line.
+TEST(DorvaneArchive, ShowsASyncRecordWithTheQueueItHolds) {
+    cloudsync::CloudRecord record;
+    record.generation = 7;
+    record.deviceId = "laptop";
+    record.ourModificationDate = plist::Date{700000000};
+    record.asset = plist::keyedArchive(dataDictionary(2));
+    plist::Data bytes = cloudsync::encodeRecordFile(record);
+    const std::string path = writeTemp("record.dorvanesync", bytes);
+    Result shown = run("show '" + path + "'");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\"generation\": 7"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("\"deviceId\": \"laptop\""), std::string::npos);
+    EXPECT_NE(shown.out.find("\"reminderQueue\""), std::string::npos);
+
+    bytes.back() ^= 1; // the asset no longer matches its digest
+    const std::string damaged = writeTemp("damaged.dorvanesync", bytes);
+    Result refused = run("show '" + damaged + "'");
+    std::remove(path.c_str());
+    std::remove(damaged.c_str());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("not a readable sync record"), std::string::npos) << refused.err;
 }

@@ -22,11 +22,11 @@ class PreferencesStore;
 namespace cloudsync {
 
 // What the sync asks of the application controller.
-class iCloudControllerDelegate {
+class SyncControllerDelegate {
 public:
-    virtual ~iCloudControllerDelegate() = default;
+    virtual ~SyncControllerDelegate() = default;
     // Shows the window the sync's questions belong to; false when there is none (nothing is asked).
-    virtual bool iCloudControllerGetAlertWindowParent() = 0;
+    virtual bool alertWindowParent() = 0;
     virtual void stateChanged(const std::string& state) = 0;
     virtual std::optional<plist::Dictionary> getDataDictionary() = 0;
     // Replaces the whole queue after the complete check; false (and nothing changed) when it fails.
@@ -53,20 +53,21 @@ struct SyncConfig {
     std::filesystem::path keptFolder;
 };
 
-// Keeps the reminder queue in the chosen cloud store: a pass every 3 s compares the local change date,
+// Keeps the reminder queue in the chosen cloud store (iCloudController on the Mac, where the store was
+// iCloud; its log lines keep that name): a pass every 3 s compares the local change date,
 // the last-synced date and the record's date, and creates, uploads or downloads the record.
-class iCloudController : public SyncNotices, public SyncPreferences {
+class SyncController : public SyncNotices, public SyncPreferences {
 public:
-    iCloudController(SyncServices services, SyncConfig config);
-    ~iCloudController() override;
-    iCloudController(const iCloudController&) = delete;
-    iCloudController& operator=(const iCloudController&) = delete;
+    SyncController(SyncServices services, SyncConfig config);
+    ~SyncController() override;
+    SyncController(const SyncController&) = delete;
+    SyncController& operator=(const SyncController&) = delete;
 
-    void setDelegate(iCloudControllerDelegate* delegate) { delegate_ = delegate; }
+    void setDelegate(SyncControllerDelegate* delegate) { delegate_ = delegate; }
 
     // Life cycle.
-    void awakeFromNib();
-    void setupForiCloud();
+    void start();
+    void setUpSync();
     void launchSyncTimer(double seconds);
     void doSync();
 
@@ -76,13 +77,13 @@ public:
     static std::string errorString(const CloudError& error);
 
     // Identity and account.
-    std::optional<std::string> ubiquityIdentityToken() const;
-    void setupiCloudForCurrentUbiquityIdentityToken();
-    std::optional<std::string> iCloudUserAccountKey();
+    std::optional<std::string> storeIdentity() const;
+    void setUpForCurrentStoreIdentity();
+    std::optional<std::string> accountKey();
     void synchronizeAccount();
     void setAccountObject(std::optional<plist::Value> value, const std::string& key);
     std::optional<plist::Value> accountObjectForKey(const std::string& key);
-    bool iCloudIsOn() const;
+    bool syncIsOn() const;
     bool useiCloud();
     bool canUseiCloud();
     bool isFirstLaunchWithiCloudOn();
@@ -126,8 +127,18 @@ public:
     }
 
     std::uint64_t passCount() const { return passes_; }
+    const std::string& deviceId() const { return deviceId_; }
 
 private:
+    enum class Age { same, newer, older, concurrent };
+    void loadAccounts();
+    void resumePasses();
+    Age ageOf(const CloudRecord& record);
+    void putDataAs(CloudRecord record, std::optional<plist::Date> keepDate);
+    void noteConflictCopies(const std::vector<ConflictCopy>& copies);
+    void storeUnavailable(const CloudError& error, const char* state);
+    std::string reasonOf(const CloudError& error) const;
+    void showPendingNotice();
     plist::Dictionary* account();
     void setStatusText(std::string text);
     bool changedSinceSync();
@@ -137,7 +148,6 @@ private:
     void compare(const CloudRecord& record);
     // The chosen store, or none after ending the pass.
     CloudStore* storeOrStop();
-    void mergeConflictCopies(const std::vector<ConflictCopy>& copies);
     void delayedSetData(CloudAnswer answer);
     std::optional<std::filesystem::path> keep(const plist::Data& bytes, const std::string& what,
                                               const std::string& extension);
@@ -149,7 +159,7 @@ private:
 
     SyncServices s_;
     SyncConfig config_;
-    iCloudControllerDelegate* delegate_ = nullptr;
+    SyncControllerDelegate* delegate_ = nullptr;
 
     bool restoreLocal_ = false;
     std::optional<services::Scheduler::TimerId> mergeTimer_;
@@ -173,6 +183,12 @@ private:
         bool leftCut = false;
     };
     std::optional<LastUpload> lastUpload_; // to know our own save when its answer was lost
+    bool offLogged_ = false;
+    bool combineNext_ = false;             // the next download is combined with this queue against kBaseUUIDs
+    std::string ignoredOlder_;             // the older record last logged as ignored
+    std::vector<std::string> otherCopies_; // conflict copies of other computers, logged once
+    std::optional<std::pair<std::string, std::string>> pendingNotice_;
+    int noticePasses_ = 0;
     int damagedWaits_ = 0; // passes left for a damaged record's writer to mend it before we do
     std::string deviceId_;
     std::optional<services::Scheduler::TimerId> syncTimer_;

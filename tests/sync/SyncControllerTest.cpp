@@ -85,14 +85,106 @@ TEST_F(SyncTest, ChangesOnBothMachinesAtOnceAreAllKept) {
     const std::set<std::string> both{onA, onB};
     EXPECT_EQ(a.uuids(), both);
     EXPECT_EQ(b.uuids(), both);
-    // The one that lost the race kept its queue as it was and said where.
-    const bool toldA = !a.told.empty(), toldB = !b.told.empty();
-    EXPECT_NE(toldA, toldB);
-    Machine& loser = toldA ? a : b;
-    EXPECT_NE(loser.told[0].find("Open Reminders"), std::string::npos);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(loser.kept.path() / "kept"),
+    // Additions and removals on both sides are merged without a word.
+    EXPECT_TRUE(a.told.empty());
+    EXPECT_TRUE(b.told.empty());
+    EXPECT_TRUE(a.log.anyContains("were combined") || b.log.anyContains("were combined"));
+}
+
+// Apart for a while (the store away), each side adds, removes and edits: only an entry edited on both
+// sides needs a word, and that word comes once the combined set is shown and saved; meanwhile the
+// passes go on.
+TEST_F(SyncTest, TheReunionAsksOnlyAboutAnEntryEditedOnBothSidesAndOnlyAfterSyncing) {
+    const std::string both = a.add("Edited on both");
+    const std::string removed = a.add("Removed on b");
+    const std::string untouched = a.add("Untouched");
+    a.startUsingCloud();
+    b.startUsingCloud();
+    run(15);
+    ASSERT_EQ(b.uuids(), a.uuids());
+    cloudsync::CloudStore* storeA = std::exchange(a.choice.chosen, nullptr); // a is away
+    clock.advance(60);
+    const std::string onB = b.add("New on b");
+    b.remove(removed);
+    b.edit(both, "b's words");
+    run(8);
+    const std::string onA = a.add("New on a");
+    a.edit(both, "a's words");
+    a.choice.chosen = storeA;
+    const std::size_t passesBefore = a.controller.passCount();
+    run(20);
+    const std::set<std::string> all{both, untouched, onA, onB};
+    EXPECT_EQ(a.uuids(), all);
+    EXPECT_EQ(b.uuids(), all);
+    EXPECT_EQ(a.textOf(both), b.textOf(both)); // the store's edit won
+    ASSERT_EQ(a.told.size() + b.told.size(), 1u);
+    Machine& asked = a.told.empty() ? b : a;
+    // Short title; the text says what has happened, in order.
+    EXPECT_EQ(asked.told[0].rfind("Reminders changed in two places One reminder was changed", 0), 0u) << asked.told[0];
+    EXPECT_NE(asked.told[0].find("is shown"), std::string::npos);
+    EXPECT_NE(asked.told[0].find("Open Reminders"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(asked.kept.path() / "kept"),
                             std::filesystem::directory_iterator()),
               1);
+    EXPECT_GT(a.controller.passCount(), passesBefore + 5);
+}
+
+// Newer never gives way to older: a record put back from an older copy is ignored with one log line
+// (and the newer set saved over it); a record from the future, or one from a machine whose clock is
+// behind but written later, is taken as newer.
+TEST_F(SyncTest, AnOlderRecordPutBackNeverReplacesTheNewerSet) {
+    const std::string first = a.add("First");
+    a.startUsingCloud();
+    b.startUsingCloud();
+    run(15);
+    const cloudsync::CloudRecord old = *server.record;
+    const std::string second = a.add("Second");
+    run(10);
+    ASSERT_EQ(b.uuids(), (std::set<std::string>{first, second}));
+    // The older copy goes back in place, as a rename would put it (the store's version moves on).
+    cloudsync::CloudRecord back = old;
+    back.version = std::to_string(std::stoi(server.record->version) + 1);
+    server.record = back;
+    run(15);
+    EXPECT_EQ(a.uuids(), (std::set<std::string>{first, second}));
+    EXPECT_EQ(b.uuids(), (std::set<std::string>{first, second}));
+    EXPECT_EQ(a.log.countContaining("is older than the one last synced") +
+                  b.log.countContaining("is older than the one last synced"),
+              a.log.countContaining("is older than the one last synced") > 0 &&
+                      b.log.countContaining("is older than the one last synced") > 0
+                  ? 2u
+                  : 1u);
+    const auto stored = cloudsync::reminderUUIDs(plist::keyedUnarchive(server.record->asset));
+    EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()), (std::set<std::string>{first, second}));
+    // A machine whose clock is an hour behind writes after our last sync: its record is newer.
+    clock.advance(5);
+    store::ReminderQueue later;
+    store::setDataWithDataDictionary(later, plist::keyedUnarchive(server.record->asset), a.log);
+    store::ReminderEntry e = store::newReminderEntry(clock.now());
+    e.dueDate = plist::Value(clock.now());
+    later.append(e);
+    cloudsync::CloudRecord behind = *server.record;
+    behind.asset = plist::keyedArchive(plist::Value(*store::getDataDictionary(later, a.log)));
+    behind.generation += 1;
+    behind.version = std::to_string(behind.generation + 100);
+    behind.deviceId = "slow clock";
+    behind.ourModificationDate.secondsSince2001 = clock.now().secondsSince2001 - 3600;
+    server.record = behind;
+    run(10);
+    EXPECT_TRUE(a.uuids().count(e.uuid.asString()));
+    EXPECT_TRUE(b.uuids().count(e.uuid.asString()));
+    // One from the future is newer too.
+    later.remove(*later.indexOfUUID(first));
+    cloudsync::CloudRecord future = *server.record;
+    future.asset = plist::keyedArchive(plist::Value(*store::getDataDictionary(later, a.log)));
+    future.generation += 1;
+    future.version = std::to_string(future.generation + 200);
+    future.deviceId = "fast clock";
+    future.ourModificationDate.secondsSince2001 = clock.now().secondsSince2001 + 86400 * 365;
+    server.record = future;
+    run(10);
+    EXPECT_FALSE(a.uuids().count(first));
+    EXPECT_FALSE(b.uuids().count(first));
 }
 
 TEST_F(SyncTest, AReminderDeletedElsewhereDoesNotComeBackThroughAConflict) {
@@ -123,22 +215,61 @@ TEST_F(SyncTest, PassesDoNothingWhileATransferIsInFlight) {
     EXPECT_FALSE(a.controller.isSyncing());
 }
 
-TEST_F(SyncTest, WithoutAStoreEveryPassSaysNone) {
+// With sync off no pass runs after the first, and the state is logged once; choosing a store and
+// using it starts the passes, switching to local storage stops them after the restore.
+TEST_F(SyncTest, WithoutAStoreNoPassRunsAndTheStateIsLoggedOnce) {
     a.choice.token.reset();
-    a.controller.awakeFromNib();
+    a.controller.start();
     a.add("Local");
-    run(7);
-    EXPECT_EQ(a.states, (std::vector<std::string>{"none", "none"}));
+    run(30);
+    EXPECT_EQ(a.states, (std::vector<std::string>{"none"}));
+    EXPECT_EQ(a.controller.passCount(), 1u);
+    EXPECT_EQ(a.log.countContaining("iCloud is OFF"), 1u);
     EXPECT_EQ(a.controller.syncStatusText(), "Not Connected");
     EXPECT_EQ(a.controller.countLocal(), 1); // every change rewrites the saved local data
+    a.choice.token = "folder-token";
+    a.dialogs.answerNext(services::Button::Alternate); // the store
+    a.dialogs.answerNext(services::Button::Default);   // OK
+    a.dialogs.answerNext(services::Button::Default);   // Merge
+    a.controller.storeChanged();
+    run(10);
+    EXPECT_GT(a.controller.passCount(), 3u);
+    EXPECT_EQ(a.states.back(), "green");
+    a.dialogs.answerNext(services::Button::Default); // Yes
+    a.dialogs.answerNext(services::Button::Default); // OK
+    a.controller.switchedUseiCloud(false);
+    run(5);
+    const auto passes = a.controller.passCount();
+    run(30);
+    EXPECT_EQ(a.controller.passCount(), passes);
+    EXPECT_EQ(a.states.back(), "none");
+    EXPECT_EQ(a.log.countContaining("iCloud is OFF"), 2u);
+}
+
+// The account is found again at every start, whoever asks first: the preferences window asks before
+// the sync has set itself up.
+TEST_F(SyncTest, TheStoredAccountIsFoundAgainAfterARestartWhoeverAsksFirst) {
+    a.add("Mine");
+    a.startUsingCloud();
+    run(10);
+    ASSERT_TRUE(a.controller.usesCloudStore());
+    const plist::Value keys = *a.prefs.find("iCloudUserAccountKeys");
+    cloudsync::SyncController again({clock, scheduler, a.log, a.dialogs, a.prefs, a.choice}, {a.kept.path() / "kept"});
+    again.setDelegate(&a);
+    EXPECT_TRUE(again.usesCloudStore()); // asked before start, as the window does
+    again.start();
+    again.askUseiCloudIfFirstLaunchWithiCloudOn();
+    EXPECT_TRUE(again.usesCloudStore());
+    EXPECT_EQ(*a.prefs.find("iCloudUserAccountKeys"), keys);
+    EXPECT_FALSE(a.log.countContaining("inviteUserToUseiCloud") > 1);
 }
 
 TEST_F(SyncTest, ErrorTextsFollowTheirNumbers) {
     using cloudsync::CloudError;
-    EXPECT_EQ(cloudsync::iCloudController::errorString(CloudError{26, "x"}),
+    EXPECT_EQ(cloudsync::SyncController::errorString(CloudError{26, "x"}),
               "The specified zone does not exist on the server ");
-    EXPECT_EQ(cloudsync::iCloudController::errorString(CloudError{29, "its own words"}), "its own words");
-    EXPECT_EQ(cloudsync::iCloudController::errorString(CloudError{9, ""}),
+    EXPECT_EQ(cloudsync::SyncController::errorString(CloudError{29, "its own words"}), "its own words");
+    EXPECT_EQ(cloudsync::SyncController::errorString(CloudError{9, ""}),
               "Not authenticated (writing without being logged in, no user record)");
 }
 
@@ -153,7 +284,7 @@ TEST_F(SyncTest, AFailedUploadIsReportedAndRetriedAtTheNextPass) {
     };
     const std::string made = a.add("Keep me");
     run(3);
-    EXPECT_EQ(a.controller.syncStatusText(), "Upload Failed: Saving a record would exceed quota");
+    EXPECT_EQ(a.controller.syncStatusText(), "Upload Failed: Saving a record would exceed quota (Insufficient Storage)");
     run(3);
     EXPECT_EQ(a.controller.syncStatusText(), "Upload Successful");
     b.startUsingCloud();
@@ -304,27 +435,31 @@ TEST_F(SyncTest, ARecordOfANewerFormatIsLeftAlone) {
     EXPECT_EQ(b.uuids().size(), 2u);
 }
 
-TEST_F(SyncTest, ConflictCopiesAreMergedAndRemovedOnlyAfterTheUploadSucceeded) {
+// A conflict copy is never merged; one written by this machine is removed once an upload succeeded,
+// another machine's is left for that one.
+TEST_F(SyncTest, ConflictCopiesAreNotMergedAndOursAreRemovedOnlyAfterTheUploadSucceeded) {
     a.startUsingCloud();
     run(5);
-    store::ReminderQueue other;
-    store::ReminderEntry e = store::newReminderEntry(clock.now());
-    e.dueDate = plist::Value(clock.now());
-    other.append(e);
-    server.conflicts.push_back({"DataDictionaryData.sync-conflict-20250101-101010-ABC.dorvanesync",
-                                plist::keyedArchive(plist::Value(*store::getDataDictionary(other, a.log)))});
+    const std::string ours = "DataDictionaryData.sync-conflict-20250101-101010-ABC.dorvanesync";
+    const std::string theirs = "DataDictionaryData (conflicted copy 2025-01-01 101010).dorvanesync";
+    server.conflicts.push_back({ours, a.controller.deviceId()});
+    server.conflicts.push_back({theirs, "another"});
     bool failSave = true;
     server.fault = [&](FakeCloudServer::Op op) -> std::optional<cloudsync::CloudError> {
         if (op == FakeCloudServer::Op::save && std::exchange(failSave, false))
             return cloudsync::CloudError{cloudsync::kServiceUnavailable, "down"};
         return std::nullopt;
     };
+    const auto before = a.uuids();
     run(3);
-    EXPECT_TRUE(a.uuids().count(e.uuid.asString()));
-    EXPECT_EQ(server.conflicts.size(), 1u); // the upload failed: still there
+    EXPECT_EQ(server.conflicts.size(), 2u); // the upload failed: still there
     run(3);
-    EXPECT_TRUE(server.conflicts.empty());
+    ASSERT_EQ(server.conflicts.size(), 1u);
+    EXPECT_EQ(server.conflicts.front().name, theirs);
+    EXPECT_EQ(a.uuids(), before);
     EXPECT_EQ(a.controller.syncStatusText(), "Upload Successful");
+    run(10);
+    EXPECT_EQ(a.log.countContaining("is another computer's; it is left alone"), 1u);
 }
 
 TEST_F(SyncTest, SwitchingToLocalStorageRestoresTheLocalSet) {

@@ -1,4 +1,4 @@
-#include "sync/iCloudController.h"
+#include "sync/SyncController.h"
 
 #include "platform/services/Clock.h"
 #include "platform/services/Dialogs.h"
@@ -47,41 +47,19 @@ std::optional<plist::Value> decodeArchive(const plist::Data* data) {
 
 } // namespace
 
-iCloudController::iCloudController(SyncServices services, SyncConfig config)
+SyncController::SyncController(SyncServices services, SyncConfig config)
     : s_(services), config_(std::move(config)), alive_(std::make_shared<bool>(true)) {
     deviceId_ = s_.prefs.stringValue(kDeviceKey);
     if (deviceId_.empty()) {
         deviceId_ = store::UUIDString();
         s_.prefs.set(kDeviceKey, deviceId_);
     }
+    // Whoever asks first (the preferences window while it is made) must find the stored accounts:
+    // an account key made over an empty table would replace every stored one.
+    loadAccounts();
 }
 
-iCloudController::~iCloudController() {
-    *alive_ = false;
-    if (syncTimer_)
-        s_.scheduler.cancel(*syncTimer_);
-    if (mergeTimer_)
-        s_.scheduler.cancel(*mergeTimer_);
-    for (auto id : delayed_)
-        s_.scheduler.cancel(id);
-}
-
-void iCloudController::later(double seconds, std::function<void()> action) {
-    delayed_.push_back(s_.scheduler.scheduleOnce(seconds, std::move(action)));
-    if (delayed_.size() > 64)
-        delayed_.erase(delayed_.begin(), delayed_.begin() + 32); // long finished
-}
-
-void iCloudController::awakeFromNib() {
-    s_.log.line("iCloudController: awakeFromNib");
-    mergeTimer_.reset();
-    setupForiCloud();
-    launchSyncTimer(1.0);
-}
-
-void iCloudController::setupForiCloud() {
-    isSyncing_ = false;
-    restoreLocal_ = false;
+void SyncController::loadAccounts() {
     const auto load = [&](const char* key, plist::Dictionary& into) {
         const plist::Value* v = s_.prefs.find(key);
         if (v && v->isDictionary()) {
@@ -94,16 +72,52 @@ void iCloudController::setupForiCloud() {
     load(kAccountKeys, iCloudUserAccountKeys_);
     load(kAccounts, iCloudUserAccounts_);
     accountKey_.reset();
+}
+
+SyncController::~SyncController() {
+    *alive_ = false;
+    if (syncTimer_)
+        s_.scheduler.cancel(*syncTimer_);
+    if (mergeTimer_)
+        s_.scheduler.cancel(*mergeTimer_);
+    for (auto id : delayed_)
+        s_.scheduler.cancel(id);
+}
+
+void SyncController::later(double seconds, std::function<void()> action) {
+    delayed_.push_back(s_.scheduler.scheduleOnce(seconds, std::move(action)));
+    if (delayed_.size() > 64)
+        delayed_.erase(delayed_.begin(), delayed_.begin() + 32); // long finished
+}
+
+void SyncController::start() {
+    s_.log.line("iCloudController: awakeFromNib");
+    mergeTimer_.reset();
+    setUpSync();
+    launchSyncTimer(1.0);
+}
+
+void SyncController::setUpSync() {
+    isSyncing_ = false;
+    restoreLocal_ = false;
+    loadAccounts();
     setAccountObject(plist::Value(false), "databaseExists");
     if (!accountObjectForKey("ourModificationDateLastSynced"))
         setAccountObject(plist::Value(store::kDistantPast), "ourModificationDateLastSynced");
     restoreLocal_ = false;
     s_.prefs.flush();
     synchronizeAccount();
-    setupiCloudForCurrentUbiquityIdentityToken();
+    setUpForCurrentStoreIdentity();
+    resumePasses();
 }
 
-void iCloudController::launchSyncTimer(double seconds) {
+void SyncController::resumePasses() {
+    // Passes run only while the store is in use (or a restore of the local set is due).
+    if (!syncTimer_ && (canUseiCloud() || restoreLocal_))
+        launchSyncTimer(1.0);
+}
+
+void SyncController::launchSyncTimer(double seconds) {
     if (syncTimer_)
         s_.scheduler.cancel(*syncTimer_);
     syncTimer_ = s_.scheduler.scheduleOnce(seconds, [this] {
@@ -112,7 +126,7 @@ void iCloudController::launchSyncTimer(double seconds) {
     });
 }
 
-void iCloudController::changeStateTo(const std::string& state) {
+void SyncController::changeStateTo(const std::string& state) {
     state_ = state;
     if (!delegate_)
         return;
@@ -122,29 +136,29 @@ void iCloudController::changeStateTo(const std::string& state) {
     });
 }
 
-void iCloudController::setSyncing(bool syncing) {
+void SyncController::setSyncing(bool syncing) {
     if (syncing == isSyncing_)
         s_.log.line("setSyncing to same value.");
     isSyncing_ = syncing;
 }
 
-void iCloudController::setStatusText(std::string text) {
+void SyncController::setStatusText(std::string text) {
     statusText_ = std::move(text);
 }
 
-std::string iCloudController::connectedText() const {
+std::string SyncController::connectedText() const {
     return "Connected to " + s_.stores.storeName();
 }
 
 // Identity and account.
 
-std::optional<std::string> iCloudController::ubiquityIdentityToken() const {
+std::optional<std::string> SyncController::storeIdentity() const {
     return s_.stores.identityToken();
 }
 
-void iCloudController::setupiCloudForCurrentUbiquityIdentityToken() {
+void SyncController::setUpForCurrentStoreIdentity() {
     const auto previous = unarchiveToken(s_.prefs.find(kTokenKey));
-    const auto current = ubiquityIdentityToken();
+    const auto current = storeIdentity();
     if (current)
         s_.prefs.set(kTokenKey, archiveToken(*current));
     else
@@ -154,8 +168,8 @@ void iCloudController::setupiCloudForCurrentUbiquityIdentityToken() {
         restoreLocal();
 }
 
-std::optional<std::string> iCloudController::iCloudUserAccountKey() {
-    const auto token = ubiquityIdentityToken();
+std::optional<std::string> SyncController::accountKey() {
+    const auto token = storeIdentity();
     if (!token)
         return std::nullopt;
     if (accountKey_ && accountKeyToken_ == token)
@@ -175,8 +189,8 @@ std::optional<std::string> iCloudController::iCloudUserAccountKey() {
     return found;
 }
 
-plist::Dictionary* iCloudController::account() {
-    const auto key = iCloudUserAccountKey();
+plist::Dictionary* SyncController::account() {
+    const auto key = accountKey();
     if (!key)
         return nullptr;
     plist::Value* v = iCloudUserAccounts_.find(*key);
@@ -188,17 +202,17 @@ plist::Dictionary* iCloudController::account() {
     return &v->asDictionary();
 }
 
-void iCloudController::writeAccounts(const char* key) {
+void SyncController::writeAccounts(const char* key) {
     s_.prefs.set(key, iCloudUserAccounts_);
     s_.prefs.flush();
 }
 
-void iCloudController::synchronizeAccount() {
+void SyncController::synchronizeAccount() {
     if (account())
         writeAccounts(kAccounts);
 }
 
-void iCloudController::setAccountObject(std::optional<plist::Value> value, const std::string& key) {
+void SyncController::setAccountObject(std::optional<plist::Value> value, const std::string& key) {
     plist::Dictionary* a = account();
     if (!a)
         return;
@@ -208,7 +222,7 @@ void iCloudController::setAccountObject(std::optional<plist::Value> value, const
         a->erase(key);
 }
 
-std::optional<plist::Value> iCloudController::accountObjectForKey(const std::string& key) {
+std::optional<plist::Value> SyncController::accountObjectForKey(const std::string& key) {
     plist::Dictionary* a = account();
     if (!a)
         return std::nullopt;
@@ -216,21 +230,21 @@ std::optional<plist::Value> iCloudController::accountObjectForKey(const std::str
     return v ? std::optional<plist::Value>(*v) : std::nullopt;
 }
 
-bool iCloudController::iCloudIsOn() const {
-    return ubiquityIdentityToken().has_value();
+bool SyncController::syncIsOn() const {
+    return storeIdentity().has_value();
 }
 
-bool iCloudController::useiCloud() {
+bool SyncController::useiCloud() {
     auto v = accountObjectForKey("useiCloud");
     return v && v->isNumber() && v->asBool();
 }
 
-bool iCloudController::canUseiCloud() {
-    return iCloudIsOn() && useiCloud();
+bool SyncController::canUseiCloud() {
+    return syncIsOn() && useiCloud();
 }
 
-bool iCloudController::isFirstLaunchWithiCloudOn() {
-    if (!iCloudIsOn() || accountObjectForKey("firstLaunchWithiCloudOn"))
+bool SyncController::isFirstLaunchWithiCloudOn() {
+    if (!syncIsOn() || accountObjectForKey("firstLaunchWithiCloudOn"))
         return false;
     setAccountObject(plist::Value(false), "firstLaunchWithiCloudOn");
     saveLocal();
@@ -238,21 +252,21 @@ bool iCloudController::isFirstLaunchWithiCloudOn() {
     return true;
 }
 
-void iCloudController::askUseiCloudIfFirstLaunchWithiCloudOn() {
+void SyncController::askUseiCloudIfFirstLaunchWithiCloudOn() {
     if (isFirstLaunchWithiCloudOn() && !useiCloud())
         inviteUserToUseiCloud();
 }
 
-void iCloudController::iCloudAccountAvailabilityChanged() {
+void SyncController::iCloudAccountAvailabilityChanged() {
     s_.log.line("iCloudController: iCloudAccountAvailabilityChanged");
     if (isFirstLaunchWithiCloudOn() && !useiCloud())
         inviteUserToUseiCloud();
-    setupForiCloud();
+    setUpSync();
 }
 
 // Data copies.
 
-std::optional<plist::Data> iCloudController::dataDictionaryDataFromData() {
+std::optional<plist::Data> SyncController::dataDictionaryDataFromData() {
     if (!delegate_)
         return std::nullopt;
     auto dict = delegate_->getDataDictionary();
@@ -266,7 +280,7 @@ std::optional<plist::Data> iCloudController::dataDictionaryDataFromData() {
     }
 }
 
-bool iCloudController::setDataFromDataDictionaryData(const plist::Data* data) {
+bool SyncController::setDataFromDataDictionaryData(const plist::Data* data) {
     s_.log.line("iCloudController: setDataFromDataDictionaryData");
     auto root = decodeArchive(data);
     if (!root || !root->isDictionary() || !delegate_)
@@ -274,7 +288,7 @@ bool iCloudController::setDataFromDataDictionaryData(const plist::Data* data) {
     return delegate_->setDataWithDataDictionary(*root);
 }
 
-bool iCloudController::setDataFromiCloudUserAccount() {
+bool SyncController::setDataFromiCloudUserAccount() {
     if (!canUseiCloud())
         return false;
     auto copy = accountObjectForKey("userAccountDataDictionaryData");
@@ -283,14 +297,14 @@ bool iCloudController::setDataFromiCloudUserAccount() {
     return setDataFromDataDictionaryData(&copy->asData());
 }
 
-void iCloudController::saveDataToiCloudUserAccount() {
+void SyncController::saveDataToiCloudUserAccount() {
     if (!canUseiCloud())
         return;
     if (auto data = dataDictionaryDataFromData())
         setAccountObject(plist::Value(std::move(*data)), "userAccountDataDictionaryData");
 }
 
-void iCloudController::saveLocal() {
+void SyncController::saveLocal() {
     s_.log.line("iCloudController: saveLocal");
     if (auto data = dataDictionaryDataFromData()) {
         s_.prefs.set(kSavedLocal, std::move(*data));
@@ -298,7 +312,7 @@ void iCloudController::saveLocal() {
     }
 }
 
-void iCloudController::restoreLocal() {
+void SyncController::restoreLocal() {
     s_.log.line("iCloudController: restoreLocal");
     const plist::Value* saved = s_.prefs.find(kSavedLocal);
     if (!saved || !saved->isData()) {
@@ -312,7 +326,7 @@ void iCloudController::restoreLocal() {
     }
 }
 
-std::int64_t iCloudController::countLocal() {
+std::int64_t SyncController::countLocal() {
     s_.log.line("iCloudController: countLocal");
     const plist::Value* saved = s_.prefs.find(kSavedLocal);
     auto root = decodeArchive(saved && saved->isData() ? &saved->asData() : nullptr);
@@ -322,7 +336,7 @@ std::int64_t iCloudController::countLocal() {
     return due && due->isArray() ? static_cast<std::int64_t>(due->asArray().size()) : 0;
 }
 
-void iCloudController::setDataModificationDate() {
+void SyncController::setDataModificationDate() {
     ++changes_;
     if (!canUseiCloud()) {
         saveLocal();
@@ -334,7 +348,7 @@ void iCloudController::setDataModificationDate() {
     synchronizeAccount();
 }
 
-plist::Date iCloudController::dataModificationDate() {
+plist::Date SyncController::dataModificationDate() {
     auto v = accountObjectForKey("dataModificationDate");
     return v && v->isDate() ? v->asDate() : store::kDistantPast;
 }
