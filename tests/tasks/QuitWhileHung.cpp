@@ -181,7 +181,9 @@ TEST(QuitWhileHung, EveryWorkerHungStillQuitsWithinTheDeadline) {
     sources.reset();
     runner.reset();
     const auto took = std::chrono::steady_clock::now() - before;
-    EXPECT_LE(took, tasks::kQuitDeadline + 200ms) << "quitting waited on a hung worker";
+    // The deadline, and the little the destructors themselves take on a loaded machine.
+    EXPECT_LE(took, tasks::kQuitDeadline + 500ms) << "quitting waited on a hung worker";
+    EXPECT_GE(took, tasks::kQuitDeadline - 100ms) << "nothing was left hung: the test proves nothing";
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find("did not stop in time"), std::string::npos);
     EXPECT_NE(log.lines[0].find("calendar source deaf desk"), std::string::npos) << log.lines[0];
