@@ -62,6 +62,7 @@
 #include "store/SerialWorker.h"
 #include "sync/PreferencesStoreChoice.h"
 #include "sync/SyncController.h"
+#include "tasks/TaskRunner.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -168,6 +169,9 @@ int main(int argc, char** argv) {
     platform::setEntryLog(&log);
     platform::ClockQt clock;
     platform::SchedulerQt scheduler(log);
+    // Background work of mail, sound and the calendars; declared before them so that it goes after
+    // them, waiting for what they left running at most its deadline, all together.
+    tasks::TaskRunner background(scheduler, log);
     platform::DialogsQt dialogs(scheduler);
     // Declared before the settings so that it outlives them: their destructor waits for the last save.
     store::ThreadWorker saveWorker;
@@ -204,7 +208,7 @@ int main(int argc, char** argv) {
     platform::ClipboardQt clipboard;
 
     // Features whose windows and services come later answer as if nothing were open or pending.
-    platform::SoundQt sound(log);
+    platform::SoundQt sound(log, background);
     // Wayland lets no window bring itself to the front: there the alert is also a desktop notification.
     const bool waylandSession = platform::isWaylandSession();
     platform::DesktopNotifications desktopNotifications;
@@ -217,7 +221,7 @@ int main(int argc, char** argv) {
     platform::NetworkQt network;
     platform::ScriptRunnerQt scripts(log);
     platform::UserIdentityQt identity;
-    mail::CurlSmtpTransport smtp(scheduler);
+    mail::CurlSmtpTransport smtp(background);
     mail::MailConfig mailConfig;
     mailConfig.defaultSmsGatewayDomain = DORVANE_SMS_GATEWAY_DOMAIN;
     mail::MailNotifier mail(
@@ -243,7 +247,7 @@ int main(int argc, char** argv) {
     platform::FileWatcherQt calendarFiles; // outlives the sources that listen to it
     // A CalDAV account's password lives in the credential store under the account's identifier.
     calendar::CalendarSources calendarSources(
-        scheduler, log, prefs,
+        background, scheduler, log, prefs,
         [&credentials](const calendar::SourceSpec& source, std::function<void(std::string)> done) {
             credentials.readSecret(preferences::calDAVPasswordKey(source.identifier), std::move(done));
         });

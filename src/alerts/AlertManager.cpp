@@ -86,11 +86,7 @@ void AlertManager::closeAllCurrentAlerts() {
         showAllAlerts();
         if (answer != services::Button::Alternate)
             return;
-        std::weak_ptr<bool> alive = alive_;
-        s_.scheduler.scheduleOnce(kCloseAllDelay, [this, alive] {
-            if (!alive.expired())
-                closeAllNow();
-        });
+        s_.scheduler.scheduleOnce(kCloseAllDelay, owner_.guard([this] { closeAllNow(); }));
     } catch (const std::exception& e) {
         s_.log.line(e.what());
     }
@@ -125,11 +121,9 @@ void AlertManager::retireLater(std::unique_ptr<T> controller,
         return;
     const T* item = controller.get();
     (this->*retired).push_back(std::move(controller));
-    std::weak_ptr<bool> alive = alive_;
-    s_.scheduler.deleteLater([this, alive, item, retired] {
-        if (!alive.expired())
-            takeOut(this->*retired, *item); // destroyed here
-    });
+    s_.scheduler.deleteLater(owner_.guard([this, item, retired] {
+        takeOut(this->*retired, *item); // destroyed here
+    }));
 }
 
 void AlertManager::removeAlertWindow(const AlertWindowController& controller) {

@@ -5,6 +5,7 @@
 #include "alerts/AlertWindowController.h"
 #include "alerts/AlertWindows.h"
 #include "dates/Locality.h"
+#include "tasks/TaskRunner.h"
 
 #include <functional>
 #include <memory>
@@ -98,7 +99,7 @@ private:
     // Out of their lists, waiting to be destroyed; the manager's own, so they never outlive it.
     std::vector<std::unique_ptr<AlertWindowController>> retiredWindows_;
     std::vector<std::unique_ptr<AlertPanelController>> retiredPanels_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    tasks::Owner owner_; // last: what it scheduled does nothing once it is gone
     std::int64_t openAlertCount_ = 0;
     std::vector<std::string> alertSoundPaths_;
     RandomIndex draw_;

@@ -42,7 +42,7 @@ void logEvent(services::Log& log, const char* what, const services::CalendarEven
 CalendarImport::CalendarImport(CalendarImportServices services) : s_(std::move(services)) {}
 
 CalendarImport::~CalendarImport() {
-    *alive_ = false;
+    owner_.revoke();
     s_.store.setChangeHandler({});
 }
 
@@ -65,16 +65,13 @@ void CalendarImport::refreshEventArray(bool reload, Then then) {
         s_.log.line(e.what());
         end.secondsSince2001 += 7 * 86400.0;
     }
-    std::weak_ptr<bool> alive = alive_;
     s_.store.fetchEvents(
         start, end, reload,
-        [this, alive, end, then = std::move(then)](std::vector<services::SourceEvents> answer) {
-            if (alive.expired() || !*alive.lock())
-                return;
+        owner_.guard([this, end, then = std::move(then)](std::vector<services::SourceEvents> answer) {
             receive(std::move(answer), end);
             if (then)
                 then();
-        });
+        }));
 }
 
 void CalendarImport::receive(std::vector<services::SourceEvents> answer, plist::Date end) {

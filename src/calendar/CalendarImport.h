@@ -5,6 +5,7 @@
 #include "calendar/ImportedEvents.h"
 #include "dates/Locality.h"
 #include "platform/services/CalendarStore.h"
+#include "tasks/TaskRunner.h"
 
 #include <functional>
 #include <memory>
@@ -103,7 +104,7 @@ private:
     bool refreshed_ = false;        // a refresh has answered
     bool importAfterFirst_ = false; // the start-up import waits for it
     std::function<void()> tablesChanged_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    tasks::Owner owner_; // last
 };
 
 } // namespace calendar

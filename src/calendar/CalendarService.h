@@ -6,6 +6,10 @@
 #include <functional>
 #include <string>
 
+namespace tasks {
+class TaskRunner;
+}
+
 namespace calendar {
 
 // Calendars a service of the desktop keeps for the user, beside the sources added in the preferences.
@@ -17,6 +21,9 @@ public:
     virtual std::string name() const = 0;
     // Every calendar with its events overlapping [from, to), or the error that kept it from reading.
     virtual Fetched fetch(plist::Date from, plist::Date to, const std::atomic<bool>& abort) = 0;
+    // Where the service's own background work (hearing of changes) runs; given before watch(), by the
+    // sources, whose runner it is.
+    virtual void useRunner(tasks::TaskRunner& runner) { (void)runner; }
     // A service that hears of its own changes calls changed, from any thread and already settled, when
     // its calendars may read differently; never again once stop() has returned.
     virtual void watch(std::function<void()> changed) { (void)changed; }

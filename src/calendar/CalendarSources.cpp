@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace calendar {
 
@@ -32,8 +31,6 @@ constexpr double kWindowAfter = 15 * 86400.0;
 constexpr double kWindowNeeded = 8 * 86400.0;
 // What one source keeps parsed: well past a week's cap, so the cap is always judged on a full week.
 constexpr std::size_t kMaxKeptOccurrences = 4 * kMaxEventsPerWeek;
-// How long quitting waits for readings that were told to stop.
-constexpr auto kStopWait = std::chrono::seconds(2);
 
 const char* kindName(SourceSpec::Kind k) {
     switch (k) {
@@ -112,7 +109,16 @@ struct CalendarSources::Parsed {
 CalendarSources::CalendarSources(services::Scheduler& scheduler, services::Log& log,
                                  services::PreferencesStore& prefs, PasswordLookup passwords,
                                  std::string localZone, double tickSeconds)
-    : scheduler_(scheduler), log_(log), prefs_(prefs), passwords_(std::move(passwords)),
+    // Owned from the body on; it goes last of the members.
+    : CalendarSources(*new tasks::TaskRunner(scheduler, log), scheduler, log, prefs, std::move(passwords),
+                      std::move(localZone), tickSeconds) {
+    ownRunner_.reset(&runner_);
+}
+
+CalendarSources::CalendarSources(tasks::TaskRunner& runner, services::Scheduler& scheduler,
+                                 services::Log& log, services::PreferencesStore& prefs,
+                                 PasswordLookup passwords, std::string localZone, double tickSeconds)
+    : runner_(runner), scheduler_(scheduler), log_(log), prefs_(prefs), passwords_(std::move(passwords)),
       localZone_(std::move(localZone)) {
     for (const auto& described : sources())
         states_[described.identifier].described = described;
@@ -122,23 +128,14 @@ CalendarSources::CalendarSources(services::Scheduler& scheduler, services::Log& 
 }
 
 CalendarSources::~CalendarSources() {
-    *alive_ = false;
+    owner_.revoke(); // readings under way see the stop; queued ones never start
     setFileWatcher(nullptr);
     for (auto id : timers_)
         scheduler_.cancel(id);
     for (auto& service : services_)
         service->stop();
-    std::unique_lock lock(worker_->mutex);
-    worker_->abort = true;
-    if (worker_->finished.wait_for(lock, kStopWait, [this] { return worker_->running == 0; }))
-        return;
-    // A call that does not hear its cancellation keeps its thread: it is left to the end of the process,
-    // with the service it is inside.
-    worker_->abandoned = true;
-    lock.unlock();
-    log_.line("Calendar reading did not stop in time; Dorvane quits without it.");
-    for (auto& service : services_)
-        (void)service.release();
+    // A reading that does not hear its cancellation keeps its service alive, and is left behind at the
+    // runner's deadline (our own runner's, when we made one: it goes last, with the members).
 }
 
 void CalendarSources::everyMinute() {
@@ -216,15 +213,11 @@ std::string CalendarSources::addServiceState(std::unique_ptr<CalendarService> se
     State& state = states_[id];
     state = State{};
     state.described = {SourceSpec::Kind::file, id, title.empty() ? service->name() : title, {}};
-    state.service = service.get();
-    std::weak_ptr<bool> alive = alive_;
-    service->watch([this, alive, id] {
-        scheduler_.post([this, alive, id] {
-            if (!alive.expired())
-                reload(id);
-        });
-    });
-    services_.push_back(std::move(service));
+    state.service = std::shared_ptr<CalendarService>(std::move(service));
+    std::function<void()> notice = owner_.guard([this, id] { reload(id); });
+    state.service->useRunner(runner_);
+    state.service->watch([&scheduler = scheduler_, notice] { scheduler.post(notice); });
+    services_.push_back(state.service);
     load(state);
     return id;
 }
@@ -349,25 +342,6 @@ std::string CalendarSources::sourceName(const std::string& identifier) const {
     return it == states_.end() ? identifier : it->second.described.location;
 }
 
-void CalendarSources::spawn(std::function<void()> job) {
-    {
-        std::lock_guard lock(worker_->mutex);
-        ++worker_->running;
-    }
-    std::thread([worker = worker_, job = std::move(job)] {
-        job();
-        std::lock_guard lock(worker->mutex);
-        --worker->running;
-        worker->finished.notify_all();
-    }).detach();
-}
-
-void CalendarSources::postBack(Worker& worker, services::Scheduler& scheduler, std::function<void()> work) {
-    std::lock_guard lock(worker.mutex);
-    if (!worker.abandoned)
-        scheduler.post(std::move(work));
-}
-
 void CalendarSources::load(State& state) {
     state.lastTick = ticks_;
     if (state.loading) {
@@ -375,85 +349,100 @@ void CalendarSources::load(State& state) {
         return;
     }
     state.loading = true;
+    if (!state.sequence)
+        state.sequence = runner_.sequence("calendar source " + state.described.location);
     const SourceSpec described = state.described;
-    std::weak_ptr<bool> alive = alive_;
-    CalendarService* service = state.service;
-    auto start = [this, alive, described, previous = state.calendars, parsedUntil = state.parsedUntil,
-                  home = state.home, service](std::string password) mutable {
-        if (alive.expired())
-            return;
+    std::shared_ptr<CalendarService> service = state.service;
+    auto start = owner_.guard([this, described, sequence = state.sequence, previous = state.calendars,
+                               parsedUntil = state.parsedUntil, home = state.home,
+                               service](std::string password) mutable {
         const plist::Date now = wallNow();
         const plist::Date from{now.secondsSince2001 - kWindowBefore};
         const plist::Date to{now.secondsSince2001 + kWindowAfter};
         const plist::Date neededUntil{now.secondsSince2001 + kWindowNeeded};
-        spawn([this, worker = worker_, alive, described, password = std::move(password), from, to,
-               neededUntil, previous = std::move(previous), parsedUntil, home = std::move(home), service,
-               zone = localZone_, &scheduler = scheduler_]() mutable {
-            static const std::vector<FetchedCalendar> nothing;
-            Fetched result = service ? service->fetch(from, to, worker->abort)
-                                     : fetchSource(described, password, from, to, worker->abort,
-                                                   previous ? *previous : nothing, neededUntil, &home);
-            auto parsed = std::make_shared<Parsed>();
-            if (result.error.empty() &&
-                !(previous && sameTexts(*previous, result.calendars) && !(parsedUntil < neededUntil))) {
-                std::lock_guard parsing(worker->parsing);
-                parsed->reparsed = true;
-                parsed->from = from;
-                parsed->until = to;
-                const bool single = !service && described.kind != SourceSpec::Kind::caldav;
-                for (const auto& c : result.calendars) {
-                    std::string title = c.title;
-                    for (const auto& text : c.texts) {
-                        if (worker->abort)
-                            break;
-                        IcalEvents r = icalEventsBetween(text, from, to, c.identifier, zone);
-                        if (!r.error.empty()) {
-                            if (single)
-                                parsed->error = r.error;
-                            else
-                                parsed->warnings.push_back(c.title + ": " + r.error);
-                            continue;
+        struct Read {
+            Fetched result;
+            std::shared_ptr<Parsed> parsed;
+            std::string home;
+        };
+        sequence.post(
+            owner_,
+            [described, password = std::move(password), from, to, neededUntil, previous = std::move(previous),
+             parsedUntil, home = std::move(home), service, zone = localZone_,
+             parsing = parsing_](const tasks::StopToken& stop) mutable {
+                static const std::vector<FetchedCalendar> nothing;
+                const std::atomic<bool>& abort = stop.flag();
+                // A service's calls may block where no flag is looked at: the quit reaches them too.
+                tasks::StopHook giveUp;
+                if (service)
+                    giveUp = tasks::StopHook(stop, [service] { service->stop(); });
+                Fetched result = service ? service->fetch(from, to, abort)
+                                         : fetchSource(described, password, from, to, abort,
+                                                       previous ? *previous : nothing, neededUntil, &home);
+                auto parsed = std::make_shared<Parsed>();
+                if (result.error.empty() &&
+                    !(previous && sameTexts(*previous, result.calendars) && !(parsedUntil < neededUntil))) {
+                    std::lock_guard oneParse(*parsing);
+                    parsed->reparsed = true;
+                    parsed->from = from;
+                    parsed->until = to;
+                    const bool single = !service && described.kind != SourceSpec::Kind::caldav;
+                    for (const auto& c : result.calendars) {
+                        std::string title = c.title;
+                        for (const auto& text : c.texts) {
+                            if (abort)
+                                break;
+                            IcalEvents r = icalEventsBetween(text, from, to, c.identifier, zone);
+                            if (!r.error.empty()) {
+                                if (single)
+                                    parsed->error = r.error;
+                                else
+                                    parsed->warnings.push_back(c.title + ": " + r.error);
+                                continue;
+                            }
+                            if (single && !r.calendarName.empty())
+                                title = r.calendarName;
+                            if (r.refreshSeconds &&
+                                (!parsed->refreshSeconds || *r.refreshSeconds < *parsed->refreshSeconds))
+                                parsed->refreshSeconds = r.refreshSeconds;
+                            for (auto& e : r.events) {
+                                e.sourceIdentifier = described.identifier;
+                                parsed->occurrences.push_back(std::move(e));
+                            }
                         }
-                        if (single && !r.calendarName.empty())
-                            title = r.calendarName;
-                        if (r.refreshSeconds &&
-                            (!parsed->refreshSeconds || *r.refreshSeconds < *parsed->refreshSeconds))
-                            parsed->refreshSeconds = r.refreshSeconds;
-                        for (auto& e : r.events) {
-                            e.sourceIdentifier = described.identifier;
-                            parsed->occurrences.push_back(std::move(e));
-                        }
+                        parsed->infos.push_back({c.identifier, title, c.sourceName});
                     }
-                    parsed->infos.push_back({c.identifier, title, c.sourceName});
+                    std::stable_sort(parsed->occurrences.begin(), parsed->occurrences.end(),
+                                     [](const auto& a, const auto& b) { return a.startDate < b.startDate; });
+                    if (parsed->occurrences.size() > kMaxKeptOccurrences) {
+                        parsed->occurrences.resize(kMaxKeptOccurrences);
+                        parsed->truncated = true;
+                    }
                 }
-                std::stable_sort(parsed->occurrences.begin(), parsed->occurrences.end(),
-                                 [](const auto& a, const auto& b) { return a.startDate < b.startDate; });
-                if (parsed->occurrences.size() > kMaxKeptOccurrences) {
-                    parsed->occurrences.resize(kMaxKeptOccurrences);
-                    parsed->truncated = true;
+                return Read{std::move(result), std::move(parsed), std::move(home)};
+            },
+            [this, id = described.identifier](tasks::Outcome<Read> read) {
+                if (!read.ok()) {
+                    // Told as the source's error, as a reading that failed is.
+                    read.value.emplace();
+                    read.value->result.error = read.failure;
+                    read.value->parsed = std::make_shared<Parsed>();
                 }
-            }
-            postBack(*worker, scheduler,
-                     [this, alive, id = described.identifier, result = std::move(result), parsed,
-                      home = std::move(home)]() mutable {
-                         if (!alive.expired())
-                             loaded(id, std::move(result), std::move(parsed), std::move(home));
-                     });
-        });
-    };
+                loaded(id, std::move(read.value->result), std::move(read.value->parsed),
+                       std::move(read.value->home));
+            });
+    });
     if (described.kind != SourceSpec::Kind::caldav || !passwords_ || service) {
-        start({});
+        start(std::string());
     } else if (state.password) {
         start(*state.password);
     } else {
-        std::weak_ptr<bool> alive2 = alive_;
-        passwords_(described, [this, alive2, id = described.identifier, start](std::string password) mutable {
-            if (alive2.expired())
-                return;
-            if (auto it = states_.find(id); it != states_.end() && !password.empty())
-                it->second.password = password;
-            start(std::move(password));
-        });
+        passwords_(described,
+                   owner_.guard([this, id = described.identifier, start](std::string password) mutable {
+                       if (auto it = states_.find(id); it != states_.end() && !password.empty())
+                           it->second.password = password;
+                       start(std::move(password));
+                   }));
     }
 }
 
@@ -539,10 +528,7 @@ void CalendarSources::fetchEvents(plist::Date start, plist::Date end, bool reloa
                                   std::function<void(std::vector<services::SourceEvents>)> done) {
     if (reload)
         reloadAll();
-    std::weak_ptr<bool> alive = alive_;
-    auto answer = [this, alive, start, end, done = std::move(done)]() mutable {
-        if (alive.expired())
-            return;
+    auto answer = owner_.guard([this, start, end, done = std::move(done)]() mutable {
         std::vector<services::SourceEvents> all;
         for (auto& [id, state] : states_) {
             services::SourceEvents s;
@@ -572,7 +558,7 @@ void CalendarSources::fetchEvents(plist::Date start, plist::Date end, bool reloa
             all.push_back(std::move(s));
         }
         done(std::move(all));
-    };
+    });
     // Always answered later, never inside the call, as the store promises.
     if (reload && std::any_of(states_.begin(), states_.end(), [](const auto& s) { return s.second.loading; }))
         whenIdle(std::move(answer));

@@ -3,9 +3,8 @@
 #include "calendar/CalendarFetch.h"
 #include "calendar/CalendarService.h"
 #include "platform/services/CalendarStore.h"
+#include "tasks/TaskRunner.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,13 +27,13 @@ inline constexpr std::size_t kMaxEventsPerWeek = 2000;
 inline constexpr std::size_t kMaxPassBytes = 256u << 20;
 
 // The calendar store on Linux: the files, subscribed addresses and CalDAV accounts the user added, and
-// the desktop's calendar service once the user turns it on. Each source is read on a thread of its own
+// the desktop's calendar service once the user turns it on. Each source is read on a sequence of its own
 // and parsed there when what it gave changed (one parse at a time, so memory stays near the largest
 // text), then told as it arrives: a slow source delays only itself. CalDAV accounts are asked for their
 // calendars' change tags every minute (one PROPFIND), files and subscriptions every hour, sooner where a
 // feed asks for it (never below 15 minutes), the desktop service every 15 minutes and at its own change
-// notices. Quitting waits at most two seconds for readings under way. A source that fails gives one log
-// line per failure and no events until it reads again; the others go on.
+// notices. Quitting waits for readings under way no longer than the task runner's deadline. A source
+// that fails gives one log line per failure and no events until it reads again; the others go on.
 class CalendarSources : public services::CalendarStore {
 public:
     // The password of a CalDAV source, answered on the main thread ("" when none is stored).
@@ -42,7 +41,12 @@ public:
     // Makes the desktop's calendar service (a plugin loaded then), or nothing with the reason.
     using ServiceMaker = std::function<std::unique_ptr<CalendarService>(std::string& problem)>;
 
-    // tickSeconds: the length of the minute its timings count in (shorter only in tests).
+    // tickSeconds: the length of the minute its timings count in (shorter only in tests). Each source is
+    // read on a sequence of its own of runner.
+    CalendarSources(tasks::TaskRunner& runner, services::Scheduler& scheduler, services::Log& log,
+                    services::PreferencesStore& prefs, PasswordLookup passwords, std::string localZone = "",
+                    double tickSeconds = 60.0);
+    // With a runner of its own, whose deadline its destructor waits at most.
     CalendarSources(services::Scheduler& scheduler, services::Log& log, services::PreferencesStore& prefs,
                     PasswordLookup passwords, std::string localZone = "", double tickSeconds = 60.0);
     ~CalendarSources() override;
@@ -114,7 +118,9 @@ private:
         bool again = false; // asked to read while reading
         bool cappedLogged = false;
         std::uint64_t lastTick = 0;
-        CalendarService* service = nullptr; // not a source of the settings
+        // Not a source of the settings. Shared with its readings, which a hung call may keep past quit.
+        std::shared_ptr<CalendarService> service;
+        tasks::Sequence sequence; // its readings, one at a time
     };
     void load(State& state);
     void loaded(const std::string& identifier, Fetched result, std::shared_ptr<Parsed> parsed,
@@ -124,19 +130,8 @@ private:
     void watchFiles();
     void everyMinute();
     std::string addServiceState(std::unique_ptr<CalendarService> service, const std::string& title);
-    // Threads of the readings under way, shared with them: at quit one may be left inside a hung call.
-    struct Worker {
-        std::mutex mutex;
-        std::condition_variable finished;
-        int running = 0;
-        bool abandoned = false; // nothing they finish reaches the scheduler any more
-        std::atomic<bool> abort{false};
-        std::mutex parsing; // one parse at a time bounds memory
-    };
-    void spawn(std::function<void()> job);
-    // Hands a reading's result to the main thread, unless the sources are gone.
-    static void postBack(Worker& worker, services::Scheduler& scheduler, std::function<void()> work);
-
+    std::unique_ptr<tasks::TaskRunner> ownRunner_;
+    tasks::TaskRunner& runner_;
     services::Scheduler& scheduler_;
     services::Log& log_;
     services::PreferencesStore& prefs_;
@@ -147,14 +142,15 @@ private:
     std::function<void()> changed_;
     std::vector<std::uint64_t> timers_;
     std::uint64_t ticks_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     services::FileWatcher* watcher_ = nullptr;
-    std::vector<std::unique_ptr<CalendarService>> services_;
+    std::vector<std::shared_ptr<CalendarService>> services_;
     ServiceMaker makeDesktop_;
     std::string desktopTitle_;
     std::string desktopId_;
+    // One parse at a time, whichever source's, bounds memory.
+    std::shared_ptr<std::mutex> parsing_ = std::make_shared<std::mutex>();
 
-    std::shared_ptr<Worker> worker_ = std::make_shared<Worker>();
+    tasks::Owner owner_; // last: goes first, so no reading's answer reaches a half-destroyed object
 };
 
 } // namespace calendar

@@ -1,6 +1,6 @@
 #include "mail/CurlSmtpTransport.h"
 
-#include "platform/services/Scheduler.h"
+#include "platform/services/Log.h"
 #include "plist/Utf.h"
 
 #include <algorithm>
@@ -301,50 +301,50 @@ void classify(SmtpOutcome& o, CURLcode result, const char* error, const Conversa
 
 } // namespace
 
-CurlSmtpTransport::CurlSmtpTransport(services::Scheduler& scheduler) : scheduler_(scheduler) {
+// A private runner's failure lines have nowhere to go; its owner still hears of them as a failure.
+struct CurlSmtpTransport::OwnRunner {
+    struct Quiet : services::Log {
+        void line(std::string_view) override {}
+    } log;
+    tasks::TaskRunner runner;
+    explicit OwnRunner(services::Scheduler& scheduler) : runner(scheduler, log) {}
+};
+
+CurlSmtpTransport::CurlSmtpTransport(tasks::TaskRunner& runner) : sequence_(runner.sequence("mail")) {
     globalInit();
-    worker_ = std::thread([this] { work(); });
+}
+
+CurlSmtpTransport::CurlSmtpTransport(services::Scheduler& scheduler)
+    : own_(std::make_unique<OwnRunner>(scheduler)), sequence_(own_->runner.sequence("mail")) {
+    globalInit();
 }
 
 CurlSmtpTransport::~CurlSmtpTransport() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
-    }
-    abort_ = true;
-    wake_.notify_all();
-    worker_.join();
+    owner_.revoke();
 }
 
 void CurlSmtpTransport::start(SmtpRequest request, std::function<void(SmtpOutcome)> done) {
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back({std::move(request), std::move(done)});
-    }
-    wake_.notify_one();
-}
-
-void CurlSmtpTransport::work() {
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_)
-                return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
-        if (job.request.message.empty())
-            job.request.message = buildMessage(job.request.content);
-        SmtpOutcome outcome = converse(job.request, abort_);
-        // The password leaves memory with the request.
-        std::fill(job.request.password.begin(), job.request.password.end(), '\0');
-        if (abort_)
-            return;
-        scheduler_.post([done = std::move(job.done), outcome = std::move(outcome)] { done(outcome); });
-    }
+    sequence_.post(
+        owner_,
+        [request = std::move(request)](const tasks::StopToken& stop) mutable {
+            // The password leaves memory with the request, whichever way the conversation ends.
+            struct Wipe {
+                std::string& secret;
+                ~Wipe() { std::fill(secret.begin(), secret.end(), '\0'); }
+            } wipe{request.password};
+            if (request.message.empty())
+                request.message = buildMessage(request.content);
+            return converse(request, stop.flag());
+        },
+        [done = std::move(done)](tasks::Outcome<SmtpOutcome> outcome) {
+            if (outcome.ok())
+                return done(std::move(*outcome.value));
+            SmtpOutcome failed;
+            failed.kind = SmtpOutcome::Kind::notSent;
+            failed.reason = SmtpOutcome::Reason::other;
+            failed.libraryError = outcome.failure;
+            done(std::move(failed));
+        });
 }
 
 SmtpOutcome CurlSmtpTransport::converse(const SmtpRequest& request, const std::atomic<bool>& abort) {

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "mail/SmtpTransport.h"
+#include "tasks/TaskRunner.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 namespace services {
 class Scheduler;
@@ -14,11 +12,14 @@ class Scheduler;
 
 namespace mail {
 
-// SMTP conversations through libcurl on one worker thread, one transfer at a time; each outcome is handed
-// to the main thread through the scheduler. Destroying the transport aborts a running transfer (its
-// outcome is then never delivered) and waits for the worker.
+// SMTP conversations through libcurl on a sequence of the task runner, one transfer at a time; each
+// outcome is handed to the main thread. Destroying the transport drops the queued ones and aborts a
+// running transfer (its outcome is then never delivered) without waiting for it; the runner's quit
+// deadline bounds that wait for the whole program.
 class CurlSmtpTransport : public SmtpTransport {
 public:
+    explicit CurlSmtpTransport(tasks::TaskRunner& runner);
+    // With a runner of its own, whose quit deadline its destructor waits at most (tests, benchmarks).
     explicit CurlSmtpTransport(services::Scheduler& scheduler);
     ~CurlSmtpTransport() override;
     CurlSmtpTransport(const CurlSmtpTransport&) = delete;
@@ -30,20 +31,10 @@ public:
     static SmtpOutcome converse(const SmtpRequest& request, const std::atomic<bool>& abort);
 
 private:
-    struct Job {
-        SmtpRequest request;
-        std::function<void(SmtpOutcome)> done;
-    };
-
-    void work();
-
-    services::Scheduler& scheduler_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    bool stopping_ = false;
-    std::atomic<bool> abort_{false};
-    std::thread worker_;
+    struct OwnRunner;
+    std::unique_ptr<OwnRunner> own_;
+    tasks::Sequence sequence_;
+    tasks::Owner owner_; // last: goes first, stopping the transfers before anything else goes
 };
 
 } // namespace mail

@@ -45,10 +45,7 @@ void MailTestController::sendTest(const std::string& to, const char* subject, co
     view_.showTestProgress(std::string(sms ? "Sending the test SMS to " : "Sending the test email to ") + to +
                            "\xE2\x80\xA6");
     mail_.sendTestMessage(
-        to, subject, text,
-        [this, alive = std::weak_ptr<bool>(alive_), to, sms](const SmtpOutcome&, const std::string& failure) {
-            if (alive.expired())
-                return;
+        to, subject, text, owner_.guard([this, to, sms](const SmtpOutcome&, const std::string& failure) {
             view_.showTestProgress({});
             if (!failure.empty())
                 return view_.showAlertSheet(sms ? "Test SMS Not Sent" : "Test Email Not Sent", failure);
@@ -61,7 +58,7 @@ void MailTestController::sendTest(const std::string& to, const char* subject, co
                 "Test email sent.",
                 "Your mail server accepted the test email for " + to +
                     ". If it does not arrive, check the recipient address and your spam folder.");
-        });
+        }));
 }
 
 bool MailTestController::serverFieldsComplete() {

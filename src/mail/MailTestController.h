@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tasks/TaskRunner.h"
+
 #include <memory>
 #include <string>
 
@@ -60,7 +62,7 @@ private:
     MailTestView& view_;
     MailNotifier& mail_;
     services::Dialogs& dialogs_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    tasks::Owner owner_; // last
 };
 
 } // namespace mail

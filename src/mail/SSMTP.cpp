@@ -90,7 +90,7 @@ struct SSMTP::Settings {
 SSMTP::SSMTP(SenderServices services) : s_(std::move(services)) {}
 
 SSMTP::~SSMTP() {
-    *alive_ = false;
+    owner_.revoke();
     if (mailTimer_ != 0)
         s_.scheduler.cancel(mailTimer_);
     if (noticeTimer_ != 0)
@@ -118,10 +118,8 @@ void SSMTP::sendMessageTo(const std::string& to, const std::string& subject, con
     if (!needsPassword_)
         return;
     passwordPending_ = true;
-    s_.credentials.readPassword([this, alive = std::weak_ptr<bool>(alive_)](std::string password) {
-        if (auto token = alive.lock(); token && *token)
-            passwordArrived(std::move(password));
-    });
+    s_.credentials.readPassword(
+        owner_.guard([this](std::string password) { passwordArrived(std::move(password)); }));
     if (!passwordPending_)
         return; // answered at once
     noticeTimer_ = s_.scheduler.scheduleOnce(s_.passwordWaitNoticeSeconds, [this] {
@@ -185,10 +183,8 @@ void SSMTP::doSendMessageTo() {
         return startConversation(settings, std::move(password));
     }
     // A login chosen after the message was queued: read now.
-    s_.credentials.readPassword([this, alive = std::weak_ptr<bool>(alive_), settings](std::string password) {
-        if (auto token = alive.lock(); token && *token)
-            startConversation(settings, std::move(password));
-    });
+    s_.credentials.readPassword(owner_.guard(
+        [this, settings](std::string password) { startConversation(settings, std::move(password)); }));
 }
 
 void SSMTP::startConversation(const Settings& settings, std::string password) {
@@ -251,10 +247,8 @@ void SSMTP::startConversation(const Settings& settings, std::string password) {
                  : request.useSSL    ? " (STARTTLS)"
                                      : " (no TLS)") +
                 ", authentication " + mechanismName(request.mechanism));
-    s_.transport.start(std::move(request), [this, alive = std::weak_ptr<bool>(alive_)](SmtpOutcome outcome) {
-        if (auto token = alive.lock(); token && *token)
-            conversationEnded(outcome);
-    });
+    s_.transport.start(std::move(request),
+                       owner_.guard([this](SmtpOutcome outcome) { conversationEnded(outcome); }));
 }
 
 void SSMTP::conversationEnded(const SmtpOutcome& outcome) {

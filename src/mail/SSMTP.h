@@ -4,6 +4,7 @@
 #include "mail/MimeMessage.h"
 #include "mail/SmtpTransport.h"
 #include "platform/services/Scheduler.h"
+#include "tasks/TaskRunner.h"
 
 #include <cstdint>
 #include <functional>
@@ -125,7 +126,7 @@ private:
     std::optional<SmtpRequest> lastRequest_;
     std::optional<SmtpOutcome> outcome_;
     FailureContext context_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    tasks::Owner owner_; // last: answers to a sender that is gone are dropped
 };
 
 } // namespace mail

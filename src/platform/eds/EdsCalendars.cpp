@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <ctime>
 #include <libecal/libecal.h>
 #include <map>
@@ -32,8 +31,6 @@ constexpr gint64 kSettleLongestUs = 5 * G_USEC_PER_SEC;
 constexpr double kViewBefore = 86400.0;
 constexpr double kViewAfter = 15 * 86400.0;
 constexpr double kViewRenewed = 86400.0;
-// How long dropping the service waits for its thread, once told to stop.
-constexpr auto kStopWait = std::chrono::seconds(2);
 
 std::atomic<int> stallMode{0};
 std::atomic<std::atomic<bool>*> stallInFlight{nullptr};
@@ -208,7 +205,7 @@ void stallForTests(GCancellable* cancel) {
 
 } // namespace
 
-// What the GLib thread watches, shared with it: dropping the service may leave it behind in a call.
+// What the watching task follows, shared with it: dropping the service may leave it behind in a call.
 struct Watch {
     Watch() = default;
     Watch(const Watch&) = delete;
@@ -237,14 +234,12 @@ struct Watch {
     GCancellable* cancel = g_cancellable_new();
     GMainContext* context = g_main_context_new();
     GMainLoop* loop = g_main_loop_new(context, FALSE);
-    std::thread thread;
     std::atomic<bool> mayStart{true}; // whether reading may start the service
 
     std::mutex mutex;
-    std::condition_variable finished;
     std::function<void()> changed; // cleared at stop()
     bool stopped = false;
-    bool done = false;
+    bool started = false;
 
     // The thread's own.
     Ref<ESourceRegistry> registry;
@@ -255,6 +250,8 @@ struct Watch {
     bool sourcesChanged = false;
 
     void run();
+    // Gives up every call and ends the loop, even one that has not started yet; from any thread.
+    void quit();
     // Makes the registry and follows it; false when the service does not answer.
     bool begin();
     void follow(bool renew);
@@ -349,9 +346,6 @@ void Watch::run() {
     while (g_main_context_iteration(context, FALSE)) {
     }
     g_main_context_pop_thread_default(context);
-    std::lock_guard lock(mutex);
-    done = true;
-    finished.notify_all();
 }
 
 bool Watch::begin() {
@@ -445,25 +439,28 @@ void Watch::settled() {
 
 EdsCalendars::EdsCalendars() : watch_(std::make_shared<Watch>()) {}
 
+// Nothing waits here: a call deaf to its cancellation keeps what it shares, and the runner's quit
+// deadline leaves it behind.
 EdsCalendars::~EdsCalendars() {
     stop();
-    if (!watch_->thread.joinable())
-        return;
-    std::unique_lock lock(watch_->mutex);
-    if (watch_->finished.wait_for(lock, kStopWait, [this] { return watch_->done; })) {
-        lock.unlock();
-        watch_->thread.join();
-    } else {
-        watch_->thread.detach(); // inside a call deaf to its cancellation; it keeps what it shares
-    }
+}
+
+void EdsCalendars::useRunner(tasks::TaskRunner& runner) {
+    if (!sequence_)
+        sequence_ = runner.sequence("evolution-data-server");
 }
 
 void EdsCalendars::watch(std::function<void()> changed) {
     std::lock_guard lock(watch_->mutex);
-    if (watch_->stopped || watch_->thread.joinable())
+    if (watch_->stopped || watch_->started || !sequence_)
         return;
     watch_->changed = std::move(changed);
-    watch_->thread = std::thread([watch = watch_] { watch->run(); });
+    watch_->started = true;
+    sequence_.post(owner_, [watch = watch_](const tasks::StopToken& stop) {
+        // The runner's quit reaches the calls in flight, the fetches' too, as stop() does.
+        tasks::StopHook hook(stop, [watch] { watch->quit(); });
+        watch->run();
+    });
 }
 
 void EdsCalendars::setMayStart(bool mayStart) {
@@ -476,11 +473,15 @@ void EdsCalendars::stop() {
         watch_->changed = nullptr;
         watch_->stopped = true;
     }
-    g_cancellable_cancel(watch_->cancel);
-    // Heard once the loop runs, even if it has not started yet.
-    GSource* quit = g_idle_source_new();
-    attach(quit, watch_->context, onQuit, watch_->loop);
-    g_source_unref(quit);
+    watch_->quit();
+    owner_.revoke();
+}
+
+void Watch::quit() {
+    g_cancellable_cancel(cancel);
+    GSource* idle = g_idle_source_new();
+    attach(idle, context, onQuit, loop);
+    g_source_unref(idle);
 }
 
 calendar::Fetched EdsCalendars::fetch(plist::Date from, plist::Date to, const std::atomic<bool>& abort) {

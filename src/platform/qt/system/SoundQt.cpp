@@ -1,5 +1,6 @@
 #include "platform/qt/system/SoundQt.h"
 
+#include "platform/qt/system/SchedulerQt.h"
 #include "platform/qt/system/SoundQtWav.h"
 #include "platform/services/Log.h"
 
@@ -60,14 +61,31 @@ std::optional<std::string> playOnServer(const WavSound& sound) {
 
 } // namespace
 
+struct SoundQt::OwnRunner {
+    SchedulerQt scheduler;
+    tasks::TaskRunner runner;
+    explicit OwnRunner(services::Log& log) : scheduler(log), runner(scheduler, log) {}
+};
+
+SoundQt::SoundQt(services::Log& log, tasks::TaskRunner& runner, std::function<QAudioDevice()> device,
+                 bool useServer)
+    : SoundQt(nullptr, &runner, log, std::move(device), useServer) {}
+
 SoundQt::SoundQt(services::Log& log, std::function<QAudioDevice()> device, bool useServer)
-    : log_(log), device_(device ? std::move(device) : [] { return QMediaDevices::defaultAudioOutput(); }),
+    : SoundQt(std::make_unique<OwnRunner>(log), nullptr, log, std::move(device), useServer) {}
+
+SoundQt::SoundQt(std::unique_ptr<OwnRunner> own, tasks::TaskRunner* runner, services::Log& log,
+                 std::function<QAudioDevice()> device, bool useServer)
+    : own_(std::move(own)), log_(log),
+      device_(device ? std::move(device) : [] { return QMediaDevices::defaultAudioOutput(); }),
       useServer_(useServer) {
-    pool_.setMaxThreadCount(4); // alerts rarely overlap; more would only queue
+    tasks::TaskRunner& sequences = own_ ? own_->runner : *runner;
+    for (std::size_t i = 0; i < servers_.size(); ++i)
+        servers_[i] = sequences.sequence("sound " + std::to_string(i + 1));
 }
 
 SoundQt::~SoundQt() {
-    pool_.waitForDone(3000); // a sound being played out; its answer is dropped with players_
+    owner_.revoke(); // a sound being played out is not waited for here; its answer is dropped
 }
 
 void SoundQt::nameStreams() {
@@ -122,19 +140,17 @@ void SoundQt::playOnce(std::vector<std::uint8_t> wav) {
     auto sound = std::make_shared<const WavSound>(std::move(*parsed));
     if (!useServer_)
         return playWithQt(*sound);
-    // players_ outlives every worker: the destructor waits for the pool first.
-    pool_.start([this, sound] {
-        const std::optional<std::string> error = playOnServer(*sound);
-        QMetaObject::invokeMethod(
-            &players_,
-            [this, sound, error] {
-                if (!error)
-                    return worked();
-                // No server that answers: a machine on bare ALSA, which Qt Multimedia may still reach.
-                playWithQt(*sound);
-            },
-            Qt::QueuedConnection);
-    });
+    tasks::Sequence& idlest =
+        *std::min_element(servers_.begin(), servers_.end(),
+                          [](const auto& a, const auto& b) { return a.pending() < b.pending(); });
+    idlest.post(
+        owner_, [sound](const tasks::StopToken&) { return playOnServer(*sound); },
+        [this, sound](tasks::Outcome<std::optional<std::string>> outcome) {
+            if (outcome.ok() && !*outcome.value)
+                return worked();
+            // No server that answers: a machine on bare ALSA, which Qt Multimedia may still reach.
+            playWithQt(*sound);
+        });
 }
 
 void SoundQt::playWithQt(const WavSound& sound) {
