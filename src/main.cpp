@@ -120,7 +120,9 @@ public:
     void postNotification(const std::string& name, const plist::Dictionary& userInfo) override {
         if (controller && name == "ChangeClockIcon")
             controller->changeClockIcon(userInfo);
-        // "updatePrefs" needs no handler: every setting is read where it is used.
+        // Every setting is read where it is used; the sleeping clock is woken to read them.
+        if (controller && name == "updatePrefs")
+            controller->refresh();
     }
     void importMacPreferences() override {
         if (controller)

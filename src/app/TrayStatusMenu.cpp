@@ -84,6 +84,10 @@ bool TrayStatusMenu::isMenuOpen() const {
     return false;
 }
 
+bool TrayStatusMenu::wantsEverySecond() const {
+    return s_.statusItem.menuDemand() != services::StatusItem::MenuDemand::none;
+}
+
 menu::MenuInput TrayStatusMenu::input(bool forCountLine) const {
     if (!controller_)
         throw std::logic_error("status menu used before its controller was set");
@@ -142,6 +146,7 @@ std::optional<menu::Item> TrayStatusMenu::currentMenu() {
     if (!controller_)
         return std::nullopt;
     try {
+        controller_->menuWatched();
         return menu::buildStatusMenu(input(true), s_.log, &cache_, &damage_);
     } catch (const std::exception& e) {
         s_.log.line(e.what());

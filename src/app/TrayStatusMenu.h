@@ -58,6 +58,7 @@ public:
     void showSyncState(const std::string& state) override;
     void setStatusTitle() override;
     bool isMenuOpen() const override;
+    bool wantsEverySecond() const override;
     void startMenu() override;
     void addEntryItems() override;
     void updateHotKeys(bool useGlobalHotKeys) override;

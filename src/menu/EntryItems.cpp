@@ -58,14 +58,14 @@ struct Builder {
         return countdownText(dates::calendarDifferenceSinceDate(due, input.now, input.locality));
     }
 
-    // "Due Fri 1/1/2027 09:30 AM, in 2 hours, 5 minutes, 0 seconds": said whether or not the date and
-    // countdown rows show.
+    // "Due Fri 1/1/2027 09:30 AM, in 2 hours, 5 minutes": said whether or not the date and countdown
+    // rows show. To the minute, so a screen reader resting on the row is not told of every second.
     std::string dueDescription(const EntryContext& entry) const {
-        std::string text = "Due " + formatted(input.queue.reminderQueue.at(entry.index).asDate());
+        const dates::PlainDate due = input.queue.reminderQueue.at(entry.index).asDate();
+        std::string text = "Due " + formatted(due);
         if (input.queue.isRepeatingReminder(static_cast<std::int64_t>(entry.index)))
             text += ", repeating";
-        const std::string left = countdown(entry);
-        return text + (left == "Expired" ? ", expired" : ", in " + left);
+        return text + ", " + minuteCountdown(due, input.now, input.locality);
     }
 
     void addCountdown(std::vector<Item>& items, const EntryContext& entry) const {

@@ -21,8 +21,8 @@ class EntryCache;
 std::string statusTitle(std::int64_t outgoingMailCount, std::size_t openAlertCount);
 
 // The tray's tool tip below its title: the three reminders due soonest, one a line, each with its
-// countdown ("Call Ann: 2 hours, 5 minutes, 0 seconds"); "No Reminders" for an empty queue. Entries
-// that cannot be read are left out.
+// countdown to the minute ("Call Ann: in 2 hours, 5 minutes"), so that it changes at most once a minute;
+// "No Reminders" for an empty queue. Entries that cannot be read are left out.
 std::string nextRemindersText(const MenuInput& input, std::size_t count = 3);
 
 // The queue's count line: "0 items", "1 item", "7 items, sorted by: name"; "7 items" when the order

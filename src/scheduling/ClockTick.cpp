@@ -22,6 +22,7 @@ void ClockTick::updateMenu() {
 }
 
 void ClockTick::tick() {
+    changed_ = false;
     try {
         menu_.setStatusTitle();
         sorter_.sort();
@@ -126,10 +127,11 @@ void ClockTick::dueCheck() {
             }
             firing = i;
             if (doReminder(ctx, static_cast<std::int64_t>(i))) {
-                changed = true;
+                changed = changed_ = true;
                 host_.saveDefaults();
             }
         }
+        changed_ = changed;
         if (changed)
             host_.setDataModificationDate();
     } catch (const std::exception& e) {
@@ -139,6 +141,42 @@ void ClockTick::dueCheck() {
         return;
     }
     reported_ = std::move(seen);
+}
+
+} // namespace scheduling
+
+namespace scheduling {
+
+TickPlan ClockTick::plan() const {
+    TickPlan plan;
+    const store::ReminderQueue& q = firing_.queue;
+    const plist::Date now = firing_.clock.now();
+    for (std::size_t i = 0; i < q.size(); ++i) {
+        try {
+            if (!q.reminderQueue.at(i).isDate() ||
+                !store::isArrayOfNumbers(q.reminderOffsets.at(i), store::kOffsetLength))
+                continue;
+            const plist::Date due = q.reminderQueue.at(i).asDate();
+            if (due > now)
+                plan.upcoming = true;
+            const plist::Date fireAt = firingTime(due, q.reminderOffsets.at(i), firing_.locality);
+            if (fireAt > now) {
+                if (!plan.nextFiring || fireAt < *plan.nextFiring)
+                    plan.nextFiring = fireAt;
+                continue;
+            }
+            if (wait)
+                continue; // the wait's end brings a tick
+            const auto index = static_cast<std::int64_t>(i);
+            if (q.isRepeatingReminder(index))
+                plan.dueAgain = true;
+            else if (!q.reminderRecent.at(i).asBool()) // fired ones wait for an edit, which saves
+                plan.heldBack = true;
+        } catch (const std::exception&) {
+            continue; // the due check reports it
+        }
+    }
+    return plan;
 }
 
 } // namespace scheduling

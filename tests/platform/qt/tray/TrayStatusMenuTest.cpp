@@ -101,15 +101,18 @@ TEST_F(TrayStatusMenuTest, SyncStatesShowTheirOwnDrawingsAndNoneGivesTheChosenCl
     EXPECT_FALSE(h.log.anyContains("no icon named"));
 }
 
-// Every tick gives the tray its tool tip's lines, closed menu or not; no alert is open, so nothing asks
-// for attention.
-TEST_F(TrayStatusMenuTest, EveryTickGivesTheToolTipTheNextRemindersWithTheirCountdowns) {
-    h.scheduler.advance(5);
+// The tray's tool tip has the next reminders to the minute, closed menu or not: it changes when its
+// minute does, not every second. No alert is open, so nothing asks for attention.
+TEST_F(TrayStatusMenuTest, TheToolTipTellsTheNextRemindersToTheMinute) {
+    h.scheduler.advance(5); // 95 s before the call
     const std::string first = statusItem.toolTipText();
-    EXPECT_TRUE(first.starts_with("Call Ann: 1 minutes, 35 seconds\nWater the plants: ")) << first;
+    EXPECT_TRUE(first.starts_with("Call Ann: in 2 minutes\nWater the plants: in 1 day, 1 hour")) << first;
+    h.scheduler.advance(74); // 21 s left, a second before the wall clock's next minute
+    EXPECT_EQ(statusItem.toolTipText(), first);
     h.scheduler.advance(1);
-    EXPECT_TRUE(statusItem.toolTipText().starts_with("Call Ann: 1 minutes, 34 seconds\n"))
-        << statusItem.toolTipText();
+    EXPECT_TRUE(statusItem.toolTipText().starts_with("Call Ann: in 1 minute\n")) << statusItem.toolTipText();
+    h.scheduler.advance(20);
+    EXPECT_TRUE(statusItem.toolTipText().starts_with("Call Ann: expired\n")) << statusItem.toolTipText();
     EXPECT_FALSE(statusItem.needsAttention());
     EXPECT_TRUE(menu()->actions().isEmpty());
 }
