@@ -29,7 +29,11 @@ public:
 
     // Creates the beat once, with the rate stored in "rateIndex" (0 when absent).
     void startBeat();
-    void beatAction() { mailBeatReady = true; }
+    // A beat that finds the last one unused stops the beat: nothing is waiting for mail, and an idle
+    // program must not wake every few seconds. The first use starts it again.
+    void beatAction();
+    // A sender starts its conversation with the beat it waited for.
+    void consumeBeat();
     // The user picked another rate: the beat restarts with it.
     void beatChanged();
     double beatPeriod() const;
@@ -48,6 +52,7 @@ private:
     services::Log& log_;
     PacingTimes times_;
     services::Scheduler::TimerId beatTimer_ = 0;
+    bool beatIdle_ = false; // stopped with a beat ready
 };
 
 } // namespace mail

@@ -106,7 +106,7 @@ void SSMTP::sendQueuedMessage() {
     if (s_.pacing.mailSendInProgress || !s_.pacing.mailBeatReady)
         return;
     s_.pacing.mailSendInProgress = true;
-    s_.pacing.mailBeatReady = false;
+    s_.pacing.consumeBeat();
     s_.scheduler.cancel(mailTimer_);
     mailTimer_ = 0;
     state_ = State::conversation;
