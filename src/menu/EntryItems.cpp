@@ -72,14 +72,17 @@ struct Builder {
         const dates::PlainDate due = input.queue.reminderQueue.at(entry.index).asDate();
         std::string text = countdown(entry);
         std::optional<std::string> last;
+        std::string spoken;
         if (text == "Expired") {
             text = "Expired: " + countDownStringFromDate(due, input.now, input.locality);
         } else {
+            spoken = minuteCountdown(due, input.now, input.locality);
             const dates::PlainDate fired = input.queue.reminderDateTimeFired.at(entry.index).asDate();
             if (!(fired == store::kDistantPast))
                 last = "Last: " + countDownStringFromDate(fired, input.now, input.locality);
         }
         items.push_back(row(entry, "countdown", std::move(text)));
+        items.back().accessibleName = std::move(spoken);
         if (last)
             items.push_back(row(entry, "last", std::move(*last)));
     }

@@ -124,6 +124,11 @@ TEST_F(EntryItems, EveryReminderRowDescribesItsDueDateAndCountdown) {
         EXPECT_EQ(find(items, "entry/B/title")->accessibleDescription,
                   "Due Mon 3/3/2025 10:02 PM, repeating, in 57 minutes");
         EXPECT_EQ(find(items, "entry/C/title")->accessibleDescription, "Due Mon 3/3/2025 06:55 PM, expired");
+        if (settings.useCountdown) { // the countdown row is read to the minute, its seconds shown
+            EXPECT_EQ(find(items, "entry/B/countdown")->title, "57 minutes, 0 seconds");
+            EXPECT_EQ(find(items, "entry/B/countdown")->accessibleName, "in 57 minutes");
+            EXPECT_EQ(find(items, "entry/C/countdown")->accessibleName, "") << "its title is to the minute";
+        }
         for (const Item& item : items) {
             if (!item.id.ends_with("/title")) {
                 EXPECT_TRUE(item.accessibleDescription.empty()) << item.id;

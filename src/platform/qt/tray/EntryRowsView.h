@@ -27,6 +27,8 @@ struct ListedRow {
     QString toolTip;
     // Read out with the row: what the rows beside it show (the entry's due date and countdown).
     QString description;
+    // Said instead of the text where that moves every second (a countdown); empty: the text.
+    QString accessibleName;
     QIcon icon;
     std::optional<QFont> font;
     bool separator = false;

@@ -276,7 +276,11 @@ ListedRow TrayMenu::listedRow(const menu::Item& item, const QString& description
     }
     row.text = actionText(item);
     row.toolTip = QString::fromStdString(item.toolTip);
-    row.description = description;
+    // The entry's own description goes by the minute; the rows beside it, which it stands for, by the
+    // second.
+    row.description = item.accessibleDescription.empty() ? description
+                                                         : QString::fromStdString(item.accessibleDescription);
+    row.accessibleName = QString::fromStdString(item.accessibleName);
     row.enabled = item.enabled();
     row.checked = item.checked;
     row.hasSubmenu = !item.submenu.empty();
@@ -347,7 +351,8 @@ bool TrayMenu::applyList(const std::vector<menu::Item>& items, std::size_t begin
         note(look.text != row.look.text, stats_.textChanges);
         note(look.toolTip != row.look.toolTip, stats_.toolTipChanges);
         // Follows the rows it is made of, whose changes are counted there.
-        changed = changed || look.description != row.look.description;
+        changed = changed || look.description != row.look.description ||
+                  look.accessibleName != row.look.accessibleName;
         note(look.enabled != row.look.enabled, stats_.enabledChanges);
         note(look.checked != row.look.checked, stats_.checkChanges);
         note(iconKey != row.iconKey, stats_.iconChanges);
