@@ -267,6 +267,7 @@ int main(int argc, char** argv) {
          mailTests, prefsSync, prefsCalendar, "Dorvane", DORVANE_VERSION, DORVANE_PRODUCT_PAGE},
         prefsView);
     mailTests.bind(prefsController, prefsView);
+    prefsController.setWakeAlarmUnavailable(power.wakeAlarmUnavailable());
     PreferencesWindowSide prefsWindow(prefsController, calendar);
     platform::ImageCodecQt imageCodec;
     platform::EditorWindowsQt editorWindows(imageCodec, log);

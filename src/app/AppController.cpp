@@ -150,6 +150,7 @@ void AppController::armClock() {
     }
     const plist::Date now = s_.clock.now();
     const scheduling::TickPlan plan = tick_.plan();
+    armWakeAlarm(plan);
     std::optional<plist::Date> at = plan.nextFiring;
     const auto sooner = [&at](plist::Date when) {
         if (!at || when < *at)
@@ -173,6 +174,16 @@ void AppController::armClock() {
                                          clock_.reset();
                                          updateMenu();
                                      });
+}
+
+void AppController::armWakeAlarm(const scheduling::TickPlan& plan) {
+    std::optional<plist::Date> wanted;
+    if (s_.prefs.boolValue(store::kWakeForReminders) && !s_.power.wakeAlarmUnavailable())
+        wanted = plan.nextFiring;
+    if (wanted == wakeAlarm_)
+        return;
+    wakeAlarm_ = wanted;
+    s_.power.setWakeAlarm(wanted);
 }
 
 void AppController::menuWatched() {
@@ -247,6 +258,9 @@ void AppController::changeClockIcon(const plist::Dictionary& userInfo) {
 }
 
 void AppController::willSleep() {
+    // The queue as it is now, whatever the last tick saw (an open menu's ticks arm nothing; a change
+    // may wait for its tick): the machine wakes for its next firing time.
+    armWakeAlarm(tick_.plan());
     asleep_ = true;
     cancelTimer(clock_);
     everySecond_ = false;

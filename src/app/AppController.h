@@ -118,6 +118,8 @@ private:
     void settingsImported();
     void startClock();
     void armClock();
+    // The machine's wake-up clock follows the next firing time while "wakeForReminders" is on.
+    void armWakeAlarm(const scheduling::TickPlan& plan);
     void cancelTimer(std::optional<services::Scheduler::TimerId>& timer);
 
     AppServices s_;
@@ -137,6 +139,7 @@ private:
     bool everySecond_ = false;      // clock_ is the one-second repeating tick
     std::optional<plist::Date> armedFor_; // else the instant it waits for
     bool asleep_ = false;
+    std::optional<plist::Date> wakeAlarm_;
     bool inTick_ = false;
     std::optional<services::Scheduler::TimerId> waitTimer_;
     std::optional<services::Scheduler::TimerId> calendarTimer_;

@@ -123,6 +123,9 @@ void PreferenceWindowController::fillControls() {
     // Whether Dorvane starts at login is whether its autostart entry is there, not what was last saved.
     view_.setOn(Box::loginItem, s_.loginItems.isLoginItem());
     view_.setOn(Box::showAtLogin, !p.boolValue(store::kHidePreferencesAtLogin));
+    view_.setOn(Box::wakeForReminders, p.boolValue(store::kWakeForReminders));
+    view_.setEnabled(Box::wakeForReminders, !wakeUnavailable_);
+    view_.setUnavailableReason(Box::wakeForReminders, wakeUnavailable_.value_or(std::string()));
     view_.select(Choice::authentication, storedIndex(p, "authenticationAD"));
     view_.select(Choice::defaultTask, storedIndex(p, "defaultTask"));
     view_.select(Choice::clockOption, storedIndex(p, "clockoption"));
@@ -322,6 +325,8 @@ bool PreferenceWindowController::savePreferences() {
     p.set("useAbsolute", view_.isOn(Box::useAbsolute));
     p.set("useCountdown", view_.isOn(Box::useCountdown));
     p.set("noReminder", view_.isOn(Box::noReminder));
+    if (!wakeUnavailable_) // a box that could not be used keeps what was stored
+        p.set(store::kWakeForReminders, view_.isOn(Box::wakeForReminders));
     p.set("clockoption", clockoption);
 
     const plist::Dictionary info{{"value", clockoption}};

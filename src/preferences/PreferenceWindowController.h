@@ -62,6 +62,9 @@ public:
     // Fills the window from the settings and starts the sending beat; once, after the defaults are
     // registered.
     void init();
+    // Why the computer cannot be woken for reminders here (the box is then shown disabled with it);
+    // nothing when it can. Before init().
+    void setWakeAlarmUnavailable(std::optional<std::string> reason) { wakeUnavailable_ = std::move(reason); }
     void showTheWindow();
 
     // Checks and stores the settings; true when nothing was found missing.
@@ -132,6 +135,7 @@ public:
     static const std::vector<std::string>& carriers();
 
 private:
+    std::optional<std::string> wakeUnavailable_ = std::string("The wake-up clock is not known yet.");
     void fillControls();
     void fillSounds();
     void showImportSummary(const std::string& summary);

@@ -267,6 +267,46 @@ TEST_F(AppTest, AReminderHeldBackByItsWindowFiresWhenItOpens) {
     EXPECT_EQ(alertTexts(), std::vector<std::string>{"office hours"});
 }
 
+// With "wakeForReminders" on and a wake-up clock to use, the clock is armed for the next firing time,
+// follows the queue, and is still armed when the machine goes to sleep from an open menu.
+TEST_F(AppTest, TheWakeUpClockFollowsTheNextFiringTime) {
+    storeEntries({{"tea", at(2024, 1, 1, 9, 0)}, {"lunch", at(2024, 1, 1, 12, 0)}});
+    prefs.set("reminderOffsets", plist::Array{plist::Array{0, 0, 15}, plist::Array{0, 0, 0}});
+    start();
+    EXPECT_EQ(power.wakeAlarmsSet, 0) << "off by default";
+
+    prefs.set("wakeForReminders", true);
+    app->refresh();
+    scheduler.advance(0);
+    EXPECT_EQ(power.wakeAlarmsSet, 0) << "no wake-up clock here";
+    power.unavailable.reset();
+    app->refresh();
+    scheduler.advance(0);
+    EXPECT_EQ(power.wakeAlarm, at(2024, 1, 1, 8, 45));
+    scheduler.advance(60 * 60);
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{"tea"});
+    EXPECT_EQ(power.wakeAlarm, at(2024, 1, 1, 12, 0));
+    const int set = power.wakeAlarmsSet;
+    scheduler.advance(600);
+    EXPECT_EQ(power.wakeAlarmsSet, set) << "armed again only when the instant changes";
+
+    menu.watched = true; // the lid shuts with the menu open, after an earlier reminder came
+    scheduler.advance(1);
+    store::ReminderEntry early = store::newReminderEntry(clock.now());
+    early.description = "early";
+    early.dueDate = at(2024, 1, 1, 10, 30);
+    app->queue().append(early);
+    app->saveDefaults();
+    power.sleep();
+    EXPECT_EQ(power.wakeAlarm, at(2024, 1, 1, 10, 30));
+
+    prefs.set("wakeForReminders", false);
+    power.wake();
+    menu.watched = false;
+    scheduler.advance(21);
+    EXPECT_EQ(power.wakeAlarm, std::nullopt);
+}
+
 // A setting the tick applies (the global hot keys) takes effect at once when the preferences are saved.
 TEST_F(AppTest, ASavedSettingBringsATick) {
     start();
