@@ -118,7 +118,13 @@ void TrayStatusMenu::startMenu() {
 }
 
 void TrayStatusMenu::addEntryItems() {
-    if (building_)
+    if (!building_)
+        return;
+    // An open menu that draws only what is in sight is kept current there; a damaged entry among those
+    // is logged once while it stays in sight.
+    if (const auto sight = s_.statusItem.entriesInSight())
+        entries_ = menu::entryMenuItems(input(false), s_.log, &cache_, &sightDamage_, *sight);
+    else
         entries_ = menu::entryMenuItems(input(false), s_.log, &cache_, &damage_);
 }
 

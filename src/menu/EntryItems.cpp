@@ -6,6 +6,7 @@
 #include "platform/services/Log.h"
 #include "store/ReminderQueue.h"
 
+#include <algorithm>
 #include <exception>
 #include <string_view>
 #include <tuple>
@@ -195,7 +196,14 @@ dates::Locality resolved(const dates::Locality& locality) {
 
 std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, EntryCache* cache,
                                  DamageLog* damage) {
+    return entryMenuItems(input, log, cache, damage, {0, input.queue.size()});
+}
+
+std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, EntryCache* cache,
+                                 DamageLog* damage, std::pair<std::size_t, std::size_t> range) {
     const store::ReminderQueue& queue = input.queue;
+    const std::size_t first = std::min(range.first, queue.size());
+    const std::size_t last = std::clamp(range.second, first, queue.size());
     DamageLog thisBuildOnly;
     if (damage == nullptr)
         damage = &thisBuildOnly;
@@ -209,10 +217,10 @@ std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, Ent
     const MenuSettings& s = input.settings;
     const std::size_t perGroup =
         2 + (s.showItemIndex ? 2 : 0) + (s.useAbsolute ? 1 : 0) + (s.useCountdown ? 2 : 0);
-    items.reserve(queue.size() * perGroup);
+    items.reserve((last - first) * perGroup);
     std::unordered_set<std::string> seen;
-    seen.reserve(queue.size());
-    for (std::size_t i = 0; i < queue.size(); ++i) {
+    seen.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
         const plist::Value& uuid = queue.reminderUUID.at(i);
         const std::string key = entryKey(uuid, i, seen);
         EntryContext entry{i, "entry/" + key + "/", uuid.isString() ? uuid.asString() : std::string()};

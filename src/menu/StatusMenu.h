@@ -42,6 +42,11 @@ std::vector<Item> upperMenuItems(const MenuInput& input);
 // with a DamageLog kept from one build to the next, else at every build.
 std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, EntryCache* cache = nullptr,
                                  DamageLog* damage = nullptr);
+// The same for the entries [first, last) of the queue only (an open menu's entries in sight), with the
+// separators they have in the whole list. Entries that share an identity are told apart only within
+// the range.
+std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, EntryCache* cache,
+                                 DamageLog* damage, std::pair<std::size_t, std::size_t> range);
 
 // The root of the status menu: the upper part followed by the entry groups.
 Item assembleStatusMenu(std::vector<Item> upper, std::vector<Item> entries);

@@ -212,6 +212,17 @@ std::optional<std::size_t> EntryRowsView::rowAt(const QPoint& pos) const {
     return static_cast<std::size_t>(index);
 }
 
+std::pair<std::size_t, std::size_t> EntryRowsView::rowsInSight() const {
+    if (rows_.empty() || height() <= 0)
+        return {0, 0};
+    const int top = scrollBar_->value();
+    const int bottom = std::min(top + height(), contentHeight());
+    const auto first = std::upper_bound(tops_.begin(), tops_.end(), top) - tops_.begin() - 1;
+    const auto last = std::lower_bound(tops_.begin(), tops_.end(), bottom) - tops_.begin();
+    return {static_cast<std::size_t>(std::max<std::ptrdiff_t>(first, 0)),
+            std::min(static_cast<std::size_t>(last), rows_.size())};
+}
+
 int EntryRowsView::rowAt(int y) const {
     const int at = y + scrollBar_->value();
     if (rows_.empty() || y < 0 || y >= height() || at < 0 || at >= contentHeight())

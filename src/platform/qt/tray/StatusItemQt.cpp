@@ -419,6 +419,13 @@ StatusItemQt::MenuDemand StatusItemQt::menuDemand() const {
     return MenuDemand::none;
 }
 
+// Only our own Qt menu draws a window of the entries; a host's exported rows are all given.
+std::optional<std::pair<std::size_t, std::size_t>> StatusItemQt::entriesInSight() const {
+    if (sni_ || window_ || menuDemand() != MenuDemand::live || !menu_.menu()->isVisible())
+        return std::nullopt;
+    return menu_.entriesInSight(kEntriesBeyondSight);
+}
+
 void StatusItemQt::setMenu(const menu::Item& root) {
     if (menuDemand() != MenuDemand::live) {
         applyWhole(root);

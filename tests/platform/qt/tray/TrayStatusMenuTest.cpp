@@ -5,7 +5,9 @@
 #include "ShownRows.h"
 #include "app/AppController.h"
 #include "platform/qt/tray/StatusItemQt.h"
+#include "platform/qt/tray/EntryRowsView.h"
 #include "platform/services/HotKeys.h"
+#include "store/ReminderQueue.h"
 
 #include <QAction>
 #include <QMenu>
@@ -74,6 +76,41 @@ TEST_F(TrayStatusMenuTest, AClosedMenuHasNoRowsAndOpensWithTheQueueAsItIsNow) {
     EXPECT_TRUE(row("Expired: 1 m ago"));
     EXPECT_TRUE(row("    Water the plants"));
     EXPECT_TRUE(h.log.lines.empty()) << h.log.lines.front();
+}
+
+// A long queue in an open menu: each tick builds and updates only the entries in sight (and a margin),
+// while the rows far out of sight keep what the showing gave them until the next one.
+TEST_F(TrayStatusMenuTest, AnOpenMenuKeepsOnlyTheEntriesInSightCurrent) {
+    for (int i = 0; i < 3000; ++i) {
+        store::ReminderEntry entry = store::newReminderEntry(h.clock.now());
+        entry.description = "Entry " + std::to_string(i);
+        entry.dueDate = plist::Date{700200000.0 + 60.0 * i};
+        controller->queue().append(entry);
+    }
+    controller->saveDefaults();
+    h.scheduler.advance(0);
+    menu()->popup(QPoint(0, 0));
+    ASSERT_TRUE(menu()->isVisible());
+    platform::EntryRowsView* list = statusItem.trayMenu().entryList();
+    ASSERT_TRUE(list);
+    const std::size_t rows = list->rowCount();
+    ASSERT_GT(rows, 9000u);
+    const auto sight = statusItem.entriesInSight();
+    ASSERT_TRUE(sight);
+    EXPECT_EQ(sight->first, 0u);
+    EXPECT_LT(sight->second, 100u);
+    const QString firstCountdown = list->row(1).text, lastCountdown = list->row(rows - 2).text;
+
+    h.scheduler.advance(1);
+    EXPECT_NE(list->row(1).text, firstCountdown) << "in sight: current";
+    EXPECT_EQ(list->row(rows - 2).text, lastCountdown) << "far out of sight: left as it was";
+    EXPECT_LT(statusItem.trayMenu().lastStats().textChanges, 200u);
+
+    // Scrolled to the end, the entries there are the ones kept current.
+    list->setCurrentRow(rows - 1);
+    h.scheduler.advance(1);
+    EXPECT_NE(list->row(rows - 2).text, lastCountdown);
+    menu()->hide();
 }
 
 TEST_F(TrayStatusMenuTest, SyncStatesShowTheirOwnDrawingsAndNoneGivesTheChosenClockBack) {
