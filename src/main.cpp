@@ -343,6 +343,9 @@ int main(int argc, char** argv) {
         controller.importMacPreferences(QFile::encodeName(path).toStdString());
     });
 
+    // The counts beside the icon change between ticks; the sleeping clock is woken to show them.
+    alerts.setCountChangedHandler([&controller] { controller.refresh(); });
+    mail.pacing().countChanged = [&controller] { controller.refresh(); };
     controller.init();
     sync.awakeFromNib();
 
@@ -379,5 +382,9 @@ int main(int argc, char** argv) {
         // Not quit(): that first asks every window to close, and the preferences window may refuse.
         QCoreApplication::exit(0);
     });
-    return application.exec();
+    const int status = application.exec();
+    // The controller goes before the alerts and the mail: they must not reach it while they close.
+    alerts.setCountChangedHandler({});
+    mail.pacing().countChanged = {};
+    return status;
 }

@@ -3,6 +3,7 @@
 #include "platform/services/Scheduler.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace services {
 class Log;
@@ -40,6 +41,8 @@ public:
     const PacingTimes& times() const { return times_; }
 
     std::int64_t outgoingMailCount = 0;
+    // Told when a message is done with (sent or given up): the count beside the tray icon follows.
+    std::function<void()> countChanged;
     bool mailSendInProgress = false;
     bool mailBeatReady = false;
     std::int64_t beatRateIndex = 0;

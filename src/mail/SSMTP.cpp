@@ -234,6 +234,8 @@ void SSMTP::cleanup() {
     state_ = State::finished;
     s_.pacing.mailSendInProgress = false;
     --s_.pacing.outgoingMailCount;
+    if (s_.pacing.countChanged)
+        s_.pacing.countChanged();
     recipient_.clear();
     subjectString_.clear();
     messageString_.clear();
