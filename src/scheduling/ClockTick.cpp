@@ -12,6 +12,7 @@
 
 #include <array>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -83,7 +84,19 @@ void ClockTick::report(std::set<Report>& seen, Report fault, const std::string& 
         firing_.log.line(line);
 }
 
+std::array<std::uint64_t, 5> ClockTick::revisions() const {
+    const store::ReminderQueue& q = firing_.queue;
+    return {q.reminderQueue.revision(), q.reminderOffsets.revision(), q.reminderRecent.revision(),
+            q.reminderIntervals.revision(), static_cast<std::uint64_t>(q.size())};
+}
+
 void ClockTick::dueCheck() {
+    // Nothing can be due yet and nothing it reads changed: the walk would find what the last one did.
+    if (quietUntil_ && firing_.clock.now() < *quietUntil_ && revisions() == quietRevisions_) {
+        firing_.queue.syncImportedUIDs();
+        return;
+    }
+    quietUntil_.reset();
     std::set<Report> seen;
     try {
         store::ReminderQueue& queue = firing_.queue;
@@ -140,7 +153,13 @@ void ClockTick::dueCheck() {
         reported_.merge(seen);
         return;
     }
+    // A damaged entry is looked at again every time (its repair may not change these arrays).
+    const bool damaged = !seen.empty();
     reported_ = std::move(seen);
+    if (const TickPlan next = plan(); !damaged && !next.heldBack && !next.dueAgain) {
+        quietUntil_ = next.nextFiring.value_or(plist::Date{std::numeric_limits<double>::infinity()});
+        quietRevisions_ = revisions();
+    }
 }
 
 } // namespace scheduling

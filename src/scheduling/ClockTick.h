@@ -3,6 +3,8 @@
 #include "plist/Value.h"
 #include "scheduling/Firing.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -67,6 +69,11 @@ private:
     // The faults of the last check; an entry repaired or gone drops out, so a new fault logs again.
     std::set<Report> reported_;
     bool changed_ = false;
+    // After a check that found nothing held back: no entry can come due before this instant while the
+    // arrays the check reads keep these revisions, so the ticks of an open menu skip the walk until then.
+    std::optional<plist::Date> quietUntil_;
+    std::array<std::uint64_t, 5> quietRevisions_{};
+    std::array<std::uint64_t, 5> revisions() const;
 };
 
 } // namespace scheduling

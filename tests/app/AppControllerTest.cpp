@@ -495,6 +495,26 @@ TEST_F(AppTest, WhileTheMenuIsOpenTheTickStillFires) {
     EXPECT_EQ(menu.attached, attached + 1);
 }
 
+// An open menu ticks every second; its due checks skip the walk while nothing can be due, but any change
+// of the queue is looked at by the next one, and a reminder still fires at its second.
+TEST_F(AppTest, WhileTheMenuIsOpenAChangedQueueIsCheckedAtTheNextTick) {
+    storeEntries({{"later", at(2024, 1, 1, 12, 0)}});
+    menu.watched = true;
+    start();
+    scheduler.advance(10.5);
+    store::ReminderEntry soon = store::newReminderEntry(clock.now());
+    soon.description = "soon";
+    soon.dueDate = at(2024, 1, 1, 8, 0, 13);
+    app->queue().append(soon); // not saved yet
+    scheduler.advance(2);
+    EXPECT_TRUE(alerts.opened.empty());
+    scheduler.advance(1);
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{"soon"});
+    EXPECT_EQ(clock.now().secondsSince2001, at(2024, 1, 1, 8, 0, 13).secondsSince2001 + 0.5);
+    scheduler.advance(at(2024, 1, 1, 12, 0).secondsSince2001 - clock.now().secondsSince2001 + 1);
+    EXPECT_EQ(alertTexts(), (std::vector<std::string>{"soon", "later"}));
+}
+
 TEST_F(AppTest, AStartAtLoginOpensThePreferencesOnlyWhenTheUserAskedForIt) {
     struct Case {
         bool atLogin;
