@@ -169,11 +169,11 @@ void AppController::armClock() {
     everySecond_ = false;
     armedFor_ = at;
     // Nothing ahead: only a clock change, a wake or a change of the queue brings the next tick.
-    clock_ = s_.scheduler.scheduleAt(at.value_or(plist::Date{std::numeric_limits<double>::max() / 4}),
-                                     [this] {
-                                         clock_.reset();
-                                         updateMenu();
-                                     });
+    clock_ =
+        s_.scheduler.scheduleAt(at.value_or(plist::Date{std::numeric_limits<double>::max() / 4}), [this] {
+            clock_.reset();
+            updateMenu();
+        });
 }
 
 void AppController::armWakeAlarm(const scheduling::TickPlan& plan) {

@@ -136,7 +136,7 @@ private:
     bool sendEmail_ = false;
 
     std::optional<services::Scheduler::TimerId> clock_;
-    bool everySecond_ = false;      // clock_ is the one-second repeating tick
+    bool everySecond_ = false;            // clock_ is the one-second repeating tick
     std::optional<plist::Date> armedFor_; // else the instant it waits for
     bool asleep_ = false;
     std::optional<plist::Date> wakeAlarm_;

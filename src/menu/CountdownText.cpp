@@ -46,9 +46,10 @@ std::string countdownText(const dates::CalendarDifference& d) {
 }
 
 std::string minuteCountdownText(const dates::CalendarDifference& d) {
-    const std::pair<int, const char*> units[] = {{d.years, "year"},  {d.months, "month"},   {d.days, "day"},
-                                                 {d.hours, "hour"}, {d.minutes, "minute"}};
-    const bool ahead = d.years > 0 || d.months > 0 || d.days > 0 || d.hours > 0 || d.minutes > 0 || d.seconds > 0;
+    const std::pair<int, const char*> units[] = {
+        {d.years, "year"}, {d.months, "month"}, {d.days, "day"}, {d.hours, "hour"}, {d.minutes, "minute"}};
+    const bool ahead =
+        d.years > 0 || d.months > 0 || d.days > 0 || d.hours > 0 || d.minutes > 0 || d.seconds > 0;
     if (!ahead)
         return "expired";
     std::string text;

@@ -156,7 +156,9 @@ TEST(MinuteCountdown, SaysTheUnitsThatCountToTheMinute) {
     // From a date, the minutes are rounded up: the text changes when whole minutes are left.
     const dates::Locality berlin{"Europe/Berlin", "en_US"};
     const plist::Date now{700000000.0};
-    const auto from = [&](double ahead) { return menu::minuteCountdown(plist::Date{700000000.0 + ahead}, now, berlin); };
+    const auto from = [&](double ahead) {
+        return menu::minuteCountdown(plist::Date{700000000.0 + ahead}, now, berlin);
+    };
     EXPECT_EQ(from(27 * 60 + 59), "in 28 minutes");
     EXPECT_EQ(from(28 * 60), "in 28 minutes");
     EXPECT_EQ(from(28 * 60 + 0.5), "in 29 minutes");

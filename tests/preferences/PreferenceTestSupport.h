@@ -12,8 +12,8 @@ namespace testing_support {
 // A preferences window over fakes, its settings registered as at start-up.
 class PreferencesFixture : public ::testing::Test, protected PreferenceFakes {
 protected:
-    preferences::PreferenceWindowController& controller(
-        std::optional<std::string> wakeUnavailable = "No wake-up clock in tests.") {
+    preferences::PreferenceWindowController&
+    controller(std::optional<std::string> wakeUnavailable = "No wake-up clock in tests.") {
         if (!controller_) {
             controller_.emplace(services(), view);
             controller_->setWakeAlarmUnavailable(std::move(wakeUnavailable));

@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
-#include <sys/timerfd.h>
-#include <unistd.h>
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <sys/timerfd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {

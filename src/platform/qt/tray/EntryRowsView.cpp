@@ -94,8 +94,9 @@ void EntryRowsView::setRows(std::vector<ListedRow> rows) {
 
 void EntryRowsView::setRow(std::size_t index, ListedRow row) {
     const bool reachable = row.enabled && !row.separator;
-    const bool renamed = (row.accessibleName.isEmpty() ? row.text : row.accessibleName) !=
-                         (rows_[index].accessibleName.isEmpty() ? rows_[index].text : rows_[index].accessibleName);
+    const bool renamed =
+        (row.accessibleName.isEmpty() ? row.text : row.accessibleName) !=
+        (rows_[index].accessibleName.isEmpty() ? rows_[index].text : rows_[index].accessibleName);
     const bool redescribed = row.description != rows_[index].description;
     rows_[index] = std::move(row);
     if (static_cast<int>(index) == current_ && !reachable)

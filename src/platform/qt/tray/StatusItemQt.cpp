@@ -127,7 +127,8 @@ void StatusItemQt::hostGone() {
     menuOpen_ = false;
     sni_->withdraw();
     // A command chosen on the host may be what runs now, a window's loop above the item's own frame.
-    scheduler_.deleteLater([gone = std::shared_ptr<StatusNotifierItem>(std::move(sni_))]() mutable { gone.reset(); });
+    scheduler_.deleteLater(
+        [gone = std::shared_ptr<StatusNotifierItem>(std::move(sni_))]() mutable { gone.reset(); });
     outdated_ = true; // the rows were the exported ones
     TrayState state;
     state.xembedAvailable = probe_.xembedAvailable && probe_.xembedAvailable();

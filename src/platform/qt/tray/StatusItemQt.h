@@ -10,8 +10,8 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
-#include <QPointer>
 #include <QPoint>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <functional>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "platform/qt/tray/TrayMenu.h"
 
-#include "platform/qt/tray/EntryRowsView.h"
 #include "platform/qt/system/EntryGuard.h"
+#include "platform/qt/tray/EntryRowsView.h"
 #include "platform/qt/tray/MenuToolTips.h"
 #include "platform/qt/tray/TrayTitles.h"
 
@@ -257,8 +257,9 @@ std::optional<std::pair<std::size_t, std::size_t>> TrayMenu::entriesInSight(std:
     // The first row of the first entry asked for: where its rows are looked for.
     const std::size_t from = *low > margin ? *low - margin : 0;
     std::size_t row = first;
-    while (row > 0 && !(listed_[row].choice.action == menu::Action::showReminder &&
-                        listed_[row].choice.tag >= 0 && static_cast<std::size_t>(listed_[row].choice.tag) < from))
+    while (row > 0 &&
+           !(listed_[row].choice.action == menu::Action::showReminder && listed_[row].choice.tag >= 0 &&
+             static_cast<std::size_t>(listed_[row].choice.tag) < from))
         --row;
     sightRow_ = row;
     return std::pair{from, *high + margin + 1};
@@ -304,8 +305,8 @@ ListedRow TrayMenu::listedRow(const menu::Item& item, const QString& description
     row.toolTip = QString::fromStdString(item.toolTip);
     // The entry's own description goes by the minute; the rows beside it, which it stands for, by the
     // second.
-    row.description = item.accessibleDescription.empty() ? description
-                                                         : QString::fromStdString(item.accessibleDescription);
+    row.description =
+        item.accessibleDescription.empty() ? description : QString::fromStdString(item.accessibleDescription);
     row.accessibleName = QString::fromStdString(item.accessibleName);
     row.enabled = item.enabled();
     row.checked = item.checked;
@@ -391,8 +392,8 @@ void TrayMenu::updateListed(std::size_t i, const menu::Item& item, const QString
     note(look.text != row.look.text, stats_.textChanges);
     note(look.toolTip != row.look.toolTip, stats_.toolTipChanges);
     // Follows the rows it is made of, whose changes are counted there.
-    changed = changed || look.description != row.look.description ||
-              look.accessibleName != row.look.accessibleName;
+    changed =
+        changed || look.description != row.look.description || look.accessibleName != row.look.accessibleName;
     note(look.enabled != row.look.enabled, stats_.enabledChanges);
     note(look.checked != row.look.checked, stats_.checkChanges);
     note(iconKey != row.iconKey, stats_.iconChanges);

@@ -109,7 +109,8 @@ private:
     bool applyList(const std::vector<menu::Item>& items, std::size_t begin, std::size_t end, bool inPlace);
     bool applyWindow(const std::vector<menu::Item>& items, std::size_t begin, std::size_t end,
                      const std::vector<QString>& descriptions);
-    void updateListed(std::size_t i, const menu::Item& item, const QString& description, bool inPlace, bool& same);
+    void updateListed(std::size_t i, const menu::Item& item, const QString& description, bool inPlace,
+                      bool& same);
     ListedRow listedRow(const menu::Item& item, const QString& description, std::size_t& iconKey,
                         QString& fontKey);
     QMenu* listedSubmenu(std::size_t index);

@@ -1,7 +1,7 @@
 #include "platform/qt/windows/PreferenceWindowQt.h"
 
-#include "platform/qt/tray/TrayIcons.h"
 #include "platform/qt/system/EntryGuard.h"
+#include "platform/qt/tray/TrayIcons.h"
 #include "platform/qt/windows/CalendarSourceDialogQt.h"
 #include "platform/qt/windows/ModalLoop.h"
 #include "platform/qt/windows/WelcomeSheetQt.h"
@@ -541,8 +541,8 @@ void PreferenceWindowQt::addTabSwitchKeys() {
         const int count = ui_->theView->count();
         ui_->theView->setCurrentIndex((ui_->theView->currentIndex() + step + count) % count);
     };
-    const auto bind = [this, turn](QKeySequence::StandardKey standard, std::initializer_list<QKeySequence> more,
-                                   int step) {
+    const auto bind = [this, turn](QKeySequence::StandardKey standard,
+                                   std::initializer_list<QKeySequence> more, int step) {
         QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
         for (const QKeySequence& key : more)
             if (!keys.contains(key))
@@ -552,11 +552,11 @@ void PreferenceWindowQt::addTabSwitchKeys() {
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [turn, step] { turn(step); });
     };
-    bind(QKeySequence::NextChild, {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
-         1);
+    bind(QKeySequence::NextChild,
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
     bind(QKeySequence::PreviousChild,
-         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-          QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
          -1);
 }
 

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <stdexcept>
+#include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include "QtTestApplication.h"
 #include "RecordingLog.h"
-
 #include "platform/qt/system/ClockQt.h"
 
 #include <QThread>

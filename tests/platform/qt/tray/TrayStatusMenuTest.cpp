@@ -4,8 +4,8 @@
 #include "QtTestApplication.h"
 #include "ShownRows.h"
 #include "app/AppController.h"
-#include "platform/qt/tray/StatusItemQt.h"
 #include "platform/qt/tray/EntryRowsView.h"
+#include "platform/qt/tray/StatusItemQt.h"
 #include "platform/services/HotKeys.h"
 #include "store/ReminderQueue.h"
 
