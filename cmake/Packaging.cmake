@@ -126,8 +126,16 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${DORVANE_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${DORVANE_PRODUCT_PAGE})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Beside the linked libraries: the time zone database, the one source of zone rules.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "tzdata")
+# Beside the linked libraries: the time zone database, the one source of zone rules, and setcap for the
+# postinst, which lets the program wake the computer for a reminder.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tzdata, libcap2-bin")
+set(DORVANE_INSTALLED_PROGRAM "${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/dorvane")
+if(NOT CPACK_PACKAGING_INSTALL_PREFIX)
+  set(DORVANE_INSTALLED_PROGRAM "/usr/${CMAKE_INSTALL_BINDIR}/dorvane")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/postinst.in ${PROJECT_BINARY_DIR}/debian/postinst @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/postinst)
 # Wayland sessions can also run Dorvane through XWayland, so the Wayland plugin is only recommended.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -124,7 +124,9 @@ public:
     void postNotification(const std::string& name, const plist::Dictionary& userInfo) override {
         if (controller && name == "ChangeClockIcon")
             controller->changeClockIcon(userInfo);
-        // "updatePrefs" needs no handler: every setting is read where it is used.
+        // Every setting is read where it is used; the sleeping clock is woken to read them.
+        if (controller && name == "updatePrefs")
+            controller->refresh();
     }
     void importMacPreferences() override {
         if (controller)
@@ -279,6 +281,7 @@ int main(int argc, char** argv) {
         prefsView);
     prefsController.setAlertNotificationsDefault(waylandSession);
     mailTests.bind(prefsController, prefsView);
+    prefsController.setWakeAlarmUnavailable(power.wakeAlarmUnavailable());
     PreferencesWindowSide prefsWindow(prefsController, calendar);
     platform::ImageCodecQt imageCodec;
     platform::EditorWindowsQt editorWindows(imageCodec, log);
@@ -357,6 +360,9 @@ int main(int argc, char** argv) {
         controller.importMacPreferences(QFile::encodeName(path).toStdString());
     });
 
+    // The counts beside the icon change between ticks; the sleeping clock is woken to show them.
+    alerts.setCountChangedHandler([&controller] { controller.refresh(); });
+    mail.pacing().countChanged = [&controller] { controller.refresh(); };
     controller.init();
     sync.start();
 
@@ -431,5 +437,8 @@ int main(int argc, char** argv) {
         log.line(std::string("Could not start Dorvane again: ") + std::strerror(errno) +
                  "; start it to use the settings put back");
     }
+    // The controller goes before the alerts and the mail: they must not reach it while they close.
+    alerts.setCountChangedHandler({});
+    mail.pacing().countChanged = {};
     return status;
 }

@@ -54,6 +54,8 @@ public:
     void hideAllAlerts() override;
     void showAllAlerts() override;
     std::int64_t openAlertCount() const override { return openAlertCount_; }
+    // Told when an alert is answered: the count beside the tray icon follows at once.
+    void setCountChangedHandler(std::function<void()> handler) { countChanged_ = std::move(handler); }
     std::vector<std::string> openAlertTitles() const override;
     void exposeCurrentAlert(std::int64_t index) override;
     void closeAllCurrentAlerts() override;
@@ -79,7 +81,11 @@ public:
 
 private:
     // AlertWindowHost
-    void decrementOpenAlertCount() override { --openAlertCount_; }
+    void decrementOpenAlertCount() override {
+        --openAlertCount_;
+        if (countChanged_)
+            countChanged_();
+    }
     void removeAlertWindow(const AlertWindowController& controller) override;
     void postRemindAgain(AlertWindowController& controller, const RemindAgainNotice& notice) override;
     void postSnooze(AlertWindowController& controller, const SnoozeNotice& notice) override;
@@ -101,6 +107,7 @@ private:
     std::vector<std::unique_ptr<AlertPanelController>> retiredPanels_;
     tasks::Owner owner_; // last: what it scheduled does nothing once it is gone
     std::int64_t openAlertCount_ = 0;
+    std::function<void()> countChanged_;
     std::vector<std::string> alertSoundPaths_;
     RandomIndex draw_;
     ReminderRemoval removal_;

@@ -14,7 +14,10 @@
 namespace app {
 
 void AppController::updateMenu() {
+    inTick_ = true;
     tick_.updateMenu();
+    inTick_ = false;
+    armClock();
 }
 
 bool AppController::doReminder(std::int64_t index) {

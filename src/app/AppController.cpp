@@ -4,6 +4,7 @@
 #include "app/AppFeatures.h"
 #include "dates/Locality.h"
 #include "mail/Notifier.h"
+#include "platform/services/Clock.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Log.h"
 #include "platform/services/Power.h"
@@ -15,7 +16,9 @@
 #include "store/RegisteredDefaults.h"
 #include "sync/SyncNotices.h"
 
+#include <cmath>
 #include <exception>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -130,8 +133,89 @@ void AppController::startUp() {
 }
 
 void AppController::startClock() {
+    asleep_ = false;
+    cancelTimer(clock_);
+    everySecond_ = false;
+    armClock();
+}
+
+namespace {
+
+// The first whole minute of the wall clock after now.
+plist::Date nextMinute(plist::Date now) {
+    return plist::Date{std::floor(now.secondsSince2001 / 60.0) * 60.0 + 60.0};
+}
+
+} // namespace
+
+void AppController::armClock() {
+    if (asleep_)
+        return;
+    if (s_.menu.wantsEverySecond()) {
+        if (!everySecond_) {
+            cancelTimer(clock_);
+            clock_ = s_.scheduler.scheduleRepeating(kTickSeconds, [this] { updateMenu(); });
+            everySecond_ = true;
+        }
+        return;
+    }
+    const plist::Date now = s_.clock.now();
+    const scheduling::TickPlan plan = tick_.plan();
+    armWakeAlarm(plan);
+    std::optional<plist::Date> at = plan.nextFiring;
+    const auto sooner = [&at](plist::Date when) {
+        if (!at || when < *at)
+            at = when;
+    };
+    // A second after the tick that fired: the count beside the icon shows the new alerts, as before.
+    if (plan.dueAgain || tick_.changedAtLastCheck())
+        sooner(plist::Date{now.secondsSince2001 + kTickSeconds});
+    // A time window opens just after its minute ("strictly between"), and the tool tip's countdowns
+    // change on the minute: one wake a minute serves both.
+    if (plan.heldBack)
+        sooner(plist::Date{nextMinute(now).secondsSince2001 + 1.0});
+    else if (plan.upcoming)
+        sooner(nextMinute(now));
+    cancelTimer(clock_);
+    everySecond_ = false;
+    armedFor_ = at;
+    // Nothing ahead: only a clock change, a wake or a change of the queue brings the next tick.
+    clock_ =
+        s_.scheduler.scheduleAt(at.value_or(plist::Date{std::numeric_limits<double>::max() / 4}), [this] {
+            clock_.reset();
+            updateMenu();
+        });
+}
+
+void AppController::armWakeAlarm(const scheduling::TickPlan& plan) {
+    std::optional<plist::Date> wanted;
+    if (s_.prefs.boolValue(store::kWakeForReminders) && !s_.power.wakeAlarmUnavailable())
+        wanted = plan.nextFiring;
+    if (wanted == wakeAlarm_)
+        return;
+    wakeAlarm_ = wanted;
+    s_.power.setWakeAlarm(wanted);
+}
+
+void AppController::menuWatched() {
+    if (asleep_ || everySecond_)
+        return;
     cancelTimer(clock_);
     clock_ = s_.scheduler.scheduleRepeating(kTickSeconds, [this] { updateMenu(); });
+    everySecond_ = true;
+}
+
+void AppController::refresh() {
+    if (inTick_ || asleep_ || everySecond_)
+        return;
+    if (armedFor_ && *armedFor_ <= s_.clock.now() && clock_)
+        return; // a tick is on its way
+    cancelTimer(clock_);
+    armedFor_ = s_.clock.now();
+    clock_ = s_.scheduler.scheduleOnce(0, [this] {
+        clock_.reset();
+        updateMenu();
+    });
 }
 
 void AppController::cancelTimer(std::optional<services::Scheduler::TimerId>& timer) {
@@ -171,6 +255,8 @@ void AppController::saveDefaults() {
         saved = array.revision();
     }
     s_.prefs.flush();
+    // Every change of the queue is saved: the sleeping clock learns of it here.
+    refresh();
 }
 
 void AppController::saveSoon() {
@@ -204,7 +290,12 @@ void AppController::changeClockIcon(const plist::Dictionary& userInfo) {
 }
 
 void AppController::willSleep() {
+    // The queue as it is now, whatever the last tick saw (an open menu's ticks arm nothing; a change
+    // may wait for its tick): the machine wakes for its next firing time.
+    armWakeAlarm(tick_.plan());
+    asleep_ = true;
     cancelTimer(clock_);
+    everySecond_ = false;
 }
 
 void AppController::didWake() {
@@ -216,6 +307,8 @@ void AppController::didWake() {
     waitTimer_ = s_.scheduler.scheduleOnce(kWaitAfterWakeSeconds, [this] {
         waitTimer_.reset();
         setWait();
+        if (!everySecond_)
+            updateMenu(); // what came due while asleep fires now, not at a later minute
     });
 }
 

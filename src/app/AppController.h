@@ -55,8 +55,15 @@ public:
     void didWake();
     void setWait();
 
-    // The clock's action and the operations around firing.
+    // The clock's action and the operations around firing. After each tick the clock is armed again:
+    // every second while someone sees the countdowns, else for the earliest instant the queue has
+    // something to do (a firing time, a minute for the tool tip's countdowns), or a clock change.
     void updateMenu();
+    // The menu is about to show: its countdowns go live at once.
+    void menuWatched();
+    // Something the tick reads changed outside a tick (a setting, an entry): a tick runs soon and arms
+    // the clock for the new state.
+    void refresh();
     bool doReminder(std::int64_t index);
     bool checkExtra(std::int64_t index);
     bool doTask(const plist::Value& task);
@@ -106,6 +113,8 @@ public:
     bool sendEmail() const { return sendEmail_; }
     bool waiting() const { return tick_.wait; }
     bool clockRunning() const { return clock_.has_value(); }
+    // The instant the sleeping clock is armed for; nothing while it ticks every second or is stopped.
+    std::optional<plist::Date> clockArmedFor() const { return everySecond_ ? std::nullopt : armedFor_; }
 
 private:
     void startUp();
@@ -115,6 +124,9 @@ private:
     // After an import: the kept settings, the tray icon and the menu follow the new values at once.
     void settingsImported();
     void startClock();
+    void armClock();
+    // The machine's wake-up clock follows the next firing time while "wakeForReminders" is on.
+    void armWakeAlarm(const scheduling::TickPlan& plan);
     void cancelTimer(std::optional<services::Scheduler::TimerId>& timer);
 
     AppServices s_;
@@ -131,6 +143,11 @@ private:
     bool sendEmail_ = false;
 
     std::optional<services::Scheduler::TimerId> clock_;
+    bool everySecond_ = false;            // clock_ is the one-second repeating tick
+    std::optional<plist::Date> armedFor_; // else the instant it waits for
+    bool asleep_ = false;
+    std::optional<plist::Date> wakeAlarm_;
+    bool inTick_ = false;
     std::optional<services::Scheduler::TimerId> waitTimer_;
     std::optional<services::Scheduler::TimerId> calendarTimer_;
     std::optional<services::Scheduler::TimerId> saveTimer_;

@@ -84,6 +84,10 @@ bool TrayStatusMenu::isMenuOpen() const {
     return false;
 }
 
+bool TrayStatusMenu::wantsEverySecond() const {
+    return s_.statusItem.menuDemand() != services::StatusItem::MenuDemand::none;
+}
+
 menu::MenuInput TrayStatusMenu::input(bool forCountLine) const {
     if (!controller_)
         throw std::logic_error("status menu used before its controller was set");
@@ -114,7 +118,13 @@ void TrayStatusMenu::startMenu() {
 }
 
 void TrayStatusMenu::addEntryItems() {
-    if (building_)
+    if (!building_)
+        return;
+    // An open menu that draws only what is in sight is kept current there; a damaged entry among those
+    // is logged once while it stays in sight.
+    if (const auto sight = s_.statusItem.entriesInSight())
+        entries_ = menu::entryMenuItems(input(false), s_.log, &cache_, &sightDamage_, *sight);
+    else
         entries_ = menu::entryMenuItems(input(false), s_.log, &cache_, &damage_);
 }
 
@@ -142,6 +152,7 @@ std::optional<menu::Item> TrayStatusMenu::currentMenu() {
     if (!controller_)
         return std::nullopt;
     try {
+        controller_->menuWatched();
         return menu::buildStatusMenu(input(true), s_.log, &cache_, &damage_);
     } catch (const std::exception& e) {
         s_.log.line(e.what());

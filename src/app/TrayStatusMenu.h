@@ -58,6 +58,7 @@ public:
     void showSyncState(const std::string& state) override;
     void setStatusTitle() override;
     bool isMenuOpen() const override;
+    bool wantsEverySecond() const override;
     void startMenu() override;
     void addEntryItems() override;
     void updateHotKeys(bool useGlobalHotKeys) override;
@@ -78,9 +79,10 @@ private:
     Services s_;
     AppController* controller_ = nullptr;
     menu::EntryCache cache_;
-    menu::DamageLog damage_; // each damaged entry is logged once, not at every tick
-    bool building_ = false;  // this tick builds a tree
-    std::string syncIcon_;   // shown instead of the clock while sync is in use
+    menu::DamageLog damage_;      // each damaged entry is logged once, not at every tick
+    menu::DamageLog sightDamage_; // the same for the ticks that build only the entries in sight
+    bool building_ = false;       // this tick builds a tree
+    std::string syncIcon_;        // shown instead of the clock while sync is in use
     std::vector<menu::Item> upper_;
     std::vector<menu::Item> entries_;
 };

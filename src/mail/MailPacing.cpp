@@ -40,10 +40,28 @@ void MailPacing::createBeat() {
     beatTimer_ = scheduler_.scheduleRepeating(beatPeriod(), [this] { beatAction(); });
 }
 
+void MailPacing::beatAction() {
+    if (mailBeatReady && beatTimer_ != 0) {
+        scheduler_.cancel(beatTimer_);
+        beatTimer_ = 0;
+        beatIdle_ = true;
+    }
+    mailBeatReady = true;
+}
+
+void MailPacing::consumeBeat() {
+    mailBeatReady = false;
+    if (beatIdle_) {
+        beatIdle_ = false;
+        createBeat();
+    }
+}
+
 void MailPacing::startBeat() {
     if (beatTimer_ != 0)
         return;
     beatRateIndex = prefs_.value("rateIndex") ? storedRateIndex(prefs_) : 0;
+    beatIdle_ = false;
     createBeat();
 }
 
@@ -51,8 +69,10 @@ void MailPacing::beatChanged() {
     if (prefs_.value("rateIndex") && storedRateIndex(prefs_) != beatRateIndex) {
         if (beatTimer_ != 0)
             scheduler_.cancel(beatTimer_);
+        beatTimer_ = 0;
         beatRateIndex = storedRateIndex(prefs_);
-        createBeat();
+        if (!beatIdle_)
+            createBeat();
         log_.line("Restarted beat");
     }
     log_.line(intervalLine(beatPeriod()));

@@ -3,6 +3,7 @@
 #include "platform/services/Scheduler.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace services {
 class Log;
@@ -29,13 +30,19 @@ public:
 
     // Creates the beat once, with the rate stored in "rateIndex" (0 when absent).
     void startBeat();
-    void beatAction() { mailBeatReady = true; }
+    // A beat that finds the last one unused stops the beat: nothing is waiting for mail, and an idle
+    // program must not wake every few seconds. The first use starts it again.
+    void beatAction();
+    // A sender starts its conversation with the beat it waited for.
+    void consumeBeat();
     // The user picked another rate: the beat restarts with it.
     void beatChanged();
     double beatPeriod() const;
     const PacingTimes& times() const { return times_; }
 
     std::int64_t outgoingMailCount = 0;
+    // Told when a message is done with (sent or given up): the count beside the tray icon follows.
+    std::function<void()> countChanged;
     bool mailSendInProgress = false;
     bool mailBeatReady = false;
     // The user was told that mail waits for the keyring; once per wait.
@@ -50,6 +57,7 @@ private:
     services::Log& log_;
     PacingTimes times_;
     services::Scheduler::TimerId beatTimer_ = 0;
+    bool beatIdle_ = false; // stopped with a beat ready
 };
 
 } // namespace mail

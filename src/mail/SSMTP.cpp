@@ -156,7 +156,7 @@ void SSMTP::sendQueuedMessage() {
         return;
     s_.pacing.mailSendInProgress = true;
     if (!immediate_) // a test message leaves the beat to the reminders' mail
-        s_.pacing.mailBeatReady = false;
+        s_.pacing.consumeBeat();
     s_.scheduler.cancel(mailTimer_);
     mailTimer_ = 0;
     state_ = State::conversation;
@@ -297,6 +297,8 @@ void SSMTP::cleanup() {
     state_ = State::finished;
     s_.pacing.mailSendInProgress = false;
     --s_.pacing.outgoingMailCount;
+    if (s_.pacing.countChanged)
+        s_.pacing.countChanged();
     recipient_.clear();
     subjectString_.clear();
     messageString_.clear();

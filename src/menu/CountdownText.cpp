@@ -45,6 +45,33 @@ std::string countdownText(const dates::CalendarDifference& d) {
     return "Expired";
 }
 
+std::string minuteCountdownText(const dates::CalendarDifference& d) {
+    const std::pair<int, const char*> units[] = {
+        {d.years, "year"}, {d.months, "month"}, {d.days, "day"}, {d.hours, "hour"}, {d.minutes, "minute"}};
+    const bool ahead =
+        d.years > 0 || d.months > 0 || d.days > 0 || d.hours > 0 || d.minutes > 0 || d.seconds > 0;
+    if (!ahead)
+        return "expired";
+    std::string text;
+    for (const auto& [value, unit] : units) {
+        if (value <= 0)
+            continue;
+        text += text.empty() ? "in " : ", ";
+        text += std::to_string(value) + ' ' + unit + (value == 1 ? "" : "s");
+    }
+    return text.empty() ? "in less than a minute" : text;
+}
+
+std::string minuteCountdown(dates::PlainDate due, dates::PlainDate now, const dates::Locality& locality) {
+    if (!(due > now))
+        return "expired";
+    // A minute less a millisecond earlier: the difference's whole minutes are then the ones rounded up.
+    const dates::PlainDate earlier{now.secondsSince2001 - 59.999};
+    dates::CalendarDifference d = dates::calendarDifferenceSinceDate(due, earlier, locality);
+    d.seconds = 0;
+    return minuteCountdownText(d);
+}
+
 std::string countDownTextFromDifference(const dates::CalendarDifference& difference) {
     const int y = std::abs(difference.years);
     const int mo = std::abs(difference.months);

@@ -6,6 +6,7 @@
 #include "platform/services/Log.h"
 #include "store/ReminderQueue.h"
 
+#include <algorithm>
 #include <exception>
 #include <string_view>
 #include <tuple>
@@ -58,28 +59,31 @@ struct Builder {
         return countdownText(dates::calendarDifferenceSinceDate(due, input.now, input.locality));
     }
 
-    // "Due Fri 1/1/2027 09:30 AM, in 2 hours, 5 minutes, 0 seconds": said whether or not the date and
-    // countdown rows show.
+    // "Due Fri 1/1/2027 09:30 AM, in 2 hours, 5 minutes": said whether or not the date and countdown
+    // rows show. To the minute, so a screen reader resting on the row is not told of every second.
     std::string dueDescription(const EntryContext& entry) const {
-        std::string text = "Due " + formatted(input.queue.reminderQueue.at(entry.index).asDate());
+        const dates::PlainDate due = input.queue.reminderQueue.at(entry.index).asDate();
+        std::string text = "Due " + formatted(due);
         if (input.queue.isRepeatingReminder(static_cast<std::int64_t>(entry.index)))
             text += ", repeating";
-        const std::string left = countdown(entry);
-        return text + (left == "Expired" ? ", expired" : ", in " + left);
+        return text + ", " + minuteCountdown(due, input.now, input.locality);
     }
 
     void addCountdown(std::vector<Item>& items, const EntryContext& entry) const {
         const dates::PlainDate due = input.queue.reminderQueue.at(entry.index).asDate();
         std::string text = countdown(entry);
         std::optional<std::string> last;
+        std::string spoken;
         if (text == "Expired") {
             text = "Expired: " + countDownStringFromDate(due, input.now, input.locality);
         } else {
+            spoken = minuteCountdown(due, input.now, input.locality);
             const dates::PlainDate fired = input.queue.reminderDateTimeFired.at(entry.index).asDate();
             if (!(fired == store::kDistantPast))
                 last = "Last: " + countDownStringFromDate(fired, input.now, input.locality);
         }
         items.push_back(row(entry, "countdown", std::move(text)));
+        items.back().accessibleName = std::move(spoken);
         if (last)
             items.push_back(row(entry, "last", std::move(*last)));
     }
@@ -192,7 +196,14 @@ dates::Locality resolved(const dates::Locality& locality) {
 
 std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, EntryCache* cache,
                                  DamageLog* damage) {
+    return entryMenuItems(input, log, cache, damage, {0, input.queue.size()});
+}
+
+std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, EntryCache* cache,
+                                 DamageLog* damage, std::pair<std::size_t, std::size_t> range) {
     const store::ReminderQueue& queue = input.queue;
+    const std::size_t first = std::min(range.first, queue.size());
+    const std::size_t last = std::clamp(range.second, first, queue.size());
     DamageLog thisBuildOnly;
     if (damage == nullptr)
         damage = &thisBuildOnly;
@@ -206,10 +217,10 @@ std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, Ent
     const MenuSettings& s = input.settings;
     const std::size_t perGroup =
         2 + (s.showItemIndex ? 2 : 0) + (s.useAbsolute ? 1 : 0) + (s.useCountdown ? 2 : 0);
-    items.reserve(queue.size() * perGroup);
+    items.reserve((last - first) * perGroup);
     std::unordered_set<std::string> seen;
-    seen.reserve(queue.size());
-    for (std::size_t i = 0; i < queue.size(); ++i) {
+    seen.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
         const plist::Value& uuid = queue.reminderUUID.at(i);
         const std::string key = entryKey(uuid, i, seen);
         EntryContext entry{i, "entry/" + key + "/", uuid.isString() ? uuid.asString() : std::string()};

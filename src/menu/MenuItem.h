@@ -77,6 +77,9 @@ struct Item {
     // What a screen reader says beside the title (a reminder's due date and countdown, which are rows
     // of their own that the keyboard skips).
     std::string accessibleDescription;
+    // What a screen reader says for the row where its title moves every second (a countdown): the
+    // same to the minute. Empty: the title.
+    std::string accessibleName;
     int indentation = 0;
     std::vector<Item> submenu;
 

@@ -38,7 +38,7 @@ std::string nextRemindersText(const MenuInput& input, std::size_t count) {
             text += '\n';
         const dates::PlainDate due = queue.reminderQueue.at(index).asDate();
         text += store::shortenedText(queue.reminderDescriptions.at(index).asString(), kToolTipTitleLimit) +
-                ": " + countdownText(dates::calendarDifferenceSinceDate(due, input.now, input.locality));
+                ": " + minuteCountdown(due, input.now, input.locality);
     }
     return text;
 }

@@ -21,8 +21,8 @@ class EntryCache;
 std::string statusTitle(std::int64_t outgoingMailCount, std::size_t openAlertCount);
 
 // The tray's tool tip below its title: the three reminders due soonest, one a line, each with its
-// countdown ("Call Ann: 2 hours, 5 minutes, 0 seconds"); "No Reminders" for an empty queue. Entries
-// that cannot be read are left out.
+// countdown to the minute ("Call Ann: in 2 hours, 5 minutes"), so that it changes at most once a minute;
+// "No Reminders" for an empty queue. Entries that cannot be read are left out.
 std::string nextRemindersText(const MenuInput& input, std::size_t count = 3);
 
 // The queue's count line: "0 items", "1 item", "7 items, sorted by: name"; "7 items" when the order
@@ -42,6 +42,11 @@ std::vector<Item> upperMenuItems(const MenuInput& input);
 // with a DamageLog kept from one build to the next, else at every build.
 std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, EntryCache* cache = nullptr,
                                  DamageLog* damage = nullptr);
+// The same for the entries [first, last) of the queue only (an open menu's entries in sight), with the
+// separators they have in the whole list. Entries that share an identity are told apart only within
+// the range.
+std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, EntryCache* cache,
+                                 DamageLog* damage, std::pair<std::size_t, std::size_t> range);
 
 // The root of the status menu: the upper part followed by the entry groups.
 Item assembleStatusMenu(std::vector<Item> upper, std::vector<Item> entries);

@@ -55,6 +55,7 @@ enum class Box {
     useSync,
     showAtLogin, // on the welcome sheet
     alertNotifications,
+    wakeForReminders,
 };
 
 // The lists and radio groups whose position is stored.
@@ -89,6 +90,8 @@ public:
     virtual bool isOn(Box box) const = 0;
     virtual void setOn(Box box, bool on) = 0;
     virtual void setEnabled(Box box, bool enabled) = 0;
+    // A line under a box that cannot be used here, saying why; empty: none.
+    virtual void setUnavailableReason(Box box, const std::string& reason) { (void)box, (void)reason; }
     // The position shown (the tag for the icons); -1 when nothing is.
     virtual int selected(Choice choice) const = 0;
     virtual void select(Choice choice, int index) = 0;

@@ -126,6 +126,9 @@ void PreferenceWindowController::fillControls() {
     // Whether Dorvane starts at login is whether its autostart entry is there, not what was last saved.
     view_.setOn(Box::loginItem, s_.loginItems.isLoginItem());
     view_.setOn(Box::showAtLogin, !p.boolValue(store::kHidePreferencesAtLogin));
+    view_.setOn(Box::wakeForReminders, p.boolValue(store::kWakeForReminders));
+    view_.setEnabled(Box::wakeForReminders, !wakeUnavailable_);
+    view_.setUnavailableReason(Box::wakeForReminders, wakeUnavailable_.value_or(std::string()));
     view_.select(Choice::authentication, storedIndex(p, "authenticationAD"));
     // The mail side's keys; the Connection follows the port (465: TLS on connect) until one is chosen.
     if (p.value("smtpConnectionAD")) {
@@ -354,6 +357,8 @@ bool PreferenceWindowController::savePreferences() {
     // Stored once chosen; until then it follows the session.
     if (p.value(kAlertNotificationsKey) || view_.isOn(Box::alertNotifications) != alertNotificationsDefault_)
         p.set(kAlertNotificationsKey, view_.isOn(Box::alertNotifications));
+    if (!wakeUnavailable_) // a box that could not be used keeps what was stored
+        p.set(store::kWakeForReminders, view_.isOn(Box::wakeForReminders));
     p.set("clockoption", clockoption);
 
     const plist::Dictionary info{{"value", clockoption}};

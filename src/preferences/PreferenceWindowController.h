@@ -65,6 +65,9 @@ public:
     // Whether alerts go to desktop notifications while the user has not chosen (on in a Wayland
     // session, where an alert window cannot come to the front); before init().
     void setAlertNotificationsDefault(bool on) { alertNotificationsDefault_ = on; }
+    // Why the computer cannot be woken for reminders here (the box is then shown disabled with it);
+    // nothing when it can. Before init().
+    void setWakeAlarmUnavailable(std::optional<std::string> reason) { wakeUnavailable_ = std::move(reason); }
     void showTheWindow();
 
     // Checks and stores the settings; true when nothing was found missing.
@@ -137,6 +140,7 @@ public:
     static const std::vector<std::string>& carriers();
 
 private:
+    std::optional<std::string> wakeUnavailable_ = std::string("The wake-up clock is not known yet.");
     void fillControls();
     void fillSounds();
     void showImportSummary(const std::string& summary);

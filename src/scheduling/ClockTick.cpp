@@ -12,6 +12,7 @@
 
 #include <array>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -22,6 +23,7 @@ void ClockTick::updateMenu() {
 }
 
 void ClockTick::tick() {
+    changed_ = false;
     try {
         menu_.setStatusTitle();
         sorter_.sort();
@@ -82,7 +84,19 @@ void ClockTick::report(std::set<Report>& seen, Report fault, const std::string& 
         firing_.log.line(line);
 }
 
+std::array<std::uint64_t, 5> ClockTick::revisions() const {
+    const store::ReminderQueue& q = firing_.queue;
+    return {q.reminderQueue.revision(), q.reminderOffsets.revision(), q.reminderRecent.revision(),
+            q.reminderIntervals.revision(), static_cast<std::uint64_t>(q.size())};
+}
+
 void ClockTick::dueCheck() {
+    // Nothing can be due yet and nothing it reads changed: the walk would find what the last one did.
+    if (quietUntil_ && firing_.clock.now() < *quietUntil_ && revisions() == quietRevisions_) {
+        firing_.queue.syncImportedUIDs();
+        return;
+    }
+    quietUntil_.reset();
     std::set<Report> seen;
     try {
         store::ReminderQueue& queue = firing_.queue;
@@ -126,10 +140,11 @@ void ClockTick::dueCheck() {
             }
             firing = i;
             if (doReminder(ctx, static_cast<std::int64_t>(i))) {
-                changed = true;
+                changed = changed_ = true;
                 host_.saveDefaults();
             }
         }
+        changed_ = changed;
         if (changed)
             host_.setDataModificationDate();
     } catch (const std::exception& e) {
@@ -138,7 +153,49 @@ void ClockTick::dueCheck() {
         reported_.merge(seen);
         return;
     }
+    // A damaged entry is looked at again every time (its repair may not change these arrays).
+    const bool damaged = !seen.empty();
     reported_ = std::move(seen);
+    if (const TickPlan next = plan(); !damaged && !next.heldBack && !next.dueAgain) {
+        quietUntil_ = next.nextFiring.value_or(plist::Date{std::numeric_limits<double>::infinity()});
+        quietRevisions_ = revisions();
+    }
+}
+
+} // namespace scheduling
+
+namespace scheduling {
+
+TickPlan ClockTick::plan() const {
+    TickPlan plan;
+    const store::ReminderQueue& q = firing_.queue;
+    const plist::Date now = firing_.clock.now();
+    for (std::size_t i = 0; i < q.size(); ++i) {
+        try {
+            if (!q.reminderQueue.at(i).isDate() ||
+                !store::isArrayOfNumbers(q.reminderOffsets.at(i), store::kOffsetLength))
+                continue;
+            const plist::Date due = q.reminderQueue.at(i).asDate();
+            if (due > now)
+                plan.upcoming = true;
+            const plist::Date fireAt = firingTime(due, q.reminderOffsets.at(i), firing_.locality);
+            if (fireAt > now) {
+                if (!plan.nextFiring || fireAt < *plan.nextFiring)
+                    plan.nextFiring = fireAt;
+                continue;
+            }
+            if (wait)
+                continue; // the wait's end brings a tick
+            const auto index = static_cast<std::int64_t>(i);
+            if (q.isRepeatingReminder(index))
+                plan.dueAgain = true;
+            else if (!q.reminderRecent.at(i).asBool()) // fired ones wait for an edit, which saves
+                plan.heldBack = true;
+        } catch (const std::exception&) {
+            continue; // the due check reports it
+        }
+    }
+    return plan;
 }
 
 } // namespace scheduling

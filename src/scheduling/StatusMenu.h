@@ -23,6 +23,9 @@ public:
     // While the user has the menu open the tick still sorts, saves and fires, but builds and attaches
     // nothing, so the open menu never changes under the pointer. The tray decides how long that lasts.
     virtual bool isMenuOpen() const { return false; }
+    // True while someone may see the live countdowns (the menu is open, or a window lists them): the
+    // tick then runs every second. Otherwise it sleeps until the queue has something to do.
+    virtual bool wantsEverySecond() const { return true; }
     // A fresh menu with its fixed upper part, down to the queue heading and count line.
     virtual void startMenu() = 0;
     // The items of every entry, in queue order, after this tick's firing.

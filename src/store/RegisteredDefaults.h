@@ -15,4 +15,8 @@ plist::Array defaultQuickRemindMenu();
 // at login leaves the preferences window closed. Not registered: absent, the window opens.
 inline constexpr const char* kHidePreferencesAtLogin = "hidePreferencesAtLogin";
 
+// Our own setting on the Reminders tab: the next reminder wakes the computer from sleep. Not registered:
+// absent, it is off.
+inline constexpr const char* kWakeForReminders = "wakeForReminders";
+
 } // namespace store

@@ -91,10 +91,13 @@ TEST_F(AlertManagerTest, RichTextIsDecodedOrLeavesThePlainText) {
 }
 
 TEST_F(AlertManagerTest, OkClosesAndLeavesTheList) {
+    std::vector<std::int64_t> told; // the count as the tray's icon is told of it
+    manager.setCountChangedHandler([&] { told.push_back(manager.openAlertCount()); });
     manager.openAlert(request("a"));
     manager.openAlert(request("b"));
     auto& first = *manager.alertWindows().front();
     first.OK();
+    EXPECT_EQ(told, std::vector<std::int64_t>{1});
     EXPECT_TRUE(first.didOK()); // alive until the posted clean-up runs
     EXPECT_TRUE(view(0).closed);
     scheduler.runPosted();

@@ -115,6 +115,7 @@ TEST_F(AppTest, OlderDataGetsIdentitiesAndAMovedPassword) {
 
 TEST_F(AppTest, AnIdleTickWritesNothing) {
     storeEntries({{"later", at(2024, 6, 1, 9, 0)}});
+    menu.watched = true; // a tick every second
     start();
     scheduler.advance(1);
     const int writes = prefs.writes;
@@ -151,25 +152,169 @@ TEST_F(AppTest, OffsetsFireAheadOfTheDueDate) {
     EXPECT_EQ(alertTexts(), (std::vector<std::string>{"quarter", "day"}));
 }
 
+// Whether the countdowns are watched (a tick every second) or not (the clock sleeps until something is
+// due), what came due during sleep fires at the first tick after the 20 s.
 TEST_F(AppTest, DueDuringSleepFiresTwentySecondsAfterWake) {
-    storeEntries({{"slept", at(2024, 1, 1, 9, 0)}});
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "watched" : "closed");
+        app.reset();
+        alerts.opened.clear();
+        clock.set(at(2024, 1, 1, 8, 0));
+        storeEntries({{"slept", at(2024, 1, 1, 9, 0)}});
+        prefs.remove("reminderRecent");
+        prefs.remove("reminderUUID");
+        menu.watched = watched;
+        start();
+        power.sleep();
+        EXPECT_FALSE(app->clockRunning());
+        const int attached = menu.attached;
+        clock.set(at(2024, 1, 1, 10, 0)); // no tick runs while asleep
+        scheduler.advance(0);
+        EXPECT_EQ(menu.attached, attached);
+        power.wake();
+        EXPECT_TRUE(app->waiting());
+        scheduler.advance(19);
+        EXPECT_TRUE(alerts.opened.empty());
+        if (watched) {
+            EXPECT_EQ(menu.attached, attached + 19); // the menu keeps its countdowns going
+        }
+        scheduler.advance(1);
+        EXPECT_TRUE(log.contains("Set Wait to NO"));
+        EXPECT_FALSE(app->waiting());
+        scheduler.advance(1);
+        EXPECT_EQ(alerts.opened.size(), 1u);
+        EXPECT_EQ(clock.now(), at(2024, 1, 1, 10, 0, 21));
+    }
+}
+
+// With the menu closed the clock sleeps: it wakes for a firing time to the second, and otherwise once a
+// minute while a countdown in the tool tip moves; an empty or spent queue sleeps until told.
+TEST_F(AppTest, AClosedMenuSleepsUntilSomethingIsDue) {
+    const auto ticks = [&] { return std::count(menu.steps.begin(), menu.steps.end(), "title"); };
     start();
-    power.sleep();
-    const int attached = menu.attached;
-    clock.set(at(2024, 1, 1, 10, 0)); // no tick runs while asleep
-    scheduler.advance(0);
-    EXPECT_EQ(menu.attached, attached);
-    power.wake();
-    EXPECT_TRUE(app->waiting());
-    scheduler.advance(19);
+    menu.steps.clear();
+    scheduler.advance(3600);
+    EXPECT_EQ(ticks(), 0) << "an empty queue has nothing to wait for";
+
+    storeEntries({{"coffee", at(2024, 1, 1, 9, 30, 7)}});
+    app.reset();
+    clock.set(at(2024, 1, 1, 8, 0, 30));
+    start();
+    EXPECT_EQ(app->clockArmedFor(), at(2024, 1, 1, 8, 1));
+    menu.steps.clear();
+    scheduler.advance(at(2024, 1, 1, 9, 30, 6).secondsSince2001 - clock.now().secondsSince2001);
+    EXPECT_EQ(ticks(), 90); // 8:01 … 9:30, once a minute for the tool tip
+    EXPECT_EQ(app->clockArmedFor(), at(2024, 1, 1, 9, 30, 7));
     EXPECT_TRUE(alerts.opened.empty());
-    EXPECT_EQ(menu.attached, attached + 19); // the menu keeps its countdowns going
     scheduler.advance(1);
-    EXPECT_TRUE(log.contains("Set Wait to NO"));
-    EXPECT_FALSE(app->waiting());
-    scheduler.advance(1);
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{"coffee"});
+    scheduler.advance(1); // the count beside the icon follows a second later
+    menu.steps.clear();
+    scheduler.advance(86400);
+    EXPECT_EQ(ticks(), 0) << "a fired reminder waits for an edit";
     EXPECT_EQ(alerts.opened.size(), 1u);
-    EXPECT_EQ(clock.now(), at(2024, 1, 1, 10, 0, 21));
+}
+
+// The clock is set while the timer waits for a firing hours ahead: forward, what became due fires at
+// once; backward, nothing fires early and the reminder still fires at its time.
+TEST_F(AppTest, AClockSetWhileTheTimerSleepsIsHeard) {
+    storeEntries({{"far", at(2024, 1, 1, 20, 0)}, {"farther", at(2024, 1, 2, 20, 0)}});
+    prefs.set("reminderIntervals", plist::Array{store::blankInterval(), plist::Array{0, 1, 0, 0}});
+    start();
+    scheduler.advance(30);
+    scheduler.setWallClock(at(2024, 1, 1, 21, 0, 30));
+    EXPECT_TRUE(alerts.opened.empty());
+    scheduler.advance(0);
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{"far"});
+    scheduler.setWallClock(at(2024, 1, 1, 6, 0));
+    scheduler.advance(at(2024, 1, 2, 19, 59, 59).secondsSince2001 - clock.now().secondsSince2001);
+    EXPECT_EQ(alerts.opened.size(), 1u);
+    scheduler.advance(1);
+    EXPECT_EQ(alertTexts(), (std::vector<std::string>{"far", "farther"}));
+}
+
+// A reminder added (an editor, a script, a merge: every change is saved) while the timer is armed a
+// year ahead fires at its own second.
+TEST_F(AppTest, AReminderAddedWhileTheTimerIsArmedFarAheadFiresOnTime) {
+    storeEntries({{"next year", at(2025, 1, 1, 8, 0)}});
+    start();
+    scheduler.advance(3600 * 24 * 3);
+    store::ReminderEntry soon = store::newReminderEntry(clock.now());
+    soon.description = "soon";
+    soon.dueDate = plist::Date{clock.now().secondsSince2001 + 45};
+    app->queue().append(soon);
+    app->saveDefaults();
+    scheduler.advance(44);
+    EXPECT_TRUE(alerts.opened.empty());
+    scheduler.advance(1);
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{"soon"});
+}
+
+// A reminder kept back by its time window fires just after the window opens, without a tick every
+// second while it waits.
+TEST_F(AppTest, AReminderHeldBackByItsWindowFiresWhenItOpens) {
+    storeEntries({{"office hours", at(2024, 1, 1, 7, 0)}});
+    plist::Dictionary extra{{"days", plist::Array{true, true, true, true, true, true, true}},
+                            {"times", plist::Array{9, 0, 17, 0}}};
+    prefs.set("reminderExtras", plist::Array{extra});
+    start();
+    const auto ticks = [&] { return std::count(menu.steps.begin(), menu.steps.end(), "title"); };
+    menu.steps.clear();
+    scheduler.advance(at(2024, 1, 1, 9, 0).secondsSince2001 - clock.now().secondsSince2001);
+    EXPECT_TRUE(alerts.opened.empty());
+    EXPECT_LE(ticks(), 61);
+    scheduler.advance(1.5);
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{"office hours"});
+}
+
+// With "wakeForReminders" on and a wake-up clock to use, the clock is armed for the next firing time,
+// follows the queue, and is still armed when the machine goes to sleep from an open menu.
+TEST_F(AppTest, TheWakeUpClockFollowsTheNextFiringTime) {
+    storeEntries({{"tea", at(2024, 1, 1, 9, 0)}, {"lunch", at(2024, 1, 1, 12, 0)}});
+    prefs.set("reminderOffsets", plist::Array{plist::Array{0, 0, 15}, plist::Array{0, 0, 0}});
+    start();
+    EXPECT_EQ(power.wakeAlarmsSet, 0) << "off by default";
+
+    prefs.set("wakeForReminders", true);
+    app->refresh();
+    scheduler.advance(0);
+    EXPECT_EQ(power.wakeAlarmsSet, 0) << "no wake-up clock here";
+    power.unavailable.reset();
+    app->refresh();
+    scheduler.advance(0);
+    EXPECT_EQ(power.wakeAlarm, at(2024, 1, 1, 8, 45));
+    scheduler.advance(60 * 60);
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{"tea"});
+    EXPECT_EQ(power.wakeAlarm, at(2024, 1, 1, 12, 0));
+    const int set = power.wakeAlarmsSet;
+    scheduler.advance(600);
+    EXPECT_EQ(power.wakeAlarmsSet, set) << "armed again only when the instant changes";
+
+    menu.watched = true; // the lid shuts with the menu open, after an earlier reminder came
+    scheduler.advance(1);
+    store::ReminderEntry early = store::newReminderEntry(clock.now());
+    early.description = "early";
+    early.dueDate = at(2024, 1, 1, 10, 30);
+    app->queue().append(early);
+    app->saveDefaults();
+    power.sleep();
+    EXPECT_EQ(power.wakeAlarm, at(2024, 1, 1, 10, 30));
+
+    prefs.set("wakeForReminders", false);
+    power.wake();
+    menu.watched = false;
+    scheduler.advance(21);
+    EXPECT_EQ(power.wakeAlarm, std::nullopt);
+}
+
+// A setting the tick applies (the global hot keys) takes effect at once when the preferences are saved.
+TEST_F(AppTest, ASavedSettingBringsATick) {
+    start();
+    prefs.set("useGlobalHotKeys", true);
+    app->refresh();
+    scheduler.advance(0);
+    EXPECT_EQ(menu.steps.back(), "attach");
+    EXPECT_NE(std::find(menu.steps.begin(), menu.steps.end(), "hotkeys on"), menu.steps.end());
 }
 
 TEST_F(AppTest, ClockJumpsFireWhatBecameDueOnceAndNothingTwice) {
@@ -348,6 +493,26 @@ TEST_F(AppTest, WhileTheMenuIsOpenTheTickStillFires) {
     menu.menuOpen = false;
     scheduler.advance(1);
     EXPECT_EQ(menu.attached, attached + 1);
+}
+
+// An open menu ticks every second; its due checks skip the walk while nothing can be due, but any change
+// of the queue is looked at by the next one, and a reminder still fires at its second.
+TEST_F(AppTest, WhileTheMenuIsOpenAChangedQueueIsCheckedAtTheNextTick) {
+    storeEntries({{"later", at(2024, 1, 1, 12, 0)}});
+    menu.watched = true;
+    start();
+    scheduler.advance(10.5);
+    store::ReminderEntry soon = store::newReminderEntry(clock.now());
+    soon.description = "soon";
+    soon.dueDate = at(2024, 1, 1, 8, 0, 13);
+    app->queue().append(soon); // not saved yet
+    scheduler.advance(2);
+    EXPECT_TRUE(alerts.opened.empty());
+    scheduler.advance(1);
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{"soon"});
+    EXPECT_EQ(clock.now().secondsSince2001, at(2024, 1, 1, 8, 0, 13).secondsSince2001 + 0.5);
+    scheduler.advance(at(2024, 1, 1, 12, 0).secondsSince2001 - clock.now().secondsSince2001 + 1);
+    EXPECT_EQ(alertTexts(), (std::vector<std::string>{"soon", "later"}));
 }
 
 TEST_F(AppTest, AStartAtLoginOpensThePreferencesOnlyWhenTheUserAskedForIt) {

@@ -6,7 +6,13 @@ bindings.
 
     atspi_menu.py PID NAME
     atspi_menu.py PID NAME --described  and then: its description is the due date and countdown of the
-                                        two rows above it, and a tick tells of its new countdown
+                                        two rows above it, to the minute, and a change of its minute is
+                                        told
+    atspi_menu.py PID NAME --described --quiet SECONDS
+                                        and first: resting on it that long, at most two changes of its
+                                        description are told (the countdown goes by the minute, the
+                                        seconds only on screen)
+    Always: no object without a name takes the focus on the way (Orca would say "list" and nothing).
     atspi_menu.py PID --registered      exits 0 once that process is on the accessibility bus
 """
 import subprocess
@@ -66,11 +72,17 @@ def open_menu_of(pid):
 
 
 def focused_row(menu):
-    """The focused row of the menu, looking into the entries' list when it holds the focus."""
+    """The focused row of the menu, looking into the entries' list (never focused itself) too."""
     for i in range(menu.get_child_count()):
         row = menu.get_child_at_index(i)
-        if row is not None and row.get_state_set().contains(Atspi.StateType.FOCUSED):
-            return focused_row(row) if row.get_role_name() == "list" else row
+        if row is None:
+            continue
+        if row.get_role_name() == "list":
+            inner = focused_row(row)
+            if inner is not None:
+                return inner
+        elif row.get_state_set().contains(Atspi.StateType.FOCUSED):
+            return row
     return None
 
 
@@ -86,6 +98,14 @@ def wait_for_focus(menu, unlike):
     return None
 
 
+def expected_description(date, countdown):
+    """What an entry says of itself: "Due <date>[, repeating], <countdown to the minute>"."""
+    repeating = date.startswith("\u2022\u2022 ")
+    if repeating:
+        date = date.strip("\u2022 ")
+    return f"Due {date}{', repeating' if repeating else ''}, {countdown}"
+
+
 def described(row):
     """The row's description, once it reads as the two rows above it (a tick may fall between reads)."""
     parent = row.get_parent()
@@ -97,7 +117,7 @@ def described(row):
     while time.monotonic() < deadline:
         date, countdown = parent.get_child_at_index(at - 2).get_name(), parent.get_child_at_index(at - 1).get_name()
         description = row.get_description()
-        if description == f"{date}; {countdown}":
+        if description == expected_description(date, countdown) and "second" not in description:
             return description
         time.sleep(0.05)
     print(f"atspi_menu: {row.get_name()!r} is described as {row.get_description()!r}", file=sys.stderr)
@@ -117,17 +137,49 @@ def description_changes(row, changes, was):
     return False
 
 
-def select(pid, wanted, describe=False):
+def quiet(row, changes, seconds):
+    """Rests on the row that long; true when at most two changes of its description were told."""
+    context = GLib.MainContext.default()
+    name = row.get_name()
+    start = len(changes)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        context.iteration(False)
+        time.sleep(0.02)
+    told = [text for source, text in changes[start:] if source.get_name() == name]
+    print(f"atspi_menu: resting {seconds} s on {name!r}: {len(told)} description changes told {told!r}")
+    return len(told) <= 2
+
+
+def select(pid, wanted, describe=False, rest=None):
     # Registered early: Qt tells of changes only once it has heard of a listener.
     changes = []
+    unnamed = []
 
     def changed(event):
         if event.source.get_process_id() == pid:
             changes.append((event.source, event.source.get_description()))
 
+    def focused(event):
+        if event.detail1 and event.source.get_process_id() == pid and not event.source.get_name():
+            unnamed.append(event.source.get_role_name())
+
     listener = Atspi.EventListener.new(changed)
     if describe:
         listener.register("object:property-change:accessible-description")
+    focus_listener = Atspi.EventListener.new(focused)
+    focus_listener.register("object:state-changed:focused")
+    try:
+        found = walk(pid, wanted, describe, rest, changes)
+    finally:
+        focus_listener.deregister("object:state-changed:focused")
+    if unnamed:
+        print(f"atspi_menu: objects without a name took the focus: {unnamed!r}", file=sys.stderr)
+        return False
+    return found
+
+
+def walk(pid, wanted, describe, rest, changes):
     menu = open_menu_of(pid)
     if menu is None:
         print(f"atspi_menu: no row of an open menu took the focus in {DEADLINE_SECONDS} s", file=sys.stderr)
@@ -139,7 +191,9 @@ def select(pid, wanted, describe=False):
                 return True
             row = focused_row(menu)
             was = described(row)
-            return was is not None and description_changes(row, changes, was)
+            if was is None or (rest is not None and not quiet(row, changes, rest)):
+                return False
+            return description_changes(row, changes, was)
         down()
         name = wait_for_focus(menu, name)
         if name == first:
@@ -153,7 +207,9 @@ def main():
     pid = int(sys.argv[1])
     if sys.argv[2] == "--registered":
         return 0 if registered(pid) else 1
-    return 0 if select(pid, sys.argv[2], "--described" in sys.argv[3:]) else 1
+    options = sys.argv[3:]
+    rest = float(options[options.index("--quiet") + 1]) if "--quiet" in options else None
+    return 0 if select(pid, sys.argv[2], "--described" in options, rest) else 1
 
 
 if __name__ == "__main__":

@@ -56,6 +56,23 @@ TEST_F(Sender, ALongConversationHoldsTheNextUntilItEnds) {
     EXPECT_EQ(transport.started.size(), 2u);
 }
 
+// With nothing to send the beat stops after one that nobody used, so an idle program sleeps; the beat
+// it left ready lets the next message start at its first poll, and the one after waits a whole beat.
+TEST_F(Sender, AnUnusedBeatStopsTheBeatUntilMailComes) {
+    notifier();
+    advance(20.5);
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+    queue("first");
+    queue("second");
+    advance(1.0);
+    ASSERT_EQ(transport.started.size(), 1u);
+    transport.finish(Kind::sent);
+    advance(9.0);
+    EXPECT_EQ(transport.started.size(), 1u);
+    advance(2.1); // the beat 10 s after the first start, then the second's next poll
+    EXPECT_EQ(transport.started.size(), 2u);
+}
+
 TEST_F(Sender, AskedMechanismAndThePasswordReadAtEachSend) {
     struct Case {
         std::int64_t authentication;

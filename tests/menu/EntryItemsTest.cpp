@@ -1,5 +1,6 @@
 #include "MenuTestSupport.h"
 #include "RecordingLog.h"
+#include "menu/CountdownText.h"
 #include "menu/DamagedEntries.h"
 #include "menu/EntryCache.h"
 #include "menu/StatusMenu.h"
@@ -119,16 +120,52 @@ TEST_F(EntryItems, EveryReminderRowDescribesItsDueDateAndCountdown) {
     for (const menu::MenuSettings& settings : {everything(), menu::MenuSettings{}}) {
         const auto items = build(settings);
         EXPECT_EQ(find(items, "entry/A/title")->accessibleDescription,
-                  "Due Wed 3/5/2025 09:00 AM, in 1 days, 11 hours, 55 minutes, 0 seconds");
+                  "Due Wed 3/5/2025 09:00 AM, in 1 day, 11 hours, 55 minutes");
         EXPECT_EQ(find(items, "entry/B/title")->accessibleDescription,
-                  "Due Mon 3/3/2025 10:02 PM, repeating, in 57 minutes, 0 seconds");
+                  "Due Mon 3/3/2025 10:02 PM, repeating, in 57 minutes");
         EXPECT_EQ(find(items, "entry/C/title")->accessibleDescription, "Due Mon 3/3/2025 06:55 PM, expired");
+        if (settings.useCountdown) { // the countdown row is read to the minute, its seconds shown
+            EXPECT_EQ(find(items, "entry/B/countdown")->title, "57 minutes, 0 seconds");
+            EXPECT_EQ(find(items, "entry/B/countdown")->accessibleName, "in 57 minutes");
+            EXPECT_EQ(find(items, "entry/C/countdown")->accessibleName, "") << "its title is to the minute";
+        }
         for (const Item& item : items) {
             if (!item.id.ends_with("/title")) {
                 EXPECT_TRUE(item.accessibleDescription.empty()) << item.id;
             }
         }
     }
+}
+
+// What is read aloud and shown in the tool tip goes by the minute: the seconds stay in the menu's row.
+TEST(MinuteCountdown, SaysTheUnitsThatCountToTheMinute) {
+    struct Case {
+        dates::CalendarDifference difference;
+        const char* text;
+    } cases[] = {
+        {{0, 0, 0, 0, 28, 59}, "in 28 minutes"},
+        {{0, 0, 0, 0, 1, 0}, "in 1 minute"},
+        {{0, 0, 0, 0, 0, 59}, "in less than a minute"},
+        {{0, 0, 1, 0, 5, 3}, "in 1 day, 5 minutes"},
+        {{2, 3, 0, 0, 0, 0}, "in 2 years, 3 months"},
+        {{0, 0, 0, 0, 0, 0}, "expired"},
+        {{0, 0, 0, 0, -2, -10}, "expired"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(menu::minuteCountdownText(c.difference), c.text);
+    // From a date, the minutes are rounded up: the text changes when whole minutes are left.
+    const dates::Locality berlin{"Europe/Berlin", "en_US"};
+    const plist::Date now{700000000.0};
+    const auto from = [&](double ahead) {
+        return menu::minuteCountdown(plist::Date{700000000.0 + ahead}, now, berlin);
+    };
+    EXPECT_EQ(from(27 * 60 + 59), "in 28 minutes");
+    EXPECT_EQ(from(28 * 60), "in 28 minutes");
+    EXPECT_EQ(from(28 * 60 + 0.5), "in 29 minutes");
+    EXPECT_EQ(from(30), "in 1 minute");
+    EXPECT_EQ(from(86400 + 90), "in 1 day, 2 minutes");
+    EXPECT_EQ(from(0), "expired");
+    EXPECT_EQ(from(-600), "expired");
 }
 
 // The tool tip below "Dorvane": the three reminders due soonest, whatever the queue's order.
@@ -140,13 +177,12 @@ TEST_F(EntryItems, TheToolTipListsTheThreeRemindersDueSoonest) {
     };
     EXPECT_EQ(text(), "No Reminders");
     queue.append(entry("Later", at(2025, 3, 5, 9, 0, 0), "A"));
-    EXPECT_EQ(text(), "Later: 1 days, 11 hours, 55 minutes, 0 seconds");
+    EXPECT_EQ(text(), "Later: in 1 day, 11 hours, 55 minutes");
     queue.append(entry("Soon", at(2025, 3, 3, 22, 2, 0), "B"));
     queue.append(entry("Much later", at(2025, 4, 5, 9, 0, 0), "C"));
     queue.append(entry("Gone", at(2025, 3, 3, 18, 55, 0), "D"));
     queue.append(entry(std::string(60, 'x'), at(2025, 3, 3, 22, 3, 0), "E"));
-    EXPECT_EQ(text(), "Gone: Expired\nSoon: 57 minutes, 0 seconds\n" + std::string(40, 'x') +
-                          "...: 58 minutes, 0 seconds");
+    EXPECT_EQ(text(), "Gone: expired\nSoon: in 57 minutes\n" + std::string(40, 'x') + "...: in 58 minutes");
 }
 
 TEST_F(EntryItems, NeverFiredHasNoLastLine) {

@@ -12,10 +12,12 @@ namespace testing_support {
 // A preferences window over fakes, its settings registered as at start-up.
 class PreferencesFixture : public ::testing::Test, protected PreferenceFakes {
 protected:
-    preferences::PreferenceWindowController& controller() {
+    preferences::PreferenceWindowController&
+    controller(std::optional<std::string> wakeUnavailable = "No wake-up clock in tests.") {
         if (!controller_) {
             controller_.emplace(services(), view);
             controller_->setAlertNotificationsDefault(alertNotificationsByDefault);
+            controller_->setWakeAlarmUnavailable(std::move(wakeUnavailable));
             controller_->init();
             credentials.answer();
         }

@@ -237,6 +237,26 @@ TEST_F(PreferenceWindowTest, NoDisplayOptionStoresNothingAfterIt) {
     EXPECT_TRUE(view.isShown());
 }
 
+// Waking the computer for reminders: off by default; where the wake-up clock cannot be used the box is
+// disabled with the reason under it, and a save keeps what was stored.
+class WakeBoxTest : public PreferenceWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WakeBoxTest, IsStoredOnlyWhereTheComputerCanBeWoken) {
+    const bool available = GetParam();
+    auto& c = controller(available ? std::nullopt : std::optional<std::string>("No wake-up clock."));
+    c.showTheWindow();
+    EXPECT_FALSE(view.isOn(Box::wakeForReminders));
+    EXPECT_EQ(view.enabledBoxes.at(Box::wakeForReminders), available);
+    EXPECT_EQ(view.reasons.at(Box::wakeForReminders), available ? "" : "No wake-up clock.");
+    view.check(Box::wakeForReminders, true);
+    c.applyPrefs();
+    EXPECT_EQ(prefs.boolValue("wakeForReminders"), available);
+    EXPECT_EQ(prefs.stored.find("wakeForReminders") != nullptr, available);
+}
+
+INSTANTIATE_TEST_SUITE_P(PreferenceWindow, WakeBoxTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Available" : "Unavailable"; });
+
 TEST_F(PreferenceWindowTest, ASaveTellsTheIconThenTheRest) {
     opened();
     view.select(Choice::clockOption, 2);

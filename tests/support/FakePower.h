@@ -19,6 +19,15 @@ public:
         if (didWake_)
             didWake_();
     }
+    std::optional<std::string> wakeAlarmUnavailable() const override { return unavailable; }
+    void setWakeAlarm(std::optional<plist::Date> when) override {
+        wakeAlarm = when;
+        ++wakeAlarmsSet;
+    }
+
+    std::optional<std::string> unavailable = "No wake-up clock in tests.";
+    std::optional<plist::Date> wakeAlarm;
+    int wakeAlarmsSet = 0;
 
 private:
     std::function<void()> willSleep_;

@@ -41,6 +41,7 @@ public:
     }
     void setOn(Box b, bool on) override { boxes[b] = on; }
     void setEnabled(Box b, bool enabled) override { enabledBoxes[b] = enabled; }
+    void setUnavailableReason(Box b, const std::string& reason) override { reasons[b] = reason; }
     int selected(Choice c) const override {
         auto it = choices.find(c);
         return it == choices.end() ? -1 : it->second;
@@ -126,6 +127,7 @@ public:
     std::map<Field, std::string> texts;
     std::map<Box, bool> boxes;
     std::map<Box, bool> enabledBoxes;
+    std::map<Box, std::string> reasons;
     std::map<Choice, int> choices;
     std::map<Choice, std::vector<std::string>> items;
     std::vector<std::string> carriers;

@@ -18,6 +18,10 @@ class LoopScheduler : public services::Scheduler, public services::Clock {
 public:
     TimerId scheduleOnce(double seconds, std::function<void()> action) override;
     TimerId scheduleRepeating(double seconds, std::function<void()> action) override;
+    // The wall clock is not set during a test: an interval until the instant will do.
+    TimerId scheduleAt(plist::Date when, std::function<void()> action) override {
+        return add(when.secondsSince2001 - now().secondsSince2001, false, std::move(action));
+    }
     void cancel(TimerId id) override;
     void runOnMain(const std::function<void()>& work) override { work(); }
     void post(std::function<void()> work) override;

@@ -20,6 +20,19 @@ services::Scheduler::TimerId ManualScheduler::scheduleRepeating(double seconds,
     return add(seconds, seconds, std::move(action));
 }
 
+services::Scheduler::TimerId ManualScheduler::scheduleAt(plist::Date when, std::function<void()> action) {
+    TimerId id = nextId_++;
+    timers_.emplace(id, Timer{when.secondsSince2001, 0, std::move(action), true});
+    return id;
+}
+
+void ManualScheduler::setWallClock(plist::Date date) {
+    const double shift = date.secondsSince2001 - clock_.now().secondsSince2001;
+    for (auto& [id, timer] : timers_)
+        timer.due = timer.wallClock ? date.secondsSince2001 : timer.due + shift;
+    clock_.set(date);
+}
+
 void ManualScheduler::cancel(TimerId id) {
     timers_.erase(id);
 }

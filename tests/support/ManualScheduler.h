@@ -17,6 +17,7 @@ public:
 
     TimerId scheduleOnce(double seconds, std::function<void()> action) override;
     TimerId scheduleRepeating(double seconds, std::function<void()> action) override;
+    TimerId scheduleAt(plist::Date when, std::function<void()> action) override;
     void cancel(TimerId id) override;
     void runOnMain(const std::function<void()>& work) override { work(); }
     // Real workers in some tests post from their own threads.
@@ -28,6 +29,9 @@ public:
     void setPaused(bool paused) override { paused_ = paused; }
 
     void advance(double seconds);
+    // The wall clock is set to `date` (the user, NTP): interval timers keep the time they had left, and
+    // every wall-clock timer comes due at once.
+    void setWallClock(plist::Date date);
     // Back in the main loop: runs the work handed over with post(), then the deferred deletions.
     void runPosted();
     // What a window's own loop does: the posted work only, deletions wait for the main loop.
@@ -41,6 +45,7 @@ private:
         double due;
         double period; // 0 for one-shot
         std::function<void()> action;
+        bool wallClock = false;
     };
 
     TimerId add(double seconds, double period, std::function<void()> action);

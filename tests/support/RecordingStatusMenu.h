@@ -8,7 +8,8 @@
 
 namespace testing_support {
 
-// Records the tick's menu steps in order; menuOpen stands for the user holding the menu open.
+// Records the tick's menu steps in order; menuOpen stands for the user holding the menu open, watched
+// for countdowns in sight without it (the tick then runs every second).
 class RecordingStatusMenu : public scheduling::StatusMenu {
 public:
     void createStatusItem(std::int64_t clockoption) override {
@@ -20,6 +21,7 @@ public:
     void showSyncState(const std::string& state) override { steps.push_back("sync " + state); }
     void setStatusTitle() override { steps.emplace_back("title"); }
     bool isMenuOpen() const override { return menuOpen; }
+    bool wantsEverySecond() const override { return watched || menuOpen; }
     void startMenu() override { steps.emplace_back("start"); }
     void addEntryItems() override {
         steps.emplace_back("entries");
@@ -35,6 +37,7 @@ public:
     std::vector<std::string> steps;
     std::function<void()> onEntries;
     bool menuOpen = false;
+    bool watched = false;
     int attached = 0;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plist/Value.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -14,6 +16,10 @@ public:
 
     virtual TimerId scheduleOnce(double seconds, std::function<void()> action) = 0;
     virtual TimerId scheduleRepeating(double seconds, std::function<void()> action) = 0;
+    // Runs action once when the wall clock reaches `when`, and also as soon as the wall clock is set
+    // (a jump either way), so that whoever sleeps until an instant looks at the time again. Time spent
+    // asleep counts, as the wall clock goes on.
+    virtual TimerId scheduleAt(plist::Date when, std::function<void()> action) = 0;
     // Cancelling an unknown or finished timer does nothing.
     virtual void cancel(TimerId id) = 0;
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace services {
 
@@ -43,6 +44,10 @@ public:
     virtual void setChoiceHandler(std::function<void(const Choice&)> handler) = 0;
 
     virtual MenuDemand menuDemand() const { return MenuDemand::full; }
+    // While the open menu draws only the entries in sight: their queue indices [first, last), with a
+    // margin; the tick then builds only these entries' rows, and the others keep theirs until the
+    // next showing. Nothing while every row must be given.
+    virtual std::optional<std::pair<std::size_t, std::size_t>> entriesInSight() const { return std::nullopt; }
     // A tick passed without a tree: what the menu holds is out of date, and is built again from the
     // source before it shows.
     virtual void menuOutdated() {}

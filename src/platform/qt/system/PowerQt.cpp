@@ -1,11 +1,59 @@
 #include "platform/qt/system/PowerQt.h"
 
 #include <QDBusError>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <exception>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace platform {
 
+namespace {
+
+constexpr double kUnixEpochSince2001 = 978307200.0;
+
+} // namespace
+
+int PowerQt::openWakeAlarm(std::string& problem) {
+    const int fd = ::timerfd_create(CLOCK_REALTIME_ALARM, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd >= 0)
+        return fd;
+    if (errno == EPERM)
+        problem = "Dorvane is not allowed to wake the computer: its program lacks the capability "
+                  "CAP_WAKE_ALARM, which its package sets when it is installed (setcap cap_wake_alarm+ep).";
+    else if (errno == EINVAL)
+        problem = "This computer has no clock that can wake it from sleep.";
+    else
+        problem = std::string("The computer's wake-up clock cannot be used: ") + std::strerror(errno) + ".";
+    return -1;
+}
+
+PowerQt::~PowerQt() {
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+}
+
+// Absolute, so that the time spent asleep counts; a zero expiry disarms it.
+void PowerQt::setWakeAlarm(std::optional<plist::Date> when) {
+    if (wakeFd_ < 0)
+        return;
+    itimerspec spec{};
+    if (when) {
+        const double unix = std::max(1.0, when->secondsSince2001 + kUnixEpochSince2001);
+        spec.it_value.tv_sec = static_cast<time_t>(std::floor(unix));
+        spec.it_value.tv_nsec = static_cast<long>((unix - std::floor(unix)) * 1e9);
+    }
+    if (::timerfd_settime(wakeFd_, TFD_TIMER_ABSTIME, &spec, nullptr) != 0)
+        log_.line(std::string("Cannot set the wake-up clock: ") + std::strerror(errno));
+}
+
 PowerQt::PowerQt(QDBusConnection bus, services::Log& log, QObject* parent) : QObject(parent), log_(log) {
+    std::string problem;
+    wakeFd_ = openWakeAlarm(problem);
+    if (wakeFd_ < 0)
+        wakeProblem_ = problem;
     if (!bus.isConnected()) {
         log_.line("No system bus: sleep and wake will not be noticed (" +
                   bus.lastError().message().toStdString() + ")");

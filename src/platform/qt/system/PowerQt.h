@@ -10,6 +10,8 @@ namespace platform {
 
 // Sleep and wake from logind's PrepareForSleep signal, accepted only from the owner of logind's bus
 // name. Without a bus (or logind) it logs one line and simply never reports.
+// The wake-up clock is a CLOCK_REALTIME_ALARM timerfd, which needs CAP_WAKE_ALARM (the package gives
+// the program that capability) and a real-time clock that can wake the machine.
 class PowerQt : public QObject, public services::Power {
     Q_OBJECT
 public:
@@ -19,10 +21,17 @@ public:
 
     // bus: the system bus in the application; a private bus in tests.
     PowerQt(QDBusConnection bus, services::Log& log, QObject* parent = nullptr);
+    ~PowerQt() override;
 
     void setHandlers(std::function<void()> willSleep, std::function<void()> didWake) override;
 
     bool listening() const { return listening_; }
+
+    std::optional<std::string> wakeAlarmUnavailable() const override { return wakeProblem_; }
+    void setWakeAlarm(std::optional<plist::Date> when) override;
+
+    // Opens the wake-up clock's timer: its descriptor, or -1 and why not, for the user.
+    static int openWakeAlarm(std::string& problem);
 
 private slots:
     void prepareForSleep(bool sleeping);
@@ -32,6 +41,8 @@ private:
     std::function<void()> willSleep_;
     std::function<void()> didWake_;
     bool listening_ = false;
+    int wakeFd_ = -1;
+    std::optional<std::string> wakeProblem_;
 };
 
 } // namespace platform

@@ -2,13 +2,18 @@
 
 #include "platform/qt/system/EntryGuard.h"
 
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <sys/timerfd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -23,13 +28,34 @@ int toMilliseconds(double seconds, bool repeating) {
     return std::max(static_cast<int>(ms), repeating ? 1 : 0);
 }
 
+constexpr double kUnixEpochSince2001 = 978307200.0;
+
+// The absolute expiry of a wall-clock timer: never zero (which would disarm it), rounded up so that the
+// clock read when it fires is not before the instant asked for.
+timespec expiryOf(plist::Date when) {
+    double unix = when.secondsSince2001 + kUnixEpochSince2001;
+    if (std::isnan(unix) || unix < 1e-9)
+        unix = 1e-9;
+    unix = std::min(unix, 4e18 / 1e9);
+    double whole = std::floor(unix);
+    auto nanos = static_cast<long>(std::ceil((unix - whole) * 1e9)) + 1000;
+    if (nanos >= 1000000000L) {
+        whole += 1;
+        nanos -= 1000000000L;
+    }
+    return timespec{static_cast<time_t>(whole), nanos};
+}
+
 } // namespace
 
 SchedulerQt::SchedulerQt(services::Log& log, QObject* parent) : QObject(parent), log_(log) {}
 
 SchedulerQt::~SchedulerQt() {
-    for (auto& [id, timer] : timers_)
-        delete timer.timer;
+    for (auto& [id, timer] : timers_) {
+        delete timer.source;
+        if (timer.fd >= 0)
+            ::close(timer.fd);
+    }
 }
 
 bool SchedulerQt::onOwnThread() const {
@@ -57,12 +83,47 @@ services::Scheduler::TimerId SchedulerQt::add(double seconds, bool repeating, st
     return id;
 }
 
+services::Scheduler::TimerId SchedulerQt::scheduleAt(plist::Date when, std::function<void()> action) {
+    const int fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    itimerspec spec{};
+    spec.it_value = expiryOf(when);
+    if (fd < 0 || ::timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        const plist::Date now{static_cast<double>(std::time(nullptr)) - kUnixEpochSince2001};
+        return add(std::max(0.0, when.secondsSince2001 - now.secondsSince2001), false, std::move(action));
+    }
+    const TimerId id = nextId_++;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this, id] { wallClockReadable(id); });
+    timers_.emplace(id, Timer{notifier, std::move(action), false, 0, fd});
+    return id;
+}
+
+// Readable when the instant came, or with ECANCELED when the clock was set: either way, once.
+void SchedulerQt::wallClockReadable(TimerId id) {
+    const auto found = timers_.find(id);
+    if (found == timers_.end())
+        return;
+    std::uint64_t expirations = 0;
+    if (::read(found->second.fd, &expirations, sizeof expirations) < 0 && errno != ECANCELED)
+        return; // nothing yet (EAGAIN)
+    static_cast<QSocketNotifier*>(found->second.source)->setEnabled(false);
+    fired(id);
+}
+
 void SchedulerQt::cancel(TimerId id) {
     const auto found = timers_.find(id);
     if (found == timers_.end())
         return;
-    found->second.timer->stop();
-    found->second.timer->deleteLater(); // it may be the timer whose timeout is running now
+    Timer& timer = found->second;
+    if (timer.fd >= 0) {
+        static_cast<QSocketNotifier*>(timer.source)->setEnabled(false);
+        ::close(timer.fd);
+    } else {
+        static_cast<QTimer*>(timer.source)->stop();
+    }
+    timer.source->deleteLater(); // it may be the timer whose timeout is running now
     timers_.erase(found);
 }
 

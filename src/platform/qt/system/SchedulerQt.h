@@ -21,6 +21,9 @@ public:
 
     TimerId scheduleOnce(double seconds, std::function<void()> action) override;
     TimerId scheduleRepeating(double seconds, std::function<void()> action) override;
+    // A CLOCK_REALTIME timerfd, cancelled by the kernel when the clock is set (an interval timer where
+    // there is none).
+    TimerId scheduleAt(plist::Date when, std::function<void()> action) override;
     void cancel(TimerId id) override;
 
     // From another thread this blocks until the main thread has run the work; an exception it throws
@@ -37,14 +40,16 @@ public:
 
 private:
     struct Timer {
-        QTimer* timer;
+        QObject* source; // the QTimer, or the timerfd's notifier
         std::function<void()> action;
         bool repeating;
         std::uint64_t cameDue = 0; // order it came due in while paused; 0 when not waiting
+        int fd = -1;               // the timerfd of a wall-clock timer
     };
 
     TimerId add(double seconds, bool repeating, std::function<void()> action);
     void fired(TimerId id);
+    void wallClockReadable(TimerId id);
     void run(TimerId id);
     void runWaiting();
     void guarded(const std::function<void()>& work, const char* what);

@@ -12,6 +12,8 @@ namespace platform {
 namespace {
 
 QString spokenText(const ListedRow& row) {
+    if (!row.accessibleName.isEmpty())
+        return row.accessibleName;
     QString text = row.text.trimmed();
     text.replace(QStringLiteral("&&"), QStringLiteral("&"));
     return text;
@@ -146,10 +148,21 @@ public:
         const std::optional<std::size_t> current = isValid() ? view_->currentRow() : std::nullopt;
         return current ? view_->accessibility().row(*current) : nullptr;
     }
-    QString text(QAccessible::Text) const override { return {}; }
+    // "Reminder queue, 3 reminders": the rows a reader can choose, one per reminder.
+    QString text(QAccessible::Text t) const override {
+        if (!isValid() || t != QAccessible::Name)
+            return {};
+        std::size_t reminders = 0;
+        for (std::size_t i = 0; i < view_->rowCount(); ++i)
+            if (view_->row(i).enabled && !view_->row(i).separator)
+                ++reminders;
+        return reminders == 1 ? QStringLiteral("Reminder queue, 1 reminder")
+                              : QStringLiteral("Reminder queue, %1 reminders").arg(reminders);
+    }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return isValid() ? onScreen(*view_, view_->rect()) : QRect(); }
     QAccessible::Role role() const override { return QAccessible::List; }
+    // Never focused itself: the focus goes from a row of the menu straight to a row of the list.
     QAccessible::State state() const override {
         QAccessible::State state;
         if (!isValid()) {
@@ -157,8 +170,6 @@ public:
             return state;
         }
         state.invisible = !view_->isVisible();
-        // As the menu's active row is marked: the list holds the row the keys are on.
-        state.focused = view_->currentRow().has_value();
         return state;
     }
 
@@ -166,6 +177,18 @@ private:
     QPointer<QWidgetAction> action_;
     QPointer<EntryRowsView> view_;
 };
+
+QAccessible::UpdateHandler handedOn = nullptr;
+
+// The menu tells of its active action's focus when the list takes the menu's row; the list is no row to
+// stop at, and its own row's focus follows at once. Everything else goes where it went.
+void withoutListFocus(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::Focus && dynamic_cast<ListAccessible*>(event->accessibleInterface()))
+        return;
+    QAccessible::installUpdateHandler(handedOn);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(withoutListFocus);
+}
 
 QAccessibleInterface* listAccessible(const QString&, QObject* object) {
     auto* action = qobject_cast<QWidgetAction*>(object);
@@ -182,7 +205,8 @@ EntryRowsAccessibility::~EntryRowsAccessibility() {
 }
 
 void EntryRowsAccessibility::install() {
-    static const bool installed = (QAccessible::installFactory(listAccessible), true);
+    static const bool installed = (QAccessible::installFactory(listAccessible),
+                                   handedOn = QAccessible::installUpdateHandler(withoutListFocus), true);
     (void)installed;
 }
 

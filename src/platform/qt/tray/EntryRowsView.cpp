@@ -94,7 +94,9 @@ void EntryRowsView::setRows(std::vector<ListedRow> rows) {
 
 void EntryRowsView::setRow(std::size_t index, ListedRow row) {
     const bool reachable = row.enabled && !row.separator;
-    const bool renamed = row.text != rows_[index].text;
+    const bool renamed =
+        (row.accessibleName.isEmpty() ? row.text : row.accessibleName) !=
+        (rows_[index].accessibleName.isEmpty() ? rows_[index].text : rows_[index].accessibleName);
     const bool redescribed = row.description != rows_[index].description;
     rows_[index] = std::move(row);
     if (static_cast<int>(index) == current_ && !reachable)
@@ -209,6 +211,17 @@ std::optional<std::size_t> EntryRowsView::rowAt(const QPoint& pos) const {
     if (index == kNone)
         return std::nullopt;
     return static_cast<std::size_t>(index);
+}
+
+std::pair<std::size_t, std::size_t> EntryRowsView::rowsInSight() const {
+    if (rows_.empty() || height() <= 0)
+        return {0, 0};
+    const int top = scrollBar_->value();
+    const int bottom = std::min(top + height(), contentHeight());
+    const auto first = std::upper_bound(tops_.begin(), tops_.end(), top) - tops_.begin() - 1;
+    const auto last = std::lower_bound(tops_.begin(), tops_.end(), bottom) - tops_.begin();
+    return {static_cast<std::size_t>(std::max<std::ptrdiff_t>(first, 0)),
+            std::min(static_cast<std::size_t>(last), rows_.size())};
 }
 
 int EntryRowsView::rowAt(int y) const {

@@ -27,6 +27,8 @@ struct ListedRow {
     QString toolTip;
     // Read out with the row: what the rows beside it show (the entry's due date and countdown).
     QString description;
+    // Said instead of the text where that moves every second (a countdown); empty: the text.
+    QString accessibleName;
     QIcon icon;
     std::optional<QFont> font;
     bool separator = false;
@@ -72,6 +74,8 @@ public:
     QRect rowRect(std::size_t index) const;
     // The row at a point of this widget, if any.
     std::optional<std::size_t> rowAt(const QPoint& pos) const;
+    // The rows at least partly in sight, [first, last); empty while the list has no height.
+    std::pair<std::size_t, std::size_t> rowsInSight() const;
     void scrollTo(std::size_t index);
     // The submenu open from a row of the list, if any.
     QMenu* openSubmenu() const { return submenu_.data(); }

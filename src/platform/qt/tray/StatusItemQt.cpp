@@ -127,7 +127,8 @@ void StatusItemQt::hostGone() {
     menuOpen_ = false;
     sni_->withdraw();
     // A command chosen on the host may be what runs now, a window's loop above the item's own frame.
-    scheduler_.deleteLater([gone = std::shared_ptr<StatusNotifierItem>(std::move(sni_))]() mutable { gone.reset(); });
+    scheduler_.deleteLater(
+        [gone = std::shared_ptr<StatusNotifierItem>(std::move(sni_))]() mutable { gone.reset(); });
     outdated_ = true; // the rows were the exported ones
     TrayState state;
     state.xembedAvailable = probe_.xembedAvailable && probe_.xembedAvailable();
@@ -417,6 +418,13 @@ StatusItemQt::MenuDemand StatusItemQt::menuDemand() const {
     if (sni_ && monotonic_() - lastHostSign_ < kMenuOpenExpirySeconds)
         return MenuDemand::full;
     return MenuDemand::none;
+}
+
+// Only our own Qt menu draws a window of the entries; a host's exported rows are all given.
+std::optional<std::pair<std::size_t, std::size_t>> StatusItemQt::entriesInSight() const {
+    if (sni_ || window_ || menuDemand() != MenuDemand::live || !menu_.menu()->isVisible())
+        return std::nullopt;
+    return menu_.entriesInSight(kEntriesBeyondSight);
 }
 
 void StatusItemQt::setMenu(const menu::Item& root) {

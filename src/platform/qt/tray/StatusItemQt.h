@@ -10,8 +10,8 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
-#include <QPointer>
 #include <QPoint>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <functional>
 #include <limits>
@@ -45,6 +45,8 @@ public:
     // Some desktops never report that the menu closed: after this long without a sign of it, it is
     // taken for closed.
     static constexpr double kMenuOpenExpirySeconds = 60;
+    // Entries kept current beyond those in sight, either side: a scroll finds them up to date.
+    static constexpr std::size_t kEntriesBeyondSight = 20;
     // GTK's dbusmenu hosts never say that the menu closed: it counts as open (rows held in place) only
     // this long after the host last asked for rows or reported an event. After that, and until the
     // expiry above, every tick's tree is applied whole, so an Escape never leaves a stale menu and a
@@ -69,6 +71,7 @@ public:
     bool isMenuOpen() const override;
     void setChoiceHandler(std::function<void(const Choice&)> handler) override;
     MenuDemand menuDemand() const override;
+    std::optional<std::pair<std::size_t, std::size_t>> entriesInSight() const override;
     void menuOutdated() override;
     void setMenuSource(std::function<std::optional<menu::Item>()> source) override;
 

@@ -93,8 +93,9 @@ void StatusNotifierItem::setToolTip(const QString& title, const QString& text) {
     emit adaptor_->NewToolTip();
 }
 
+// With the item's own icon, as hosts that draw a tool tip show it beside the title.
 SniToolTip StatusNotifierItem::toolTip() const {
-    return {QString(), {}, toolTipTitle_, toolTipText_};
+    return {QString(), icon_, toolTipTitle_, toolTipText_};
 }
 
 void StatusNotifierItem::setMenuRequestHandler(std::function<void(int, int)> handler) {

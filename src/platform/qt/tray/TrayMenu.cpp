@@ -1,7 +1,7 @@
 #include "platform/qt/tray/TrayMenu.h"
 
-#include "platform/qt/tray/EntryRowsView.h"
 #include "platform/qt/system/EntryGuard.h"
+#include "platform/qt/tray/EntryRowsView.h"
 #include "platform/qt/tray/MenuToolTips.h"
 #include "platform/qt/tray/TrayTitles.h"
 
@@ -238,6 +238,33 @@ bool TrayMenu::updateInPlace(const menu::Item& root) {
     return complete;
 }
 
+std::optional<std::pair<std::size_t, std::size_t>> TrayMenu::entriesInSight(std::size_t margin) const {
+    if (!list_ || !list_->isVisible() || listed_.size() != list_->rowCount())
+        return std::nullopt;
+    const auto [first, last] = list_->rowsInSight();
+    if (first >= last)
+        return std::nullopt;
+    std::optional<std::size_t> low, high;
+    for (std::size_t i = first; i < last; ++i) {
+        const std::int64_t tag = listed_[i].choice.tag;
+        if (tag < 0 || listed_[i].choice.action != menu::Action::showReminder)
+            continue;
+        low = std::min(low.value_or(static_cast<std::size_t>(tag)), static_cast<std::size_t>(tag));
+        high = std::max(high.value_or(0), static_cast<std::size_t>(tag));
+    }
+    if (!low)
+        return std::nullopt;
+    // The first row of the first entry asked for: where its rows are looked for.
+    const std::size_t from = *low > margin ? *low - margin : 0;
+    std::size_t row = first;
+    while (row > 0 &&
+           !(listed_[row].choice.action == menu::Action::showReminder && listed_[row].choice.tag >= 0 &&
+             static_cast<std::size_t>(listed_[row].choice.tag) < from))
+        --row;
+    sightRow_ = row;
+    return std::pair{from, *high + margin + 1};
+}
+
 void TrayMenu::setListedEntries(bool listed) {
     if (listed == listedEntries_)
         return;
@@ -276,7 +303,11 @@ ListedRow TrayMenu::listedRow(const menu::Item& item, const QString& description
     }
     row.text = actionText(item);
     row.toolTip = QString::fromStdString(item.toolTip);
-    row.description = description;
+    // The entry's own description goes by the minute; the rows beside it, which it stands for, by the
+    // second.
+    row.description =
+        item.accessibleDescription.empty() ? description : QString::fromStdString(item.accessibleDescription);
+    row.accessibleName = QString::fromStdString(item.accessibleName);
     row.enabled = item.enabled();
     row.checked = item.checked;
     row.hasSubmenu = !item.submenu.empty();
@@ -315,6 +346,10 @@ bool TrayMenu::applyList(const std::vector<menu::Item>& items, std::size_t begin
         QCoreApplication::sendEvent(menu_.get(), &event);
         return true;
     }
+    // Only the entries in sight (far fewer rows than the list holds): their rows are found where the
+    // window began, in order, so a tick costs what is in sight, not the whole queue.
+    if (!same && inPlace && rows * 2 < listed_.size())
+        return applyWindow(items, begin, end, descriptions);
     std::unordered_map<std::string_view, std::size_t> byId;
     if (!same)
         for (std::size_t i = begin; i < end; ++i)
@@ -329,49 +364,77 @@ bool TrayMenu::applyList(const std::vector<menu::Item>& items, std::size_t begin
             at = found->second;
         }
         const menu::Item& item = items[at];
-        if (item.isSeparator() != row.look.separator) {
-            same = false;
-            continue;
-        }
-        row.choice = {item.action, item.tag, item.reminderUUID};
-        std::size_t iconKey = 0;
-        QString fontKey;
-        ListedRow look = listedRow(item, descriptions[at - begin], iconKey, fontKey);
-        bool changed = false;
-        auto note = [&](bool differs, std::size_t& counter) {
-            if (differs) {
-                changed = true;
-                count(counter);
-            }
-        };
-        note(look.text != row.look.text, stats_.textChanges);
-        note(look.toolTip != row.look.toolTip, stats_.toolTipChanges);
-        // Follows the rows it is made of, whose changes are counted there.
-        changed = changed || look.description != row.look.description;
-        note(look.enabled != row.look.enabled, stats_.enabledChanges);
-        note(look.checked != row.look.checked, stats_.checkChanges);
-        note(iconKey != row.iconKey, stats_.iconChanges);
-        note(fontKey != row.fontKey, stats_.fontChanges);
-        note(look.hasSubmenu != row.look.hasSubmenu, stats_.submenuChanges);
-        if (look.hasSubmenu != row.look.hasSubmenu)
-            same = false; // its height and look may stay, but its submenu waits for a whole apply
-        if (changed) {
-            row.look = look;
-            row.iconKey = iconKey;
-            row.fontKey = fontKey;
-            list_->setRow(i, std::move(look));
-        }
-        if (!sameRows(row.submenu, item.submenu)) {
-            row.submenu = item.submenu;
-            if (row.sub && row.sub->filled && !item.submenu.empty())
-                same = (inPlace ? updateLevel(*row.sub, item.submenu)
-                                : (applyLevel(*row.sub, item.submenu), true)) &&
-                       same;
-            else if (row.sub)
-                row.sub->pending = item.submenu;
-        }
+        updateListed(i, item, descriptions[at - begin], inPlace, same);
     }
     return same;
+}
+
+// One listed row brought to its item where it stands; `same` turns false where only a whole apply can
+// follow the item.
+void TrayMenu::updateListed(std::size_t i, const menu::Item& item, const QString& description, bool inPlace,
+                            bool& same) {
+    Listed& row = listed_[i];
+    if (item.isSeparator() != row.look.separator) {
+        same = false;
+        return;
+    }
+    row.choice = {item.action, item.tag, item.reminderUUID};
+    std::size_t iconKey = 0;
+    QString fontKey;
+    ListedRow look = listedRow(item, description, iconKey, fontKey);
+    bool changed = false;
+    auto note = [&](bool differs, std::size_t& counter) {
+        if (differs) {
+            changed = true;
+            count(counter);
+        }
+    };
+    note(look.text != row.look.text, stats_.textChanges);
+    note(look.toolTip != row.look.toolTip, stats_.toolTipChanges);
+    // Follows the rows it is made of, whose changes are counted there.
+    changed =
+        changed || look.description != row.look.description || look.accessibleName != row.look.accessibleName;
+    note(look.enabled != row.look.enabled, stats_.enabledChanges);
+    note(look.checked != row.look.checked, stats_.checkChanges);
+    note(iconKey != row.iconKey, stats_.iconChanges);
+    note(fontKey != row.fontKey, stats_.fontChanges);
+    note(look.hasSubmenu != row.look.hasSubmenu, stats_.submenuChanges);
+    if (look.hasSubmenu != row.look.hasSubmenu)
+        same = false; // its height and look may stay, but its submenu waits for a whole apply
+    if (changed) {
+        row.look = look;
+        row.iconKey = iconKey;
+        row.fontKey = fontKey;
+        list_->setRow(i, std::move(look));
+    }
+    if (!sameRows(row.submenu, item.submenu)) {
+        row.submenu = item.submenu;
+        if (row.sub && row.sub->filled && !item.submenu.empty())
+            same = (inPlace ? updateLevel(*row.sub, item.submenu)
+                            : (applyLevel(*row.sub, item.submenu), true)) &&
+                   same;
+        else if (row.sub)
+            row.sub->pending = item.submenu;
+    }
+}
+
+// The rows of a window of entries (entriesInSight), found in order from the row that window began at.
+// The list's other rows keep their look; false, so the next showing is a whole apply.
+bool TrayMenu::applyWindow(const std::vector<menu::Item>& items, std::size_t begin, std::size_t end,
+                           const std::vector<QString>& descriptions) {
+    bool same = false;
+    std::size_t row = std::min(sightRow_, listed_.size());
+    for (std::size_t at = begin; at < end; ++at) {
+        // Rows that came or went (a firing moved an entry) are passed over, a few at most.
+        std::size_t found = row;
+        while (found < listed_.size() && found < row + 16 && listed_[found].id != items[at].id)
+            ++found;
+        if (found >= listed_.size() || listed_[found].id != items[at].id)
+            continue;
+        updateListed(found, items[at], descriptions[at - begin], true, same);
+        row = found + 1;
+    }
+    return false;
 }
 
 QMenu* TrayMenu::listedSubmenu(std::size_t index) {

@@ -72,6 +72,9 @@ public:
     // stand, and nothing else: no row comes, goes or moves under the pointer. False when the tree had
     // rows this left out (come, gone or moved): the menu is then due for a whole apply().
     bool updateInPlace(const menu::Item& root);
+    // While the entries' list shows: the queue indices of the entries in sight, `margin` entries either
+    // side, [first, last). A tree with only these entries updates only their rows in place.
+    std::optional<std::pair<std::size_t, std::size_t>> entriesInSight(std::size_t margin) const;
     // Deletes every row's action and submenu; the (empty) root menu stays. The next apply() makes them anew.
     void release();
     bool empty() const;
@@ -104,6 +107,10 @@ private:
     void updateSubmenu(Row& row, const menu::Item& item);
     void watch(QMenu& menu);
     bool applyList(const std::vector<menu::Item>& items, std::size_t begin, std::size_t end, bool inPlace);
+    bool applyWindow(const std::vector<menu::Item>& items, std::size_t begin, std::size_t end,
+                     const std::vector<QString>& descriptions);
+    void updateListed(std::size_t i, const menu::Item& item, const QString& description, bool inPlace,
+                      bool& same);
     ListedRow listedRow(const menu::Item& item, const QString& description, std::size_t& iconKey,
                         QString& fontKey);
     QMenu* listedSubmenu(std::size_t index);
@@ -128,6 +135,7 @@ private:
     bool listedEntries_ = false;
     EntryRowsView* list_ = nullptr; // owned by its action, a row of the root menu
     std::vector<Listed> listed_;
+    mutable std::size_t sightRow_ = 0; // the first listed row of the last entriesInSight()
     std::function<void(const services::StatusItem::Choice&)> handler_;
     std::function<void()> onActivity_;
     std::function<void()> onClosed_;

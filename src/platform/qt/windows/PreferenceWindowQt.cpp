@@ -292,6 +292,8 @@ QCheckBox* PreferenceWindowQt::box(Box box) const {
         return welcome_->showAtLoginBox();
     case Box::alertNotifications:
         return ui_->alertNotificationsBox;
+    case Box::wakeForReminders:
+        return ui_->wakeForRemindersBox;
     }
     return nullptr;
 }
@@ -306,6 +308,23 @@ void PreferenceWindowQt::setOn(Box b, bool on) {
 
 void PreferenceWindowQt::setEnabled(Box b, bool enabled) {
     box(b)->setEnabled(enabled);
+}
+
+void PreferenceWindowQt::setUnavailableReason(Box b, const std::string& reason) {
+    if (b != Box::wakeForReminders)
+        return;
+    // Under the box's text, past its indicator.
+    QStyle* style = ui_->wakeForRemindersBox->style();
+    ui_->wakeUnavailableLabel->setContentsMargins(style->pixelMetric(QStyle::PM_IndicatorWidth) +
+                                                      style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing),
+                                                  0, 0, 0);
+    ui_->wakeUnavailableLabel->setText(qs(reason));
+    ui_->wakeUnavailableLabel->setVisible(!reason.empty());
+    // Read with the box, which a reader reaches while the label is skipped.
+    ui_->wakeForRemindersBox->setAccessibleDescription(
+        reason.empty() ? QStringLiteral("A sleeping computer wakes when the next reminder is due, so that it "
+                                        "fires on time")
+                       : qs(reason));
 }
 
 QComboBox* PreferenceWindowQt::comboBox(Choice choice) const {

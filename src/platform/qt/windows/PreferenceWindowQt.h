@@ -49,6 +49,7 @@ public:
     bool isOn(preferences::Box box) const override;
     void setOn(preferences::Box box, bool on) override;
     void setEnabled(preferences::Box box, bool enabled) override;
+    void setUnavailableReason(preferences::Box box, const std::string& reason) override;
     int selected(preferences::Choice choice) const override;
     void select(preferences::Choice choice, int index) override;
     void setItems(preferences::Choice choice, const std::vector<std::string>& titles) override;

@@ -2,9 +2,12 @@
 
 #include "QtTestApplication.h"
 #include "RecordingLog.h"
+#include "platform/qt/system/ClockQt.h"
 
 #include <QThread>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -54,6 +57,37 @@ TEST_F(SchedulerQtTest, ACancelledTimerDoesNotRun) {
     scheduler.cancel(123456);    // unknown: nothing
     ASSERT_TRUE(runUntil([&] { return !ran.empty(); }));
     EXPECT_EQ(ran, std::vector<std::string>{"kept"});
+}
+
+// The tick's sleeping clock: a wall-clock instant, never run before it, as one timerfd the kernel
+// cancels when the clock is set (TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET in its fdinfo).
+TEST_F(SchedulerQtTest, AWallClockTimerRunsAtItsInstantAndListensForClockChanges) {
+    platform::ClockQt clock;
+    const plist::Date when{clock.now().secondsSince2001 + 0.05};
+    std::optional<plist::Date> ranAt;
+    scheduler.scheduleAt(when, [&] { ranAt = clock.now(); });
+    const auto cancelled = scheduler.scheduleAt(when, record("cancelled"));
+    scheduler.scheduleAt(plist::Date{when.secondsSince2001 - 3600}, record("past"));
+
+    int armed = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(fd.path(), error).string() != "anon_inode:[timerfd]")
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+        std::string text((std::istreambuf_iterator<char>(info)), std::istreambuf_iterator<char>());
+        if (text.find("clockid: 0\n") != std::string::npos &&
+            text.find("settime flags: 03\n") != std::string::npos)
+            ++armed;
+    }
+    EXPECT_EQ(armed, 3);
+
+    scheduler.cancel(cancelled);
+    ASSERT_TRUE(runUntil([&] { return ranAt.has_value(); }));
+    EXPECT_GE(ranAt->secondsSince2001, when.secondsSince2001);
+    EXPECT_EQ(ran, std::vector<std::string>{"past"});
+    runFor(30);
+    EXPECT_EQ(ran, std::vector<std::string>{"past"});
 }
 
 TEST_F(SchedulerQtTest, ARepeatingTimerRunsUntilItCancelsItself) {

@@ -287,6 +287,7 @@ TEST_F(EntryRowsAccessibilityTest, TheMenuLeadsToTheListAndEachRowIsAMenuItem) {
     QAccessibleInterface* listed = rootMenu->child(4);
     ASSERT_EQ(listed, readList());
     EXPECT_EQ(listed->role(), QAccessible::List);
+    EXPECT_EQ(listed->text(QAccessible::Name), "Reminder queue, 2 reminders");
     EXPECT_EQ(listed->parent(), rootMenu);
     ASSERT_EQ(listed->childCount(), 7);
 
@@ -327,6 +328,16 @@ TEST_F(EntryRowsAccessibilityTest, TheMenuLeadsToTheListAndEachRowIsAMenuItem) {
     menu.apply(tree(other));
     ASSERT_EQ(readList()->childCount(), 3);
     EXPECT_EQ(readList()->child(2)->text(QAccessible::Name), "Tea & cake");
+    EXPECT_EQ(readList()->text(QAccessible::Name), "Reminder queue, 1 reminder");
+
+    // What the entry says of itself, to the minute, stands in for the rows beside it; a countdown row
+    // is read to the minute while it shows seconds.
+    Item spoken = tree(other);
+    spoken.submenu[5].accessibleName = "in 2 days";
+    spoken.submenu[6].accessibleDescription = "Due Sat 1/2/2027 09:22 PM, in 2 days";
+    menu.apply(spoken);
+    EXPECT_EQ(readList()->child(1)->text(QAccessible::Name), "in 2 days");
+    EXPECT_EQ(readList()->child(2)->text(QAccessible::Description), "Due Sat 1/2/2027 09:22 PM, in 2 days");
 }
 
 // The events themselves reach a reader only through a live bridge: tests/gui follows them over AT-SPI.
@@ -347,7 +358,8 @@ TEST_F(EntryRowsAccessibilityTest, TheFocusFollowsTheKeysRowByRow) {
     EXPECT_EQ(readList()->indexOfChild(focused), 2);
     EXPECT_TRUE(focused->state().focused);
     EXPECT_TRUE(focused->state().selected);
-    EXPECT_TRUE(readList()->state().focused);
+    EXPECT_FALSE(readList()->state().focused) << "the list is never focused itself, only its rows";
+    EXPECT_FALSE(readList()->state().focusable);
     EXPECT_FALSE(readList()->child(6)->state().focused);
 
     // Out of the list onto the menu's own row: no row of the list keeps the focus.

@@ -4,8 +4,10 @@
 #include "QtTestApplication.h"
 #include "ShownRows.h"
 #include "app/AppController.h"
+#include "platform/qt/tray/EntryRowsView.h"
 #include "platform/qt/tray/StatusItemQt.h"
 #include "platform/services/HotKeys.h"
+#include "store/ReminderQueue.h"
 
 #include <QAction>
 #include <QMenu>
@@ -76,6 +78,41 @@ TEST_F(TrayStatusMenuTest, AClosedMenuHasNoRowsAndOpensWithTheQueueAsItIsNow) {
     EXPECT_TRUE(h.log.lines.empty()) << h.log.lines.front();
 }
 
+// A long queue in an open menu: each tick builds and updates only the entries in sight (and a margin),
+// while the rows far out of sight keep what the showing gave them until the next one.
+TEST_F(TrayStatusMenuTest, AnOpenMenuKeepsOnlyTheEntriesInSightCurrent) {
+    for (int i = 0; i < 3000; ++i) {
+        store::ReminderEntry entry = store::newReminderEntry(h.clock.now());
+        entry.description = "Entry " + std::to_string(i);
+        entry.dueDate = plist::Date{700200000.0 + 60.0 * i};
+        controller->queue().append(entry);
+    }
+    controller->saveDefaults();
+    h.scheduler.advance(0);
+    menu()->popup(QPoint(0, 0));
+    ASSERT_TRUE(menu()->isVisible());
+    platform::EntryRowsView* list = statusItem.trayMenu().entryList();
+    ASSERT_TRUE(list);
+    const std::size_t rows = list->rowCount();
+    ASSERT_GT(rows, 9000u);
+    const auto sight = statusItem.entriesInSight();
+    ASSERT_TRUE(sight);
+    EXPECT_EQ(sight->first, 0u);
+    EXPECT_LT(sight->second, 100u);
+    const QString firstCountdown = list->row(1).text, lastCountdown = list->row(rows - 2).text;
+
+    h.scheduler.advance(1);
+    EXPECT_NE(list->row(1).text, firstCountdown) << "in sight: current";
+    EXPECT_EQ(list->row(rows - 2).text, lastCountdown) << "far out of sight: left as it was";
+    EXPECT_LT(statusItem.trayMenu().lastStats().textChanges, 200u);
+
+    // Scrolled to the end, the entries there are the ones kept current.
+    list->setCurrentRow(rows - 1);
+    h.scheduler.advance(1);
+    EXPECT_NE(list->row(rows - 2).text, lastCountdown);
+    menu()->hide();
+}
+
 TEST_F(TrayStatusMenuTest, SyncStatesShowTheirOwnDrawingsAndNoneGivesTheChosenClockBack) {
     h.prefs.set("clockoption", std::int64_t{3});
     controller->changeClockIcon({{"value", std::int64_t{3}}});
@@ -101,15 +138,18 @@ TEST_F(TrayStatusMenuTest, SyncStatesShowTheirOwnDrawingsAndNoneGivesTheChosenCl
     EXPECT_FALSE(h.log.anyContains("no icon named"));
 }
 
-// Every tick gives the tray its tool tip's lines, closed menu or not; no alert is open, so nothing asks
-// for attention.
-TEST_F(TrayStatusMenuTest, EveryTickGivesTheToolTipTheNextRemindersWithTheirCountdowns) {
-    h.scheduler.advance(5);
+// The tray's tool tip has the next reminders to the minute, closed menu or not: it changes when its
+// minute does, not every second. No alert is open, so nothing asks for attention.
+TEST_F(TrayStatusMenuTest, TheToolTipTellsTheNextRemindersToTheMinute) {
+    h.scheduler.advance(5); // 95 s before the call
     const std::string first = statusItem.toolTipText();
-    EXPECT_TRUE(first.starts_with("Call Ann: 1 minutes, 35 seconds\nWater the plants: ")) << first;
+    EXPECT_TRUE(first.starts_with("Call Ann: in 2 minutes\nWater the plants: in 1 day, 1 hour")) << first;
+    h.scheduler.advance(74); // 21 s left, a second before the wall clock's next minute
+    EXPECT_EQ(statusItem.toolTipText(), first);
     h.scheduler.advance(1);
-    EXPECT_TRUE(statusItem.toolTipText().starts_with("Call Ann: 1 minutes, 34 seconds\n"))
-        << statusItem.toolTipText();
+    EXPECT_TRUE(statusItem.toolTipText().starts_with("Call Ann: in 1 minute\n")) << statusItem.toolTipText();
+    h.scheduler.advance(20);
+    EXPECT_TRUE(statusItem.toolTipText().starts_with("Call Ann: expired\n")) << statusItem.toolTipText();
     EXPECT_FALSE(statusItem.needsAttention());
     EXPECT_TRUE(menu()->actions().isEmpty());
 }
