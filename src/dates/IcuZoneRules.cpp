@@ -259,11 +259,11 @@ private:
 
 template <typename Rule> void add(icu::RuleBasedTimeZone& zone, std::unique_ptr<Rule> rule) {
     UErrorCode status = U_ZERO_ERROR;
-    zone.addTransitionRule(rule.get(), status);
+    // The zone owns the rule whatever happens: ICU deletes a rule it refuses.
+    zone.addTransitionRule(rule.release(), status);
     if (U_FAILURE(status)) {
         throw ZoneFileError(std::string("ICU refused a rule: ") + u_errorName(status));
     }
-    rule.release(); // adopted
 }
 
 } // namespace

@@ -75,7 +75,7 @@ FileBytes readZoneFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         out.state = errno == ENOENT || errno == ENOTDIR ? FileState::missing : FileState::unreadable;
-        out.problem = std::strerror(errno);
+        out.problem = std::strerror(errno); // NOLINT(concurrency-mt-unsafe)
         return out;
     }
     struct stat info {};
@@ -94,7 +94,7 @@ FileBytes readZoneFile(const std::string& path) {
         }
         if (got < 0) {
             out.state = FileState::unreadable;
-            out.problem = std::strerror(errno);
+            out.problem = std::strerror(errno); // NOLINT(concurrency-mt-unsafe)
             ::close(fd);
             return out;
         }

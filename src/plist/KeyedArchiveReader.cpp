@@ -491,7 +491,7 @@ Value ArchiveReader::decodeClassed(Uid uid, std::size_t depth, bool any) const {
             Value key = decode(refAt(keys, i), depth + 1, any);
             if (!key.isString())
                 fail("a key of " + objectName(uid) + " is not a string");
-            out.set(std::move(key.asString()), decode(refAt(values, i), depth + 1, any));
+            out.set(key.asString(), decode(refAt(values, i), depth + 1, any));
         }
         return out;
     }

@@ -76,7 +76,7 @@ void PreferenceWindowController::moveDown() {
         doAlert("Cannot Move Item", "The selected item is at the bottom.");
         return;
     }
-    std::swap(list[static_cast<std::size_t>(row)], list[static_cast<std::size_t>(row + 1)]);
+    std::swap(list[static_cast<std::size_t>(row)], list[static_cast<std::size_t>(row) + 1]);
     storeQuickRemindMenu(list, row + 1);
 }
 

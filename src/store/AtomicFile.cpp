@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string describe(std::string_view what, const fs::path& path, int error) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe)
     return std::string(what) + " " + path.string() + ": " + std::strerror(error);
 }
 

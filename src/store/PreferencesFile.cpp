@@ -34,7 +34,12 @@ std::string timestamp() {
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return home;
-    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
+    // getpwuid_r: getpwuid's result is one static record shared by every thread.
+    passwd record{};
+    passwd* entry = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::geteuid(), &record, buffer.data(), buffer.size(), &entry) == 0 && entry &&
+        entry->pw_dir)
         return entry->pw_dir;
     return ".";
 }

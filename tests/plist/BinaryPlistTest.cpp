@@ -315,7 +315,7 @@ Data chain(int length, int fanOut) {
     for (int i = 0; i < length; ++i) {
         Data array{static_cast<std::uint8_t>(0xA0 | fanOut)};
         for (int k = 0; k < fanOut; ++k)
-            putBigEndian(array, static_cast<std::uint64_t>(i + 1), 2);
+            putBigEndian(array, static_cast<std::uint64_t>(i) + 1, 2);
         raw.objects.push_back(array);
     }
     raw.objects.push_back({0x10, 0x01});

@@ -54,7 +54,7 @@ TEST_F(PasswordMoveTest, ARefusedPasswordStaysForTheNextStart) {
 }
 
 TEST_F(PasswordMoveTest, NothingToMoveAsksNothing) {
-    for (plist::Value old : {plist::Value(""), plist::Value(42)}) {
+    for (const plist::Value& old : {plist::Value(""), plist::Value(42)}) {
         prefs.set("passwordAD", old);
         outcome.reset();
         move();

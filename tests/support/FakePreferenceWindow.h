@@ -250,7 +250,7 @@ public:
     void setTablesChanged(std::function<void()> handler) override { tablesChanged = std::move(handler); }
     std::vector<SourceRow> sources() const override { return sourceRows; }
     std::string addSource(SourceKind kind, const std::string& location, const std::string& user) override {
-        const std::string identifier = "source-" + std::to_string(++added);
+        std::string identifier = "source-" + std::to_string(++added);
         sourceRows.push_back({identifier, kind, location, user, {}});
         return identifier;
     }

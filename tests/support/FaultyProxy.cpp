@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
+#include <system_error>
 
 namespace testing_support {
 
@@ -92,7 +94,9 @@ FaultyProxy::FaultyProxy(int targetPort) : target_(targetPort) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    // Unbound, listen() would pick a port on every interface, not the loopback.
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        throw std::system_error(errno, std::generic_category(), "FaultyProxy: bind to 127.0.0.1");
     socklen_t n = sizeof a;
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
     port_ = ntohs(a.sin_port);

@@ -7,6 +7,8 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <cerrno>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -65,10 +67,13 @@ int freeLoopbackPort() {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    const bool bound = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                       getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0;
+    const int error = errno;
     close(s);
+    if (!bound)
+        throw std::system_error(error, std::generic_category(), "no free port on 127.0.0.1");
     return ntohs(a.sin_port);
 }
 

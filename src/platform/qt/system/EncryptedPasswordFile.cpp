@@ -124,7 +124,7 @@ EncryptedPasswordFile::Result EncryptedPasswordFile::store(const std::string& pa
         return failure(made.error);
     if (::chmod(passwordFile_.parent_path().c_str(), 0700) != 0)
         return failure("cannot make " + passwordFile_.parent_path().string() +
-                       " private: " + std::strerror(errno));
+                       " private: " + std::strerror(errno)); // NOLINT(concurrency-mt-unsafe)
     SecretBytes key;
     std::string keyError;
     if (!readKey(keyFile_, key, keyError)) {

@@ -328,7 +328,7 @@ void ScriptingAdaptor::workSlice() {
     QElapsedTimer slice;
     slice.start();
     while (!work_.empty()) {
-        const QDBusMessage message = std::move(work_.front());
+        const QDBusMessage message = work_.front(); // shared, not copied
         work_.pop_front();
         carryOut(message);
         if (slice.nsecsElapsed() > kSliceNanoseconds)

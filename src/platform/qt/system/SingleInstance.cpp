@@ -60,6 +60,7 @@ bool sameUser(int fd) {
 }
 
 QString systemError(const char* what) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe)
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
 

@@ -54,7 +54,7 @@ TerminationSignals::~TerminationSignals() {
 }
 
 void TerminationSignals::readSignals() {
-    char byte = 0;
+    unsigned char byte = 0;
     while (::read(pipeFds[1], &byte, 1) == 1) {
         const int signal = byte;
         guarded("a termination signal", [this, signal] {

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -43,8 +44,11 @@ QString gitAddress() {
 } // namespace
 
 std::string UserIdentityQt::fullUserName() const {
-    const passwd* entry = getpwuid(getuid());
-    if (!entry)
+    // getpwuid_r: getpwuid's result is one static record shared by every thread.
+    passwd record{};
+    passwd* entry = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(getuid(), &record, buffer.data(), buffer.size(), &entry) != 0 || !entry)
         return qEnvironmentVariable("USER").toStdString();
     std::string gecos = entry->pw_gecos ? entry->pw_gecos : "";
     gecos = gecos.substr(0, gecos.find(','));

@@ -1,9 +1,11 @@
-// Runs with QT_QPA_PLATFORM=offscreen on a private session bus (dbus-run-session) on which no desktop
-// portal runs, so the tests put their own GlobalShortcuts portal on it where they need one.
+// Runs with QT_QPA_PLATFORM=offscreen on a private session bus (dbus-run-session) that starts no service
+// on demand, so no desktop portal runs on it whatever the machine has installed, and the tests put their
+// own GlobalShortcuts portal on it where they need one.
 #include "RecordingLog.h"
 #include "platform/qt/system/HotKeysQt.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -12,6 +14,7 @@
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -218,6 +221,13 @@ TEST(PortalHotKeys, ARefusalIsLoggedOnceAndNotAskedAgain) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    // On a bus that can start the desktop's real portal, that portal, not the test's, would answer.
+    const QStringList activatable =
+        QDBusConnection::sessionBus().interface()->activatableServiceNames().value();
+    if (activatable.contains(QStringLiteral("org.freedesktop.portal.Desktop"))) {
+        fprintf(stderr, "this bus starts the desktop portal on demand; run on one that starts nothing\n");
+        return 1;
+    }
     qDBusRegisterMetaType<Shortcut>();
     qDBusRegisterMetaType<QList<Shortcut>>();
     ::testing::InitGoogleTest(&argc, argv);

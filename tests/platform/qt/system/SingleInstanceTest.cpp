@@ -175,7 +175,7 @@ TEST_F(SingleInstanceTest, MoreConnectionsThanDescriptorsLeaveTheSocketWorking) 
         ::setrlimit(RLIMIT_NOFILE, &saved);
         for (int i = 0; i < 300; ++i) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            (void)::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address); // in progress
         }
         char c = 1;
         (void)!::write(ready[1], &c, 1);

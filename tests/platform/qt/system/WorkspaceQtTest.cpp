@@ -49,7 +49,7 @@ protected:
 
     QString file(const std::string& name, const std::string& text = "",
                  fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
-        const QString path = XdgFolders::write(xdg.root() / "files" / name, text);
+        QString path = XdgFolders::write(xdg.root() / "files" / name, text);
         fs::permissions(path.toStdString(), perms);
         return path;
     }
