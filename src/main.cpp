@@ -420,7 +420,7 @@ int main(int argc, char** argv) {
     // A session that ends sends SIGTERM: leave the loop as Quit does, without its question, so the
     // settings being written still reach the disk.
     platform::TerminationSignals termination([&log](int signal) {
-        log.line(std::string("Quitting on signal ") + ::strsignal(signal));
+        log.line(std::string("Quitting on signal ") + ::strsignal(signal)); // NOLINT(concurrency-mt-unsafe)
         // Not quit(): that first asks every window to close, and the preferences window may refuse.
         QCoreApplication::exit(0);
     });
@@ -434,6 +434,7 @@ int main(int argc, char** argv) {
         // (the one-Dorvane lock, the bus) closes on exec, so the new Dorvane takes over cleanly.
         char* const again[] = {argv[0], nullptr};
         ::execv("/proc/self/exe", again);
+        // NOLINTNEXTLINE(concurrency-mt-unsafe)
         log.line(std::string("Could not start Dorvane again: ") + std::strerror(errno) +
                  "; start it to use the settings put back");
     }

@@ -239,7 +239,7 @@ std::string discoverHome(const SourceSpec& s, const std::string& password, const
         error = dav.error;
         return {};
     }
-    const std::string home = dav.findHref(
+    std::string home = dav.findHref(
         principal, kCalDav, "calendar-home-set",
         "<?xml version=\"1.0\"?><d:propfind xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
         "<d:prop><c:calendar-home-set/></d:prop></d:propfind>");

@@ -209,7 +209,7 @@ void CalendarSources::watchFiles() {
 
 std::string CalendarSources::addServiceState(std::unique_ptr<CalendarService> service,
                                              const std::string& title) {
-    const std::string id = "service " + service->name();
+    std::string id = "service " + service->name();
     State& state = states_[id];
     state = State{};
     state.described = {SourceSpec::Kind::file, id, title.empty() ? service->name() : title, {}};

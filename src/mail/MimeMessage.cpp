@@ -21,10 +21,10 @@ std::u32string codePoints(std::string_view utf8) {
     for (std::size_t i = 0; i < units.size(); ++i) {
         char16_t u = units[i];
         if (plist::isHighSurrogate(u) && i + 1 < units.size() && plist::isLowSurrogate(units[i + 1])) {
-            out += 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00);
+            out += char32_t(0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00));
             ++i;
         } else if (plist::isHighSurrogate(u) || plist::isLowSurrogate(u)) {
-            out += 0xFFFD;
+            out += char32_t(0xFFFD);
         } else {
             out += u;
         }

@@ -17,7 +17,7 @@ namespace cloudsync {
 namespace {
 
 CloudError errnoError(int err, const std::string& what) {
-    const std::string text = what + ": " + std::strerror(err);
+    const std::string text = what + ": " + std::strerror(err); // NOLINT(concurrency-mt-unsafe)
     switch (err) {
     case EACCES:
     case EPERM:
@@ -93,8 +93,7 @@ bool writeAndSync(const std::filesystem::path& path, const plist::Data& bytes, i
 
 FolderCloudStore::FolderCloudStore(std::filesystem::path folder, std::filesystem::path lockFolder)
     : folder_(std::move(folder)),
-      lockPath_(std::move(lockFolder) /
-                ("dorvane-sync-" + sha256Hex(folder_.string()).substr(0, 16) + ".lock")) {}
+      lockPath_(lockFolder / ("dorvane-sync-" + sha256Hex(folder_.string()).substr(0, 16) + ".lock")) {}
 
 bool FolderCloudStore::isConflictCopy(const std::string& name) {
     const std::string stem = "DataDictionaryData";
@@ -134,10 +133,11 @@ std::optional<CloudError> FolderCloudStore::checkFolder() {
     }
     claim_ = false;
     if (!marked)
-        return CloudError{kStoreUnavailable,
-                          folder_.string() + " is not marked as Dorvane's sync folder (no " + kMarkerName +
-                              "): if it is on a drive or share, mount it; if it is the right folder, choose it "
-                              "again in the Sync tab"};
+        return CloudError{
+            kStoreUnavailable,
+            folder_.string() + " is not marked as Dorvane's sync folder (no " + kMarkerName +
+                "): if it is on a drive or share, mount it; if it is the right folder, choose it "
+                "again in the Sync tab"};
     return std::nullopt;
 }
 

@@ -110,7 +110,7 @@ std::optional<std::filesystem::path> SyncController::keep(const plist::Data& byt
 
 std::string SyncController::reasonOf(const CloudError& error) const {
     // The numbered text, and the store's own words when they say more: "Query Failed" alone helps nobody.
-    const std::string text = errorString(error);
+    std::string text = errorString(error);
     if (error.description.empty() || error.description == text)
         return text;
     return text + " (" + error.description + ")";

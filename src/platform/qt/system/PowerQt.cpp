@@ -26,7 +26,9 @@ int PowerQt::openWakeAlarm(std::string& problem) {
     else if (errno == EINVAL)
         problem = "This computer has no clock that can wake it from sleep.";
     else
-        problem = std::string("The computer's wake-up clock cannot be used: ") + std::strerror(errno) + ".";
+        problem = std::string("The computer's wake-up clock cannot be used: ") +
+                  std::strerror(errno) + // NOLINT(concurrency-mt-unsafe)
+                  ".";
     return -1;
 }
 
@@ -46,7 +48,8 @@ void PowerQt::setWakeAlarm(std::optional<plist::Date> when) {
         spec.it_value.tv_nsec = static_cast<long>((unix - std::floor(unix)) * 1e9);
     }
     if (::timerfd_settime(wakeFd_, TFD_TIMER_ABSTIME, &spec, nullptr) != 0)
-        log_.line(std::string("Cannot set the wake-up clock: ") + std::strerror(errno));
+        log_.line(std::string("Cannot set the wake-up clock: ") +
+                  std::strerror(errno)); // NOLINT(concurrency-mt-unsafe)
 }
 
 PowerQt::PowerQt(QDBusConnection bus, services::Log& log, QObject* parent) : QObject(parent), log_(log) {

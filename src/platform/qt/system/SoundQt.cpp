@@ -90,6 +90,8 @@ SoundQt::~SoundQt() {
 
 void SoundQt::nameStreams() {
     if (!std::getenv("PULSE_PROP_OVERRIDE"))
+        // Called from main() before any thread starts.
+        // NOLINTNEXTLINE(concurrency-mt-unsafe)
         ::setenv("PULSE_PROP_OVERRIDE", "application.name='Dorvane' application.icon_name='dorvane'", 0);
 }
 

@@ -61,7 +61,7 @@ NoTrayWindow::NoTrayWindow(QMenu* menu, QWidget* parent)
     layout->addLayout(buttons);
 
     // F10 and the Menu key open the menu as they open a window's menu bar elsewhere on the desktop.
-    for (QKeySequence key : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
         auto* shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, menuButton_, &QPushButton::showMenu);
     }
