@@ -70,8 +70,9 @@ NoTrayWindow::NoTrayWindow(QMenu* menu, QWidget* parent)
         openButton_->setEnabled(row >= 0 && static_cast<std::size_t>(row) < reminders_.size());
     });
     connect(openButton_, &QPushButton::clicked, this, [this] { openSelected(); });
-    setTabOrder(list_, openButton_);
-    setTabOrder(openButton_, menuButton_);
+    // Tab goes as the eye reads: the list, then the buttons from the left (Return in the list opens too).
+    setTabOrder(list_, menuButton_);
+    setTabOrder(menuButton_, openButton_);
     list_->setFocus();
 
     setMinimumSize(360, 300);

@@ -1,5 +1,6 @@
 #include "platform/qt/tray/StatusItemQt.h"
 
+#include "AccessibilityChecks.h"
 #include "ManualClock.h"
 #include "ManualScheduler.h"
 #include "QtTestApplication.h"
@@ -201,6 +202,7 @@ TEST_F(StatusItemQtTest, TheWindowListsTheNextRemindersAndOpensOneByKeyboard) {
     EXPECT_EQ(window->reminderList()->item(0)->text(), "Reminder 0\n0 minutes");
     EXPECT_GE(window->width(), 360);
     EXPECT_GE(window->height(), 300);
+    accessibility_checks::expectEveryControlNamed(*window, "the window without a tray");
 
     QListWidgetItem* first = window->reminderList()->item(0);
     root.submenu[1].title = "3 seconds"; // a tick later
