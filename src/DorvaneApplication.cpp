@@ -141,6 +141,22 @@ private:
     std::unique_ptr<mail::CurlSmtpTransport> transport_;
 };
 
+// Qt's printer, and with it the CUPS plugin and its connection, made at the first print or page setup.
+class PrinterOnFirstUse : public services::Printer {
+public:
+    bool print(const richtext::AttributedString& text) override { return printer().print(text); }
+    void preview(const richtext::AttributedString& text) override { printer().preview(text); }
+    void pageSetup() override { printer().pageSetup(); }
+
+private:
+    platform::PrinterQt& printer() {
+        if (!printer_)
+            printer_ = std::make_unique<platform::PrinterQt>(); // then kept: its page settings last the session
+        return *printer_;
+    }
+    std::unique_ptr<platform::PrinterQt> printer_;
+};
+
 std::filesystem::path keptFolder() {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/tmp";
@@ -250,7 +266,7 @@ struct DorvaneApplication::Parts {
     app::AppController controller;
     app::SyncDelegate syncDelegate{controller, sync, prefsWindow, trayMenu, notices, log};
 
-    platform::PrinterQt printer;
+    PrinterOnFirstUse printer;
     platform::PrintWindowQtFactory printViews;
     print::Printing printing{{log, workspace, printer, printViews, controller.queue(),
                               [this] { return controller.showRichText(); }, alerts}};
