@@ -149,7 +149,10 @@ void PreferenceWindowController::fillControls() {
     view_.setQuickRemindItems(quickRemindTitles());
     fillSounds();
     setStatusText();
-    readPassword();
+    // The keyring is asked only for an account that signs in, or once the user looks at the Mail
+    // Server tab: opening the window must not start the secret service for a password nobody uses.
+    if (passwordAsked_ || p.integerValue("authenticationAD") > 0)
+        readPassword();
     fillSyncControls();
 }
 
@@ -171,7 +174,13 @@ void PreferenceWindowController::fillSounds() {
                                     : storedIndex(s_.prefs, "reminderSoundPopUpButtonSelectedIndex"));
 }
 
+void PreferenceWindowController::mailServerTabShown() {
+    if (!passwordAsked_)
+        readPassword();
+}
+
 void PreferenceWindowController::readPassword() {
+    passwordAsked_ = true;
     std::weak_ptr<bool> alive = alive_;
     s_.credentials.readPassword([this, alive](const std::string& password) {
         if (alive.expired())

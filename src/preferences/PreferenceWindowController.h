@@ -69,6 +69,8 @@ public:
     // nothing when it can. Before init().
     void setWakeAlarmUnavailable(std::optional<std::string> reason) { wakeUnavailable_ = std::move(reason); }
     void showTheWindow();
+    // The Mail Server tab came to the front: its password field is filled from the keyring.
+    void mailServerTabShown();
 
     // Checks and stores the settings; true when nothing was found missing.
     bool savePreferences();
@@ -183,6 +185,7 @@ private:
     // The password the credential store holds as far as this window knows, so an unchanged field is
     // not stored again (each store may ask the user to unlock the keyring).
     std::optional<std::string> storedPassword_;
+    bool passwordAsked_ = false;
     // Likewise the WebDAV sync server's password under the stored user and address.
     std::optional<std::string> storedSyncPassword_;
     std::shared_ptr<bool> alive_;

@@ -109,6 +109,33 @@ TEST_F(PreferenceWindowTest, APasswordTypedBeforeTheKeyringAnswersIsKept) {
     EXPECT_EQ(view.text(Field::password), "new");
 }
 
+// The secret service is started only for a password somebody uses: an account that signs in, or the
+// Mail Server tab the user looks at; the window opened on another tab asks nothing of the keyring.
+TEST_F(PreferenceWindowTest, TheKeyringIsAskedOnlyForAnAccountThatSignsInOrTheMailServerTab) {
+    credentials.stored = "kept";
+    opened();
+    EXPECT_EQ(credentials.waiting(), 0u);
+    EXPECT_EQ(view.text(Field::password), "");
+
+    controller().mailServerTabShown();
+    ASSERT_EQ(credentials.waiting(), 1u);
+    credentials.answer();
+    EXPECT_EQ(view.text(Field::password), "kept");
+    controller().mailServerTabShown(); // once is enough while the window lives
+    EXPECT_EQ(credentials.waiting(), 0u);
+
+    // Saved without authentication and without the tab seen, nothing is stored either.
+    FakePreferenceWindow window;
+    preferences::PreferenceWindowController fresh({prefs, credentials, dialogs, scheduler, clock, log, sound,
+                                                   workspace, loginItems, notices, mail, sync, calendar,
+                                                   "Dorvane", "1.4", ""},
+                                                  window);
+    fresh.showTheWindow();
+    EXPECT_TRUE(fresh.savePreferences());
+    EXPECT_EQ(credentials.waiting(), 0u);
+    EXPECT_EQ(credentials.stored, "kept");
+}
+
 TEST_F(PreferenceWindowTest, AnEmptyPortBecomes587) {
     opened();
     view.type(Field::serverPort, "");

@@ -95,6 +95,10 @@ void PreferenceWindowQt::connectActions() {
     const auto onClick = [this](QAbstractButton* button, void (C::*action)()) {
         connect(button, &QAbstractButton::clicked, this, [this, action] { act(action); });
     };
+    connect(ui_->theView, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == static_cast<int>(preferences::Tab::mailServer) && isVisible())
+            act(&C::mailServerTabShown);
+    });
     onClick(ui_->okButton, &C::savePrefs);
     onClick(ui_->applyButton, &C::applyPrefs);
     onClick(ui_->cancelButton, &C::cancel);
@@ -174,6 +178,8 @@ void PreferenceWindowQt::show() {
     }
     QDialog::show();
     raise();
+    if (ui_->theView->currentIndex() == static_cast<int>(preferences::Tab::mailServer))
+        act(&C::mailServerTabShown);
     activateWindow();
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         QApplication::alert(this);
