@@ -248,8 +248,11 @@ TEST_F(NoSecretService, ADamagedFileReadsAsNoPasswordAndKeepsNothingSecretInTheL
     CredentialStoreQt credentials(log, file, service());
     ASSERT_EQ(store(credentials, "soon-damaged"), true);
     std::fstream sealed(file.passwordFile(), std::ios::in | std::ios::out | std::ios::binary);
+    // Flipped, not overwritten: a byte written over one that happens to hold it would damage nothing.
+    sealed.seekg(-1, std::ios::end);
+    const char last = static_cast<char>(sealed.get());
     sealed.seekp(-1, std::ios::end);
-    sealed.put('\x55');
+    sealed.put(static_cast<char>(last ^ 0xFF));
     sealed.close();
     EXPECT_EQ(read(credentials), "");
     EXPECT_TRUE(log.anyContains("could not be read"));
