@@ -87,8 +87,9 @@ void ArchiveWriter::setObject(Uid uid, Dictionary fields, std::initializer_list<
 Uid ArchiveWriter::encode(const Value& value) {
     // A text or data many values share is one object of the archive, met by its storage rather than
     // compared again. Containers are written at every place: the Mac's unarchiver would hand out one
-    // mutable container for all of them.
-    if ((value.isString() || value.isData()) && value.sharesStorage()) {
+    // mutable container for all of them. Data is always met by its storage, never by how many hold it
+    // just now, so that what was read is written again as it was.
+    if (value.isData() || (value.isString() && value.sharesStorage())) {
         auto known = shared_.find(value.storage());
         if (known != shared_.end())
             return Uid{known->second.second};
