@@ -17,10 +17,14 @@ namespace app {
 
 TrayStatusMenu::TrayStatusMenu(Services services) : s_(services) {
     s_.statusItem.setMenuSource([this] { return currentMenu(); });
+    // The cache holds a decoded title and a date for every entry the last showing built; kept for a
+    // closed menu, it would cost as much again as the queue.
+    s_.statusItem.setRowsReleasedHandler([this] { cache_ = menu::EntryCache{}; });
 }
 
 TrayStatusMenu::~TrayStatusMenu() {
     s_.statusItem.setMenuSource({});
+    s_.statusItem.setRowsReleasedHandler({});
 }
 
 std::string TrayStatusMenu::clockIconName(std::int64_t clockoption) {

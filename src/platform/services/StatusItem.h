@@ -54,6 +54,8 @@ public:
     // Builds the current tree when the menu is about to show; nothing when it could not be built (the
     // menu keeps what it had).
     virtual void setMenuSource(std::function<std::optional<menu::Item>()> source) { (void)source; }
+    // Runs when the closed menu has let its rows go: what was kept to build them fast may go too.
+    virtual void setRowsReleasedHandler(std::function<void()> handler) { (void)handler; }
 };
 
 } // namespace services

@@ -463,6 +463,10 @@ void StatusItemQt::menuOutdated() {
         scheduleRelease();
 }
 
+void StatusItemQt::setRowsReleasedHandler(std::function<void()> handler) {
+    rowsReleased_ = std::move(handler);
+}
+
 void StatusItemQt::setMenuSource(std::function<std::optional<menu::Item>()> source) {
     source_ = std::move(source);
 }
@@ -557,6 +561,8 @@ void StatusItemQt::releaseRows() {
         sni_->menu().release();
     menu_.release(); // over StatusNotifierItem: the rows of a menu popped up by Activate
     outdated_ = true;
+    if (rowsReleased_)
+        rowsReleased_();
 #if defined(__GLIBC__)
     // Thousands of rows leave as many small free blocks; hand the pages back so a closed menu costs no
     // resident memory either.

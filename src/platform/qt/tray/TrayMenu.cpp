@@ -459,7 +459,7 @@ void TrayMenu::releaseList() {
         delete action; // and the list with it
     }
     list_ = nullptr;
-    listed_.clear();
+    listed_ = std::vector<Listed>(); // clear() would keep room for every entry of the last showing
 }
 
 void TrayMenu::hold(QMenu& menu) {
@@ -475,7 +475,7 @@ void TrayMenu::release() {
     }
     root_->rows.clear();
     list_ = nullptr; // deleted with its action
-    listed_.clear();
+    listed_ = std::vector<Listed>();
 }
 
 bool TrayMenu::empty() const {

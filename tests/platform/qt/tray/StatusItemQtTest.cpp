@@ -371,11 +371,15 @@ TEST_F(StatusItemQtTest, AClosedMenuIsBuiltWhenAboutToShowLiveWhileOpenAndFreedA
     EXPECT_EQ(built, 1);
     emit menu->aboutToHide();
     EXPECT_EQ(item->menuDemand(), services::StatusItem::MenuDemand::none);
+    int released = 0;
+    item->setRowsReleasedHandler([&] { ++released; });
     item->menuOutdated();
     scheduler.advance(StatusItemQt::kMenuReleaseSeconds - 1);
     EXPECT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(released, 0) << "what builds the rows fast is kept while they are";
     scheduler.advance(1);
     EXPECT_TRUE(menu->actions().isEmpty());
+    EXPECT_EQ(released, 1);
 
     title = "Call Bob";
     emit menu->aboutToShow();
