@@ -1,6 +1,6 @@
 #include "mail/MailFailure.h"
 
-#include "mail/SSMTP.h"
+#include "mail/MailSender.h"
 
 #include <cmath>
 #include <cstdio>

@@ -46,19 +46,20 @@ SenderServices MailNotifier::senderServices() {
                           config_.passwordWaitNoticeSeconds};
 }
 
-SSMTP& MailNotifier::sendMessageTo(const std::string& to, const std::string& subject,
-                                   const std::string& message, bool asHTML, std::vector<InlinePart> images) {
+MailSender& MailNotifier::sendMessageTo(const std::string& to, const std::string& subject,
+                                        const std::string& message, bool asHTML,
+                                        std::vector<InlinePart> images) {
     // Finished senders are let go here, never from inside their own callbacks.
     std::erase_if(emailMessages_,
-                  [](const auto& sender) { return sender->state() == SSMTP::State::finished; });
-    emailMessages_.push_back(std::make_unique<SSMTP>(senderServices()));
-    SSMTP& sender = *emailMessages_.back();
+                  [](const auto& sender) { return sender->state() == MailSender::State::finished; });
+    emailMessages_.push_back(std::make_unique<MailSender>(senderServices()));
+    MailSender& sender = *emailMessages_.back();
     sender.sendMessageTo(to, subject, message, asHTML, std::move(images));
     return sender;
 }
 
 void MailNotifier::sendTestMessage(const std::string& to, const std::string& subject,
-                                   const std::string& message, SSMTP::Finished finished) {
+                                   const std::string& message, MailSender::Finished finished) {
     sendMessageTo(to, subject, message, false).sendNow(std::move(finished));
 }
 

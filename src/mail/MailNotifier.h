@@ -1,8 +1,8 @@
 #pragma once
 
 #include "mail/MailPacing.h"
+#include "mail/MailSender.h"
 #include "mail/Notifier.h"
-#include "mail/SSMTP.h"
 
 #include <memory>
 #include <string>
@@ -64,18 +64,18 @@ public:
                        const std::string& subject, const std::string& content);
     void startNetworkDiagnosis();
     // A new paced sender for one message.
-    SSMTP& sendMessageTo(const std::string& to, const std::string& subject, const std::string& message,
-                         bool asHTML, std::vector<InlinePart> images = {});
+    MailSender& sendMessageTo(const std::string& to, const std::string& subject, const std::string& message,
+                              bool asHTML, std::vector<InlinePart> images = {});
     // A test button's message: sent as soon as no other conversation runs, its outcome to finished
     // (an empty failure when it was sent) instead of an error panel.
     void sendTestMessage(const std::string& to, const std::string& subject, const std::string& message,
-                         SSMTP::Finished finished);
+                         MailSender::Finished finished);
     std::string smsGatewayAddress(const std::string& phone, const std::string& carrierSuffix) const;
 
     // The rate changed in the preferences.
     void beatChanged() { pacing_.beatChanged(); }
     MailPacing& pacing() { return pacing_; }
-    const std::vector<std::unique_ptr<SSMTP>>& emailMessages() const { return emailMessages_; }
+    const std::vector<std::unique_ptr<MailSender>>& emailMessages() const { return emailMessages_; }
     services::UserIdentity& identity() { return s_.identity; }
 
 private:
@@ -84,7 +84,7 @@ private:
     MailServices s_;
     MailConfig config_;
     MailPacing pacing_;
-    std::vector<std::unique_ptr<SSMTP>> emailMessages_;
+    std::vector<std::unique_ptr<MailSender>> emailMessages_;
 };
 
 } // namespace mail

@@ -1,4 +1,4 @@
-#include "mail/SSMTP.h"
+#include "mail/MailSender.h"
 
 #include "alerts/AlertWindows.h"
 #include "mail/MailAddresses.h"
@@ -76,7 +76,7 @@ void erase(std::string& secret) {
 
 } // namespace
 
-struct SSMTP::Settings {
+struct MailSender::Settings {
     bool useSSL = true;
     std::optional<bool> tlsOnConnect; // as chosen; unset: by the port
     Mechanism mechanism = Mechanism::none;
@@ -87,9 +87,9 @@ struct SSMTP::Settings {
     std::string caFile;
 };
 
-SSMTP::SSMTP(SenderServices services) : s_(std::move(services)) {}
+MailSender::MailSender(SenderServices services) : s_(std::move(services)) {}
 
-SSMTP::~SSMTP() {
+MailSender::~MailSender() {
     owner_.revoke();
     if (mailTimer_ != 0)
         s_.scheduler.cancel(mailTimer_);
@@ -99,8 +99,8 @@ SSMTP::~SSMTP() {
         erase(*password_);
 }
 
-void SSMTP::sendMessageTo(const std::string& to, const std::string& subject, const std::string& message,
-                          bool asHTML, std::vector<InlinePart> images) {
+void MailSender::sendMessageTo(const std::string& to, const std::string& subject, const std::string& message,
+                               bool asHTML, std::vector<InlinePart> images) {
     if (state_ != State::created)
         return; // one message per sender
     isHTML_ = asHTML;
@@ -132,13 +132,13 @@ void SSMTP::sendMessageTo(const std::string& to, const std::string& subject, con
     });
 }
 
-void SSMTP::sendNow(Finished finished) {
+void MailSender::sendNow(Finished finished) {
     immediate_ = true;
     finished_ = std::move(finished);
     sendQueuedMessage();
 }
 
-void SSMTP::passwordArrived(std::string password) {
+void MailSender::passwordArrived(std::string password) {
     passwordPending_ = false;
     s_.pacing.keyringNoticeShown = false;
     if (noticeTimer_ != 0)
@@ -149,7 +149,7 @@ void SSMTP::passwordArrived(std::string password) {
         sendQueuedMessage();
 }
 
-void SSMTP::sendQueuedMessage() {
+void MailSender::sendQueuedMessage() {
     if (state_ != State::queued || passwordPending_ || s_.pacing.mailSendInProgress)
         return;
     if (!immediate_ && !s_.pacing.mailBeatReady)
@@ -164,7 +164,7 @@ void SSMTP::sendQueuedMessage() {
     doSendMessageTo();
 }
 
-void SSMTP::doSendMessageTo() {
+void MailSender::doSendMessageTo() {
     Settings settings;
     settings.useSSL = s_.prefs.boolValue("useSSL");
     if (s_.prefs.value(kConnectionKey))
@@ -187,7 +187,7 @@ void SSMTP::doSendMessageTo() {
         [this, settings](std::string password) { startConversation(settings, std::move(password)); }));
 }
 
-void SSMTP::startConversation(const Settings& settings, std::string password) {
+void MailSender::startConversation(const Settings& settings, std::string password) {
     const auto port = portNumber(settings.port);
     if (settings.host.empty())
         return refuse(std::string(kNotSentPrefix) + "no mail server is set in the Mail Server preferences");
@@ -251,7 +251,7 @@ void SSMTP::startConversation(const Settings& settings, std::string password) {
                        owner_.guard([this](SmtpOutcome outcome) { conversationEnded(outcome); }));
 }
 
-void SSMTP::conversationEnded(const SmtpOutcome& outcome) {
+void MailSender::conversationEnded(const SmtpOutcome& outcome) {
     outcome_ = outcome;
     if (outcome.kind == SmtpOutcome::Kind::sent) {
         s_.log.line("Message sent: " + logSafe(subjectString_));
@@ -267,7 +267,7 @@ void SSMTP::conversationEnded(const SmtpOutcome& outcome) {
 }
 
 // Settings that cannot make a conversation: reported like a message the server refused.
-void SSMTP::refuse(const std::string& panelText) {
+void MailSender::refuse(const std::string& panelText) {
     s_.dialogs.beep();
     SmtpOutcome outcome;
     outcome.reason = SmtpOutcome::Reason::other;
@@ -276,8 +276,8 @@ void SSMTP::refuse(const std::string& panelText) {
 }
 
 // The end of every message: the panel (or whoever waits on it), the log, the bookkeeping.
-void SSMTP::report(const std::string& panel, const std::string& logLine, const SmtpOutcome& outcome,
-                   const std::string& brief) {
+void MailSender::report(const std::string& panel, const std::string& logLine, const SmtpOutcome& outcome,
+                        const std::string& brief) {
     if (!logLine.empty())
         s_.log.line(logLine);
     Finished finished = std::move(finished_);
@@ -291,7 +291,7 @@ void SSMTP::report(const std::string& panel, const std::string& logLine, const S
         finished(outcome, brief);
 }
 
-void SSMTP::cleanup() {
+void MailSender::cleanup() {
     if (state_ == State::finished)
         return;
     state_ = State::finished;

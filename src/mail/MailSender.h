@@ -70,15 +70,15 @@ inline constexpr const char* kPlainInClearText =
     "CRAM-MD5 authentication.";
 
 // One message: queued, waiting for its turn under the pacing, one conversation, then finished (sent or
-// reported in an error panel). Never retried.
-class SSMTP {
+// reported in an error panel). Never retried. (SSMTP on the Mac.)
+class MailSender {
 public:
     enum class State { created, queued, conversation, finished };
 
-    explicit SSMTP(SenderServices services);
-    ~SSMTP();
-    SSMTP(const SSMTP&) = delete;
-    SSMTP& operator=(const SSMTP&) = delete;
+    explicit MailSender(SenderServices services);
+    ~MailSender();
+    MailSender(const MailSender&) = delete;
+    MailSender& operator=(const MailSender&) = delete;
 
     // Queues the message and returns at once.
     void sendMessageTo(const std::string& to, const std::string& subject, const std::string& message,

@@ -13,8 +13,8 @@ using Kind = mail::SmtpOutcome::Kind;
 
 class Sender : public MailFixture {
 protected:
-    mail::SSMTP& queue(const std::string& subject = "Reminder! Tea...",
-                       const std::string& to = "ada@example.org") {
+    mail::MailSender& queue(const std::string& subject = "Reminder! Tea...",
+                            const std::string& to = "ada@example.org") {
         return notifier().sendMessageTo(to, subject, "Fri 12/18/2026\n \nTea", false);
     }
 };
