@@ -41,13 +41,13 @@ PowerQt::~PowerQt() {
 void PowerQt::setWakeAlarm(std::optional<plist::Date> when) {
     if (wakeFd_ < 0)
         return;
-    itimerspec spec{};
+    itimerspec expiry{};
     if (when) {
         const double unix = std::max(1.0, when->secondsSince2001 + kUnixEpochSince2001);
-        spec.it_value.tv_sec = static_cast<time_t>(std::floor(unix));
-        spec.it_value.tv_nsec = static_cast<long>((unix - std::floor(unix)) * 1e9);
+        expiry.it_value.tv_sec = static_cast<time_t>(std::floor(unix));
+        expiry.it_value.tv_nsec = static_cast<long>((unix - std::floor(unix)) * 1e9);
     }
-    if (::timerfd_settime(wakeFd_, TFD_TIMER_ABSTIME, &spec, nullptr) != 0)
+    if (::timerfd_settime(wakeFd_, TFD_TIMER_ABSTIME, &expiry, nullptr) != 0)
         log_.line(std::string("Cannot set the wake-up clock: ") +
                   std::strerror(errno)); // NOLINT(concurrency-mt-unsafe)
 }

@@ -85,9 +85,9 @@ services::Scheduler::TimerId SchedulerQt::add(double seconds, bool repeating, st
 
 services::Scheduler::TimerId SchedulerQt::scheduleAt(plist::Date when, std::function<void()> action) {
     const int fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-    itimerspec spec{};
-    spec.it_value = expiryOf(when);
-    if (fd < 0 || ::timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0) {
+    itimerspec expiry{};
+    expiry.it_value = expiryOf(when);
+    if (fd < 0 || ::timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &expiry, nullptr) != 0) {
         if (fd >= 0)
             ::close(fd);
         const plist::Date now{static_cast<double>(std::time(nullptr)) - kUnixEpochSince2001};
