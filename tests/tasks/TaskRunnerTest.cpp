@@ -231,11 +231,11 @@ TEST(Owner, GuardedCallbacksDoNothingOnceTheOwnerIsGone) {
 TEST(TaskRunnerThreads, ASequenceRunsItsTasksInOrderNeverTwoAtOnceAndSequencesRunBesideEachOther) {
     LoopScheduler loop;
     RecordingLog log;
+    Gate gate; // outlives the runner, whose end waits for the task still leaving the gate
     tasks::TaskRunner runner(loop, log);
     tasks::Owner owner;
     auto ordered = runner.sequence("ordered");
     auto blocked = runner.sequence("blocked");
-    Gate gate;
     blocked.post(owner, [&gate](const tasks::StopToken&) { gate.pass(); });
     gate.waitReached();
 
@@ -270,9 +270,9 @@ TEST(TaskRunnerThreads, ASequenceRunsItsTasksInOrderNeverTwoAtOnceAndSequencesRu
 TEST(TaskRunnerThreads, TheOwnerGoneWhileItsTaskRunsGetsNoReply) {
     LoopScheduler loop;
     RecordingLog log;
+    Gate gate;
     tasks::TaskRunner runner(loop, log);
     auto sequence = runner.sequence("test");
-    Gate gate;
     std::atomic<bool> stopSeen{false};
     bool replied = false;
     auto owner = std::make_unique<tasks::Owner>();
