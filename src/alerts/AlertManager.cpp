@@ -1,5 +1,6 @@
 #include "alerts/AlertManager.h"
 
+#include "i18n/Translate.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
@@ -81,8 +82,9 @@ void AlertManager::exposeCurrentAlert(std::int64_t index) {
 void AlertManager::closeAllCurrentAlerts() {
     try {
         hideAllAlerts();
-        const services::Button answer = s_.dialogs.ask(
-            {"Are you sure you want to close all alert windows?", "This can not be undone.", "No", "Yes"});
+        const services::Button answer =
+            s_.dialogs.ask({i18n::tr("Are you sure you want to close all alert windows?"),
+                            i18n::tr("This can not be undone."), i18n::tr("No"), i18n::tr("Yes")});
         showAllAlerts();
         if (answer != services::Button::Alternate)
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dates/Locality.h"
+#include "i18n/Translate.h"
 #include "plist/Value.h"
 
 #include <array>
@@ -13,14 +14,15 @@ enum class Snooze { fiveMinutes, fifteenMinutes, oneHour, tomorrowMorning };
 
 struct SnoozeChoice {
     Snooze which;
-    const char* title;
+    const char* title; // marked for the catalog: show it through i18n::translated()
 };
 
 inline constexpr std::array<SnoozeChoice, 4> kSnoozeChoices = {{
-    {Snooze::fiveMinutes, "In 5 Minutes"},
-    {Snooze::fifteenMinutes, "In 15 Minutes"},
-    {Snooze::oneHour, "In 1 Hour"},
-    {Snooze::tomorrowMorning, "Tomorrow Morning"},
+    // TRANSLATORS: the snooze choices of an alert window, beside Remind Again.
+    {Snooze::fiveMinutes, i18n::noop("In 5 Minutes")},
+    {Snooze::fifteenMinutes, i18n::noop("In 15 Minutes")},
+    {Snooze::oneHour, i18n::noop("In 1 Hour")},
+    {Snooze::tomorrowMorning, i18n::noop("Tomorrow Morning")},
 }};
 
 // When the new reminder is due: elapsed time from now, or 9:00 local time on the next calendar day
