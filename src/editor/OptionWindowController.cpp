@@ -1,5 +1,7 @@
 #include "editor/OptionWindowController.h"
 
+#include "i18n/Translate.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -92,7 +94,8 @@ void OptionWindowController::fillWindow() {
         v.fillPop(range.pop, titles);
     }
     v.fillPop(OptionPop::repeatInterval,
-              {"No Repeat", "Every Minute", "Every Hour", "Every Day", "Every Week", "Every Month"});
+              {i18n::tr("No Repeat"), i18n::tr("Every Minute"), i18n::tr("Every Hour"), i18n::tr("Every Day"),
+               i18n::tr("Every Week"), i18n::tr("Every Month")});
     for (int day = 0; day < 7; ++day)
         v.setWeekday(day, true);
     const OptionPop intervalPops[] = {OptionPop::month, OptionPop::day, OptionPop::hour, OptionPop::minute};

@@ -4,18 +4,23 @@
 #include "editor/OptionWindowController.h"
 #include "editor/ReminderWindowController.h"
 #include "editor/TaskWindowController.h"
+#include "i18n/Translate.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/PreferencesStore.h"
 #include "store/ReminderQueue.h"
 
+#include <string>
+#include <utility>
+
 namespace editor {
 
 namespace {
 
-bool confirmed(services::Dialogs& dialogs, const char* title, const char* message, const char* yes,
-               const char* no) {
-    return dialogs.ask({title, message, yes, no}) == services::Button::Default;
+bool confirmed(services::Dialogs& dialogs, std::string title, std::string message, std::string yes,
+               std::string no) {
+    return dialogs.ask({std::move(title), std::move(message), std::move(yes), std::move(no)}) ==
+           services::Button::Default;
 }
 
 } // namespace
@@ -26,14 +31,18 @@ void ReminderWindowController::createReminder() {
     if (view_->text().empty()) {
         if (ctx_.bringToFront)
             ctx_.bringToFront();
-        ctx_.dialogs.ask({"No Reminder", "Your reminder is blank. Please type in a reminder.", "OK", ""});
+        ctx_.dialogs.ask({i18n::tr("No Reminder"),
+                          i18n::tr("Your reminder is blank. Please type in a reminder."), i18n::tr("OK"),
+                          ""});
         return;
     }
     const plist::Date chosen = view_->date();
     if (!(chosen > ctx_.clock.now())) {
         if (ctx_.bringToFront)
             ctx_.bringToFront();
-        if (!confirmed(ctx_.dialogs, "Your date is set in the past.", "Is this okay?", "OK", "NO"))
+        // TRANSLATORS: the buttons of this question are "OK" and "NO" (in capitals).
+        if (!confirmed(ctx_.dialogs, i18n::tr("Your date is set in the past."), i18n::tr("Is this okay?"),
+                       i18n::tr("OK"), i18n::tr("NO")))
             return;
     }
     const std::string& zone = ctx_.locality.timeZoneId;
@@ -51,9 +60,9 @@ void ReminderWindowController::cancel() {
         return;
     const auto ask = ctx_.prefs.value("showUndoChangesAlert");
     const bool asks = !(ask && ask->isNumber() && !ask->asBool());
-    if (asks &&
-        !confirmed(ctx_.dialogs, "Undo changes?",
-                   "Are you sure you want to undo any changes you made to this reminder?", "Yes", "No"))
+    if (asks && !confirmed(ctx_.dialogs, i18n::tr("Undo changes?"),
+                           i18n::tr("Are you sure you want to undo any changes you made to this reminder?"),
+                           i18n::tr("Yes"), i18n::tr("No")))
         return;
     cancel_ = true;
     finish();
@@ -62,8 +71,9 @@ void ReminderWindowController::cancel() {
 void ReminderWindowController::deleteReminder() {
     if (!open_ || !editing_)
         return;
-    if (!confirmed(ctx_.dialogs, "Delete reminder?", "Are you sure you want to delete this reminder?", "Yes",
-                   "No"))
+    if (!confirmed(ctx_.dialogs, i18n::tr("Delete reminder?"),
+                   i18n::tr("Are you sure you want to delete this reminder?"), i18n::tr("Yes"),
+                   i18n::tr("No")))
         return;
     delete_ = true;
     finish();

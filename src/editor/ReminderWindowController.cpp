@@ -1,5 +1,6 @@
 #include "editor/ReminderWindowController.h"
 
+#include "i18n/Translate.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
@@ -119,7 +120,9 @@ void ReminderWindowController::fillText() {
 }
 
 void ReminderWindowController::fillQuickPop() {
-    std::vector<std::string> titles{"Quick Reminder"};
+    // TRANSLATORS: the first row of the editor's quick-time menu, its title; the rows after it are the
+    // user's own intervals.
+    std::vector<std::string> titles{i18n::tr("Quick Reminder")};
     for (const plist::Value& item : ctx_.prefs.arrayValue("quickRemindMenuArray"))
         if (item.isString())
             titles.push_back(item.asString());
@@ -129,7 +132,7 @@ void ReminderWindowController::fillQuickPop() {
 
 void ReminderWindowController::setAddTask(bool on) {
     addTask_ = on;
-    taskButtonTitle_ = on ? "Remove Task" : "Add Task+";
+    taskButtonTitle_ = on ? i18n::tr("Remove Task") : i18n::tr("Add Task+");
     if (view_)
         view_->setTaskButtonTitle(taskButtonTitle_);
 }

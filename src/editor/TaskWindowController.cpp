@@ -1,5 +1,6 @@
 #include "editor/TaskWindowController.h"
 
+#include "i18n/Translate.h"
 #include "platform/services/Dialogs.h"
 
 namespace editor {
@@ -15,7 +16,9 @@ void TaskWindowController::initWithRect(const Rect& frame) {
         return;
     }
     view_->setFrame(frame);
-    view_->setTaskItems({"Open Web Address", "Play File", "Open File", "Launch Application", "Run Script"});
+    // TRANSLATORS: the kinds of task a reminder can run when it goes off.
+    view_->setTaskItems({i18n::tr("Open Web Address"), i18n::tr("Play File"), i18n::tr("Open File"),
+                         i18n::tr("Launch Application"), i18n::tr("Run Script")});
     open_ = true;
     view_->runModal(*this);
     // Closed by the window's own close box: that counts as cancel, so the editor never waits.
