@@ -1,6 +1,7 @@
 #include "print/PrintDocuments.h"
 
 #include "dates/DateFormatting.h"
+#include "i18n/Translate.h"
 #include "platform/services/Log.h"
 #include "richtext/AttributedStringArchive.h"
 #include "store/ReminderQueue.h"
@@ -11,13 +12,21 @@ namespace print {
 
 namespace {
 
-constexpr std::u16string_view kRichHeading = u"Reminders \n";
-constexpr const char* kPlainHeading = "Reminders \n\n";
 // 65 hyphens each.
 constexpr std::u16string_view kRichSeparator =
     u"\n-----------------------------------------------------------------\n";
 constexpr const char* kPlainSeparator = "-----------------------------------------------------------------\n";
 constexpr const char* kLineEnd = "\n \n";
+
+// The print-out's first line; made when printing, so it is in the user's language of the moment.
+std::string heading() {
+    // TRANSLATORS: the heading of a printed list of reminders.
+    return i18n::trc("print heading", "Reminders") + " \n";
+}
+
+richtext::AttributedString richHeading() {
+    return richtext::AttributedString::fromUtf8(heading());
+}
 
 std::string dateLine(plist::Date date, const dates::Locality& locality) {
     return dates::dateStringWithFormat(date, kDateLinePattern, locality) + kLineEnd;
@@ -47,7 +56,7 @@ bool isEmptyRichText(const plist::Value& rtf) {
 
 richtext::AttributedString composeQueueRich(const store::ReminderQueue& queue, services::Log& log,
                                             const dates::Locality& locality) {
-    richtext::AttributedString document{std::u16string(kRichHeading)};
+    richtext::AttributedString document = richHeading();
     for (std::size_t i = 0; i < queue.size(); ++i) {
         appendEntryHead(document, queue.reminderQueue[i].asDate(), locality);
         const plist::Value& rtf = queue.reminderRTFs.at(i);
@@ -61,7 +70,7 @@ richtext::AttributedString composeQueueRich(const store::ReminderQueue& queue, s
 }
 
 std::string composeQueuePlain(const store::ReminderQueue& queue, const dates::Locality& locality) {
-    std::string document = kPlainHeading;
+    std::string document = heading() + "\n";
     for (std::size_t i = 0; i < queue.size(); ++i) {
         document += kPlainSeparator;
         document += dateLine(queue.reminderQueue[i].asDate(), locality);
@@ -73,7 +82,7 @@ std::string composeQueuePlain(const store::ReminderQueue& queue, const dates::Lo
 
 richtext::AttributedString composeAlerts(const std::vector<AlertToPrint>& alerts, services::Log& log,
                                          const dates::Locality& locality) {
-    richtext::AttributedString document{std::u16string(kRichHeading)};
+    richtext::AttributedString document = richHeading();
     for (const AlertToPrint& alert : alerts) {
         appendEntryHead(document, alert.thisDate, locality);
         // An alert without rich text (one made from a calendar event, say) prints its plain text, as the
