@@ -1,6 +1,7 @@
 // The controls of the preferences window that act the moment they change, the welcome sheet and the
 // test buttons.
 
+#include "i18n/Translate.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Log.h"
@@ -24,10 +25,15 @@ void PreferenceWindowController::loginItem() {
         return; // "loginItem" itself is stored by the next save
     s_.log.line("Start at login not changed: " + *failure);
     view_.setOn(Box::loginItem, s_.loginItems.isLoginItem());
-    doAlert(on ? "Could Not Start at Login" : "Could Not Stop Starting at Login",
-            (on ? "Dorvane could not add itself to the programs that start when you log in: "
-                : "Dorvane could not remove itself from the programs that start when you log in: ") +
-                *failure + ".");
+    doAlert(on ? i18n::tr("Could Not Start at Login") : i18n::tr("Could Not Stop Starting at Login"),
+            i18n::fill(
+                on
+                    // TRANSLATORS: %1 is the reason, as the desktop gave it.
+                    ? i18n::tr("Dorvane could not add itself to the programs that start when you log in: %1.")
+                    // TRANSLATORS: %1 is the reason, as the desktop gave it.
+                    : i18n::tr("Dorvane could not remove itself from the programs that start when you log "
+                               "in: %1."),
+                {*failure}));
 }
 
 void PreferenceWindowController::changePicker() {
@@ -37,8 +43,9 @@ void PreferenceWindowController::changePicker() {
 void PreferenceWindowController::browse() {
     view_.hide();
     services::OpenPanel panel;
-    panel.title = "Choose the Default Task's File";
-    panel.prompt = "Choose";
+    panel.title = i18n::tr("Choose the Default Task's File");
+    // TRANSLATORS: the button of a file chooser.
+    panel.prompt = i18n::trc("file chooser button", "Choose");
     const std::optional<std::string> path = s_.dialogs.choosePathToOpen(panel);
     view_.show();
     if (path)

@@ -1,6 +1,7 @@
 // The preferences window's Calendar tab: the import switch and button, the calendars Dorvane reads,
 // the coming week's events and the sources they come from.
 
+#include "i18n/Translate.h"
 #include "platform/services/CredentialStore.h"
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
@@ -24,11 +25,14 @@ using Kind = PreferenceCalendar::SourceKind;
 std::string sourceTitle(const PreferenceCalendar::SourceRow& row) {
     switch (row.kind) {
     case Kind::file:
-        return "Calendar file: " + row.location;
+        // TRANSLATORS: a row of the list of calendars; %1 is the file's path.
+        return i18n::fill(i18n::tr("Calendar file: %1"), {row.location});
     case Kind::subscription:
-        return "Subscription: " + row.location;
+        // TRANSLATORS: a row of the list of calendars; %1 is the calendar's web address.
+        return i18n::fill(i18n::tr("Subscription: %1"), {row.location});
     case Kind::caldav:
-        return "CalDAV account: " + row.user + " at " + row.location;
+        // TRANSLATORS: a row of the list of calendars; %1 is the user name, %2 the server's address.
+        return i18n::fill(i18n::tr("CalDAV account: %1 at %2"), {row.user, row.location});
     }
     return row.location;
 }
@@ -42,32 +46,39 @@ PreferenceWindowController::sourceProblem(const PreferenceWindowView::NewSource&
     for (const auto& row : s_.calendar.sources())
         if (row.identifier != except && row.kind == source.kind && row.location == source.location &&
             (source.kind != Kind::caldav || row.user == source.user))
-            return "\"" + source.location + "\" is already in the list of calendars.";
+            // TRANSLATORS: %1 is a calendar's path or address.
+            return i18n::fill(i18n::tr("\"%1\" is already in the list of calendars."), {source.location});
     switch (source.kind) {
     case Kind::file: {
         std::error_code error;
         const std::filesystem::path path(source.location);
         if (source.location.empty() || !path.is_absolute() || !std::filesystem::is_regular_file(path, error))
-            return "There is no calendar file at \"" + source.location + "\". Choose an existing .ics file.";
+            // TRANSLATORS: %1 is the path the user typed.
+            return i18n::fill(i18n::tr("There is no calendar file at \"%1\". Choose an existing .ics file."),
+                              {source.location});
         return std::nullopt;
     }
     case Kind::subscription:
         if (!addressHost(source.location, {"http", "https", "webcal"}))
-            return "\"" + source.location +
-                   "\" is not a calendar address. Type an address that starts with https://, http:// or "
-                   "webcal:// and names a server.";
+            // TRANSLATORS: %1 is the address the user typed.
+            return i18n::fill(i18n::tr("\"%1\" is not a calendar address. Type an address that starts with "
+                                       "https://, http:// or webcal:// and names a server."),
+                              {source.location});
         return std::nullopt;
     case Kind::caldav: {
         const auto host = addressHost(source.location, {"http", "https"});
         if (!host)
-            return "\"" + source.location +
-                   "\" is not a CalDAV address. Type the address of the server, starting with https://.";
+            return i18n::fill(
+                // TRANSLATORS: %1 is the address the user typed.
+                i18n::tr("\"%1\" is not a CalDAV address. Type the address of the server, starting "
+                         "with https://."),
+                {source.location});
         if (source.user.empty())
-            return "Type the user name of the CalDAV account.";
+            return i18n::tr("Type the user name of the CalDAV account.");
         // The password goes with every request; only a server on this computer may have it in the clear.
         if (lowered(source.location).rfind("http://", 0) == 0 && !isLoopbackHost(*host))
-            return "Dorvane sends CalDAV passwords only over an encrypted connection. Type the server's "
-                   "address with https://.";
+            return i18n::tr("Dorvane sends CalDAV passwords only over an encrypted connection. Type the "
+                            "server's address with https://.");
         return std::nullopt;
     }
     }
@@ -75,7 +86,7 @@ PreferenceWindowController::sourceProblem(const PreferenceWindowView::NewSource&
 }
 
 void PreferenceWindowController::showImportSummary(const std::string& summary) {
-    doAlert("Import processed.", summary);
+    doAlert(i18n::tr("Import processed."), summary);
 }
 
 void PreferenceWindowController::importCalendarEvents() {
@@ -177,9 +188,11 @@ void PreferenceWindowController::keepCalDAVPassword(const std::string& identifie
                 return;
             }
             s_.log.line("The password of calendar account " + identifier + " was not stored");
-            doAlert("Password Not Saved", "Dorvane could not keep the account's password in your keyring, "
-                                          "so it cannot read this account's calendars. Remove the account "
-                                          "and add it again once the keyring is unlocked.");
+            doAlert(
+                i18n::tr("Password Not Saved"),
+                i18n::tr("Dorvane could not keep the account's password in your keyring, so it cannot read "
+                         "this account's calendars. Remove the account and add it again once the keyring is "
+                         "unlocked."));
         });
 }
 

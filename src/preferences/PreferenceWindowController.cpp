@@ -1,5 +1,6 @@
 #include "preferences/PreferenceWindowController.h"
 
+#include "i18n/Translate.h"
 #include "platform/services/Clock.h"
 #include "platform/services/CredentialStore.h"
 #include "platform/services/Dialogs.h"
@@ -94,13 +95,19 @@ void PreferenceWindowController::init() {
 void PreferenceWindowController::fillControls() {
     const auto& p = s_.prefs;
     view_.setCarriers(carriers());
-    view_.setItems(Choice::authentication, {"None", "", "PLAIN", "CRAM-MD5"});
-    view_.setItems(Choice::connection, {"STARTTLS", "TLS on connect"});
-    view_.setItems(Choice::rate, {"One message every 10 seconds", "One message every 20 seconds",
-                                  "One message every 30 seconds"});
-    view_.setItems(Choice::contentType, {"Plain text", "Rich text (as HTML)"});
+    view_.setItems(
+        Choice::authentication,
+        // TRANSLATORS: no authentication with the mail server; the other choices are the methods' names.
+        {i18n::trc("mail server authentication", "None"), "", "PLAIN", "CRAM-MD5"});
+    // TRANSLATORS: how the connection to the mail server is encrypted; STARTTLS is a protocol's name.
+    view_.setItems(Choice::connection, {"STARTTLS", i18n::tr("TLS on connect")});
+    view_.setItems(Choice::rate,
+                   {i18n::tr("One message every 10 seconds"), i18n::tr("One message every 20 seconds"),
+                    i18n::tr("One message every 30 seconds")});
+    view_.setItems(Choice::contentType, {i18n::tr("Plain text"), i18n::tr("Rich text (as HTML)")});
     view_.setItems(Choice::defaultTask,
-                   {"Open Web Address", "Play File", "Open File", "Launch Application", "Run Script"});
+                   {i18n::tr("Open Web Address"), i18n::tr("Play File"), i18n::tr("Open File"),
+                    i18n::tr("Launch Application"), i18n::tr("Run Script")});
 
     for (auto [field, key] : {std::pair{Field::email, "email"},
                               {Field::phone, "sms"},
@@ -204,9 +211,10 @@ void PreferenceWindowController::storePassword(const std::string& password) {
             return;
         }
         s_.log.line("The mail server password was not stored: the keyring refused");
-        doAlert("Password Not Saved",
-                "Dorvane could not store the mail server password in your keyring: it is locked, or the "
-                "request was dismissed. The password stored before is kept; save again to retry.");
+        doAlert(
+            i18n::tr("Password Not Saved"),
+            i18n::tr("Dorvane could not store the mail server password in your keyring: it is locked, or the "
+                     "request was dismissed. The password stored before is kept; save again to retry."));
     });
 }
 
@@ -235,15 +243,16 @@ bool PreferenceWindowController::checkInput() {
         view_.setText(Field::serverPort, "587");
     if (!portNumber(view_.text(Field::serverPort))) {
         view_.selectTab(Tab::mailServer);
-        doAlert("Port Not Valid",
-                "The mail server's port must be a whole number from 1 to 65535, such as 587.");
+        doAlert(i18n::tr("Port Not Valid"),
+                i18n::tr("The mail server's port must be a whole number from 1 to 65535, such as 587."));
         return false;
     }
     if (!validCarrierSuffix(view_.text(Field::phoneBox))) {
         view_.selectTab(Tab::reminders);
         doAlert(
-            "Carrier Suffix Not Valid",
-            "The carrier's email suffix is a domain such as txt.att.net, without spaces or a second \"@\".");
+            i18n::tr("Carrier Suffix Not Valid"),
+            i18n::tr("The carrier's email suffix is a domain such as txt.att.net, without spaces or a second "
+                     "\"@\"."));
         return false;
     }
     return checkSyncInput();
@@ -313,21 +322,23 @@ bool PreferenceWindowController::checkSending(bool mailServerComplete) {
     }
     const bool script = s_.prefs.boolValue("UseMailScript");
     if (sendEmail && noEmail) {
-        doAlert("No Email Address",
-                "You need to enter an email address you would like to send email reminders to.");
+        doAlert(i18n::tr("No Email Address"),
+                i18n::tr("You need to enter an email address you would like to send email reminders to."));
     } else if (sendEmail && !mailServerComplete && !script) {
-        doAlert(
-            "Email Server Settings Not Complete",
-            "Necessary fields have not been completed in the Mail Server preferences tab. You should enter "
-            "all necessary information to send email.");
+        doAlert(i18n::tr("Email Server Settings Not Complete"),
+                i18n::tr(
+                    "Necessary fields have not been completed in the Mail Server preferences tab. You should "
+                    "enter all necessary information to send email."));
     } else if (sendSMS && noPhone) {
-        doAlert("SMS Settings Incomplete",
-                "You need to enter a correct phone number and carrier email suffix to send SMS messages.");
-    } else if (sendSMS && !mailServerComplete && !script) {
         doAlert(
-            "Email Server Settings Not Complete",
-            "Necessary fields have not been completed in the Mail Server preferences tab. You should enter "
-            "all necessary information to send SMS.");
+            i18n::tr("SMS Settings Incomplete"),
+            i18n::tr(
+                "You need to enter a correct phone number and carrier email suffix to send SMS messages."));
+    } else if (sendSMS && !mailServerComplete && !script) {
+        doAlert(i18n::tr("Email Server Settings Not Complete"),
+                i18n::tr(
+                    "Necessary fields have not been completed in the Mail Server preferences tab. You should "
+                    "enter all necessary information to send SMS."));
     } else {
         return true;
     }
@@ -354,7 +365,8 @@ bool PreferenceWindowController::savePreferences() {
 
     if (!view_.isOn(Box::useAbsolute) && !view_.isOn(Box::useCountdown)) {
         view_.selectTab(Tab::display);
-        doAlert("Queue Display Options", "Please choose at least one queue display option.");
+        doAlert(i18n::tr("Queue Display Options"),
+                i18n::tr("Please choose at least one queue display option."));
         return false;
     }
     // No icon picked (a stored number without a picture): the stored one stays.
@@ -415,7 +427,7 @@ void PreferenceWindowController::doAlert(const std::string& title, const std::st
     if (!view_.isShown())
         view_.show(); // a sheet belongs on its window, even when an answer came after it closed
     try {
-        s_.dialogs.ask({title, text, "OK", {}});
+        s_.dialogs.ask({title, text, i18n::tr("OK"), {}});
     } catch (...) {
         alertDisplayed_ = false;
         throw;

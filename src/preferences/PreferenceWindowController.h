@@ -1,5 +1,6 @@
 #pragma once
 
+#include "i18n/Translate.h"
 #include "platform/services/Scheduler.h"
 #include "plist/Value.h"
 #include "preferences/PreferenceSides.h"
@@ -142,7 +143,7 @@ public:
     static const std::vector<std::string>& carriers();
 
 private:
-    std::optional<std::string> wakeUnavailable_ = std::string("The wake-up clock is not known yet.");
+    std::optional<std::string> wakeUnavailable_ = i18n::tr("The wake-up clock is not known yet.");
     void fillControls();
     void fillSounds();
     void showImportSummary(const std::string& summary);

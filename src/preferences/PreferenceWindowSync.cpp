@@ -1,6 +1,7 @@
 // The preferences window's Sync tab: where the reminders are kept in step (a sync folder or a WebDAV
 // server), the switch between this computer and that store, the status text and the state's picture.
 
+#include "i18n/Translate.h"
 #include "platform/services/CredentialStore.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Log.h"
@@ -42,36 +43,45 @@ std::optional<std::string> folderProblem(const std::string& folder) {
     const std::filesystem::path path(folder);
     std::error_code error;
     if (!path.is_absolute() || !std::filesystem::exists(path, error))
-        return "There is no folder at \"" + folder +
-               "\". Choose an existing folder, such as one that Syncthing or the Nextcloud client keeps in "
-               "step.";
+        return i18n::fill(
+            // TRANSLATORS: %1 is the folder the user typed.
+            i18n::tr("There is no folder at \"%1\". Choose an existing folder, such as one that "
+                     "Syncthing or the Nextcloud client keeps in step."),
+            {folder});
     if (!std::filesystem::is_directory(path, error))
-        return "\"" + folder + "\" is a file, not a folder. Choose the folder to keep the reminders in.";
+        return i18n::fill(
+            // TRANSLATORS: %1 is the path the user typed.
+            i18n::tr("\"%1\" is a file, not a folder. Choose the folder to keep the reminders in."),
+            {folder});
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return "Dorvane cannot write in \"" + folder + "\". Choose a folder you may write in.";
+        // TRANSLATORS: %1 is the folder the user typed.
+        return i18n::fill(i18n::tr("Dorvane cannot write in \"%1\". Choose a folder you may write in."),
+                          {folder});
     return std::nullopt;
 }
 
 std::optional<std::string> serverProblem(const PreferenceSync::StoreChoice& typed, bool withPassword) {
     if (typed.address.empty())
         return withPassword || !typed.user.empty()
-                   ? std::optional<std::string>("Type the address of the WebDAV server.")
+                   ? std::optional<std::string>(i18n::tr("Type the address of the WebDAV server."))
                    : std::nullopt;
     if (addressNamesUser(typed.address))
-        return std::string("Type the user name in its own field, not in the address: the address is kept in "
-                           "the settings file, where a password must not be.");
+        return i18n::tr("Type the user name in its own field, not in the address: the address is kept in the "
+                        "settings file, where a password must not be.");
     const auto host = addressHost(typed.address, {"http", "https"});
     if (!host)
-        return "\"" + typed.address +
-               "\" is not a WebDAV address. Type the address of the server's folder, starting with https://, "
-               "such as https://cloud.example.org/remote.php/dav/files/me/.";
+        return i18n::fill(
+            // TRANSLATORS: %1 is the address the user typed; the example address is best kept as it is.
+            i18n::tr("\"%1\" is not a WebDAV address. Type the address of the server's folder, "
+                     "starting with https://, such as https://cloud.example.org/remote.php/dav/files/me/."),
+            {typed.address});
     if (withPassword && typed.user.empty())
-        return std::string("Type the user name of the WebDAV account.");
+        return i18n::tr("Type the user name of the WebDAV account.");
     // The password goes with every request; only a server on this computer may have it in the clear.
     const bool credentials = withPassword || !typed.user.empty();
     if (credentials && lowered(typed.address).rfind("http://", 0) == 0 && !isLoopbackHost(*host))
-        return std::string("Dorvane sends the WebDAV password only over an encrypted connection. Type the "
-                           "server's address with https://.");
+        return i18n::tr("Dorvane sends the WebDAV password only over an encrypted connection. Type the "
+                        "server's address with https://.");
     return std::nullopt;
 }
 
@@ -79,7 +89,7 @@ std::optional<std::string> serverProblem(const PreferenceSync::StoreChoice& type
 
 void PreferenceWindowController::fillSyncControls() {
     const PreferenceSync::StoreChoice stored = s_.sync.storeChoice();
-    view_.setItems(Choice::syncStore, {"A sync folder", "A WebDAV server"});
+    view_.setItems(Choice::syncStore, {i18n::tr("A sync folder"), i18n::tr("A WebDAV server")});
     view_.select(Choice::syncStore, stored.kind == Kind::webdav ? 1 : 0);
     view_.showSyncStore(stored.kind);
     view_.setText(Field::syncFolder, stored.folder);
@@ -108,8 +118,9 @@ void PreferenceWindowController::syncStoreChanged() {
 
 void PreferenceWindowController::browseSyncFolder() {
     services::OpenPanel panel;
-    panel.title = "Choose the Sync Folder";
-    panel.prompt = "Choose";
+    panel.title = i18n::tr("Choose the Sync Folder");
+    // TRANSLATORS: the button of a file chooser.
+    panel.prompt = i18n::trc("file chooser button", "Choose");
     panel.choosesFolders = true;
     if (const std::optional<std::string> path = s_.dialogs.choosePathToOpen(panel)) {
         view_.setText(Field::syncFolder, *path);
@@ -163,7 +174,9 @@ bool PreferenceWindowController::checkSyncInput() {
     if (!problem)
         return true;
     view_.selectTab(Tab::sync);
-    doAlert(typed.kind == Kind::folder ? "Sync Folder Not Valid" : "WebDAV Server Not Valid", *problem);
+    doAlert(typed.kind == Kind::folder ? i18n::tr("Sync Folder Not Valid")
+                                       : i18n::tr("WebDAV Server Not Valid"),
+            *problem);
     return false;
 }
 
@@ -189,9 +202,10 @@ void PreferenceWindowController::storeSyncChoice() {
                 return;
             }
             s_.log.line("The WebDAV password was not stored: the keyring refused");
-            doAlert("Password Not Saved", "Dorvane could not store the WebDAV password in your keyring: it "
-                                          "is locked, or the request was dismissed. The sync store was not "
-                                          "changed; save again to retry.");
+            doAlert(
+                i18n::tr("Password Not Saved"),
+                i18n::tr("Dorvane could not store the WebDAV password in your keyring: it is locked, or the "
+                         "request was dismissed. The sync store was not changed; save again to retry."));
         });
 }
 

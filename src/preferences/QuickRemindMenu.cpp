@@ -1,5 +1,6 @@
 #include "preferences/QuickRemindMenu.h"
 
+#include "i18n/Translate.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/PreferencesStore.h"
 #include "preferences/PreferenceWindowController.h"
@@ -43,7 +44,8 @@ void PreferenceWindowController::addToMenu() {
 void PreferenceWindowController::deleteItem() {
     plist::Array list = s_.prefs.arrayValue("quickRemindMenuArray");
     if (list.size() == 1) {
-        doAlert("Cannot Delete Item", "The Quick Reminder Menu must contain at least one item.");
+        doAlert(i18n::tr("Cannot Delete Item"),
+                i18n::tr("The Quick Reminder Menu must contain at least one item."));
         return;
     }
     const int row = view_.selectedQuickRemindRow();
@@ -60,7 +62,7 @@ void PreferenceWindowController::moveUp() {
     if (row < 0 || static_cast<std::size_t>(row) >= list.size())
         return;
     if (row == 0) {
-        doAlert("Cannot Move Item", "The selected item is at the top.");
+        doAlert(i18n::tr("Cannot Move Item"), i18n::tr("The selected item is at the top."));
         return;
     }
     std::swap(list[static_cast<std::size_t>(row)], list[static_cast<std::size_t>(row - 1)]);
@@ -73,7 +75,7 @@ void PreferenceWindowController::moveDown() {
     if (row < 0 || static_cast<std::size_t>(row) >= list.size())
         return;
     if (static_cast<std::size_t>(row) + 1 == list.size()) {
-        doAlert("Cannot Move Item", "The selected item is at the bottom.");
+        doAlert(i18n::tr("Cannot Move Item"), i18n::tr("The selected item is at the bottom."));
         return;
     }
     std::swap(list[static_cast<std::size_t>(row)], list[static_cast<std::size_t>(row) + 1]);

@@ -522,6 +522,10 @@ TEST_F(PreferenceWindowTest, StartAtLoginActsAtOnceAndIsStoredByTheNextSave) {
     controller().loginItem();
     EXPECT_EQ(sheetTitles(), Strings{"Could Not Stop Starting at Login"});
     EXPECT_NE(dialogs.asked[0].message.find("Permission denied"), std::string::npos);
+    EXPECT_EQ(dialogs.asked[0].message,
+              "Dorvane could not remove itself from the programs that start when you "
+              "log in: the folder /home/u/.config/autostart cannot be written: "
+              "Permission denied.");
     EXPECT_TRUE(view.isOn(Box::loginItem)); // the box shows what is true
 }
 
