@@ -3,6 +3,7 @@
 #include "alerts/AlertWindows.h"
 #include "app/AppFeatures.h"
 #include "dates/Locality.h"
+#include "i18n/Translate.h"
 #include "mail/Notifier.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Dialogs.h"
@@ -320,17 +321,20 @@ void AppController::setWait() {
 AppController::TerminateReply AppController::applicationShouldTerminate() {
     std::string message;
     if (const std::int64_t alerts = s_.alerts.openAlertCount(); alerts >= 1) {
-        message = alerts == 1 ? "You have one alert window open."
-                              : "You have " + std::to_string(alerts) + " alert windows open.";
+        // One alert reads "one"; every other count has the language's plural forms.
+        message = alerts == 1 ? i18n::tr("You have one alert window open.")
+                              : i18n::trn("You have %n alert windows open.",
+                                          "You have %n alert windows open.", alerts);
     } else if (const std::int64_t mails = s_.mail.outgoingMailCount(); mails >= 1) {
-        message = mails == 1 ? "You have one outgoing mail message."
-                             : "You have " + std::to_string(mails) + " outgoing mail messages.";
+        message = mails == 1 ? i18n::tr("You have one outgoing mail message.")
+                             : i18n::trn("You have %n outgoing mail messages.",
+                                         "You have %n outgoing mail messages.", mails);
     } else {
         return TerminateReply::terminateNow;
     }
     hideAllAlerts();
-    const services::Button answer =
-        s_.dialogs.ask({"Are you sure you want to quit Dorvane?", message, "No", "Yes"});
+    const services::Button answer = s_.dialogs.ask(
+        {i18n::tr("Are you sure you want to quit Dorvane?"), message, i18n::tr("No"), i18n::tr("Yes")});
     if (answer == services::Button::Alternate)
         return TerminateReply::terminateNow; // the alerts stay hidden while quitting
     showAllAlerts();

@@ -4,6 +4,7 @@
 #include "app/AppController.h"
 #include "app/AppFeatures.h"
 #include "app/UserNotices.h"
+#include "i18n/Translate.h"
 #include "platform/services/Clipboard.h"
 #include "platform/services/Log.h"
 #include "platform/services/Workspace.h"
@@ -104,7 +105,7 @@ void MenuCommands::perform(const services::StatusItem::Choice& choice) {
         if (t_.printing)
             t_.printing->printAllCurrentAlerts();
         else
-            t_.notices.notAvailable("Print All Current Alerts");
+            t_.notices.notAvailable(i18n::noop("Print All Current Alerts"));
         return;
     case Action::closeAllCurrentAlerts:
         t_.alerts.closeAllCurrentAlerts();
@@ -113,7 +114,7 @@ void MenuCommands::perform(const services::StatusItem::Choice& choice) {
         if (t_.printing)
             t_.printing->print();
         else
-            t_.notices.notAvailable("Print");
+            t_.notices.notAvailable(i18n::noop("Print"));
         return;
     case Action::recentReminder:
         c.recentReminder(choice.tag);

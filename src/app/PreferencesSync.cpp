@@ -1,5 +1,6 @@
 #include "app/PreferencesSync.h"
 
+#include "i18n/Translate.h"
 #include "platform/services/PreferencesStore.h"
 #include "sync/CloudStore.h"
 #include "sync/SyncPreferences.h"
@@ -20,14 +21,28 @@ std::string PreferencesSync::statusText() const {
 
 std::string PreferencesSync::availabilityText(bool usable) const {
     if (!usable)
-        return "A sync folder or a WebDAV account must be chosen first, otherwise you can not keep your "
-               "reminders in step between computers. Choose one above and press Apply.";
+        return i18n::tr(
+            "A sync folder or a WebDAV account must be chosen first, otherwise you can not keep your "
+            "reminders in step between computers. Choose one above and press Apply.");
     const std::string name = stores_.storeName();
-    const std::string subject = name.rfind("the ", 0) == 0 ? "The " + name.substr(4) : name;
     // Never "available" above a failure: the line below says what went wrong.
-    if (sync_.syncState().rfind("red", 0) == 0)
-        return subject + " is chosen, but Dorvane cannot use it at the moment; the reason is shown below.";
-    return subject + " is available, so you can store your reminders in " + name + ".";
+    const bool failing = sync_.syncState().rfind("red", 0) == 0;
+    // A store is the sync folder or a WebDAV server by its host name; the folder has whole sentences of its
+    // own, so a translator need not fit a phrase into a sentence.
+    if (name == "the sync folder")
+        return failing ? i18n::tr(
+                             "The sync folder is chosen, but Dorvane cannot use it at the moment; the reason "
+                             "is shown below.")
+                       : i18n::tr("The sync folder is available, so you can store your reminders in the sync "
+                                  "folder.");
+    return failing
+               ? i18n::fill(
+                     // TRANSLATORS: %1 is the name of the WebDAV server that holds the reminders.
+                     i18n::tr("%1 is chosen, but Dorvane cannot use it at the moment; the reason is shown "
+                              "below."),
+                     {name})
+               // TRANSLATORS: %1 is the name of the WebDAV server that holds the reminders.
+               : i18n::fill(i18n::tr("%1 is available, so you can store your reminders in %1."), {name});
 }
 
 void PreferencesSync::switchedUseiCloud(bool on) {

@@ -4,6 +4,7 @@
 #include "app/ReminderEditing.h"
 #include "app/ScriptingTimes.h"
 #include "dates/PlainDate.h"
+#include "i18n/Translate.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
@@ -29,24 +30,30 @@ ScriptError invalid(std::string message) {
 
 std::optional<ScriptError> readTask(const plist::Value& value, plist::Value& task) {
     if (!value.isDictionary())
-        return invalid("the option \"task\" must be a dictionary with \"type\" and \"path\"");
+        // TRANSLATORS: an answer to a script or the command line; the words in quotes are names a script
+        // uses, which stay as they are.
+        return invalid(i18n::tr("the option \"task\" must be a dictionary with \"type\" and \"path\""));
     const plist::Dictionary& dict = value.asDictionary();
     for (const auto& [key, v] : dict)
         if (key != "type" && key != "path")
-            return invalid("unknown key " + quotedInput(key) + " in the option \"task\"; known: type, path");
+            // TRANSLATORS: %1 is the key the script gave, in quotes; the names after "known:" stay as they
+            // are.
+            return invalid(i18n::fill(i18n::tr("unknown key %1 in the option \"task\"; known: type, path"),
+                                      {quotedInput(key)}));
     const plist::Value* type = dict.find("type");
     const plist::Value* path = dict.find("path");
     if (!type || !type->isString() || !path || !path->isString())
-        return invalid("the option \"task\" needs \"type\" and \"path\", both strings");
+        return invalid(i18n::tr("the option \"task\" needs \"type\" and \"path\", both strings"));
     if (path->asString().empty())
-        return invalid("the task's \"path\" is empty");
+        return invalid(i18n::tr("the task's \"path\" is empty"));
     for (std::size_t kind = 0; kind < kTaskTypes.size(); ++kind)
         if (type->asString() == kTaskTypes[kind]) {
             task = plist::Dictionary{{"type", static_cast<std::int64_t>(kind)}, {"path", path->asString()}};
             return std::nullopt;
         }
-    return invalid("unknown task type " + quotedInput(type->asString()) +
-                   "; known: url, play, file, application, script");
+    // TRANSLATORS: %1 is the type the script gave, in quotes; the names after "known:" stay as they are.
+    return invalid(i18n::fill(i18n::tr("unknown task type %1; known: url, play, file, application, script"),
+                              {quotedInput(type->asString())}));
 }
 
 bool isBlank(const std::string& text) {
@@ -79,15 +86,18 @@ ScriptResult<plist::Date> ScriptingController::dueDate(const ScriptedDue& due) c
     if (const auto* text = std::get_if<std::string>(&due)) {
         const auto parsed = parseIso8601(*text, s_.locality);
         if (!parsed)
-            return invalid("the due date " + quotedInput(*text) +
-                           " is not an ISO 8601 date and time such as 2026-12-24T18:00 or "
-                           "2026-12-24T18:00:00+01:00");
+            // TRANSLATORS: %1 is the date the script gave, in quotes.
+            return invalid(i18n::fill(i18n::tr("the due date %1 is not an ISO 8601 date and time such as "
+                                               "2026-12-24T18:00 or 2026-12-24T18:00:00+01:00"),
+                                      {quotedInput(*text)}));
         date = *parsed;
     } else {
         const double seconds = std::get<double>(due);
         if (!std::isfinite(seconds) || seconds < 0 || seconds > kLatestUnixSeconds)
-            return invalid("the due date must be seconds since the Unix epoch, from 0 to " +
-                           std::to_string(static_cast<long long>(kLatestUnixSeconds)));
+            return invalid(
+                // TRANSLATORS: %1 is the largest number of seconds allowed.
+                i18n::fill(i18n::tr("the due date must be seconds since the Unix epoch, from 0 to %1"),
+                           {std::to_string(static_cast<long long>(kLatestUnixSeconds))}));
         date = dates::dateWithTimeIntervalSince1970(seconds);
     }
     if (auto problem = dueDateProblem(date, s_.clock.now(), s_.locality))
@@ -101,17 +111,21 @@ std::optional<ScriptError> ScriptingController::readOption(const std::string& ke
     if (key == "repeat") {
         const auto interval = value.isString() ? parseRepeat(value.asString()) : std::nullopt;
         if (!interval)
-            return invalid("the option \"repeat\" must be text such as none, daily, weekly, monthly, "
-                           "2h30m or 2w");
+            return invalid(
+                // TRANSLATORS: the values after "such as" are what a script types, which stay as they are.
+                i18n::tr("the option \"repeat\" must be text such as none, daily, weekly, monthly, "
+                         "2h30m or 2w"));
         entry.interval = *interval;
     } else if (key == "email" || key == "sms") {
         if (!value.isBoolean())
-            return invalid("the option \"" + key + "\" must be a boolean");
+            // TRANSLATORS: %1 is an option's name: email or sms.
+            return invalid(i18n::fill(i18n::tr("the option \"%1\" must be a boolean"), {key}));
         (key == "email" ? entry.sendEmail : entry.sendSMS) = value.asBool();
     } else if (key == "task") {
         return readTask(value, entry.task);
     } else {
-        return invalid("unknown option " + quotedInput(key) + "; known: " + known);
+        // TRANSLATORS: %1 is the option the script gave, in quotes; %2 lists the options' names.
+        return invalid(i18n::fill(i18n::tr("unknown option %1; known: %2"), {quotedInput(key), known}));
     }
     return std::nullopt;
 }
@@ -119,7 +133,7 @@ std::optional<ScriptError> ScriptingController::readOption(const std::string& ke
 ScriptResult<std::string> ScriptingController::addReminder(const std::string& text, const ScriptedDue& due,
                                                            const plist::Dictionary& options) {
     if (isBlank(text))
-        return invalid("the reminder's text is empty");
+        return invalid(i18n::tr("the reminder's text is empty"));
     const ScriptResult<plist::Date> date = dueDate(due);
     if (const auto* error = std::get_if<ScriptError>(&date))
         return *error;
@@ -138,7 +152,8 @@ ScriptResult<std::string> ScriptingController::addReminder(const std::string& te
     const std::string uuid = entry.uuid.asString();
     // A burst of scripted adds is saved and told to the sync controller ten times a second.
     if (!s_.editing.addReminder(entry, true, ReminderEditingController::Saving::soon))
-        return ScriptError{ScriptError::Kind::failed, "the reminder could not be added; the log says why"};
+        return ScriptError{ScriptError::Kind::failed,
+                           i18n::tr("the reminder could not be added; the log says why")};
     s_.log.line("Script added reminder " + uuid);
     return uuid;
 }
@@ -148,22 +163,27 @@ std::optional<ScriptError> ScriptingController::editReminder(const std::string& 
     store::ReminderQueue& q = s_.controller.queue();
     const auto index = uuid.empty() ? std::nullopt : q.indexOfUUID(uuid);
     if (!index)
-        return ScriptError{ScriptError::Kind::notFound, "no reminder has the identity " + quotedInput(uuid)};
+        return ScriptError{ScriptError::Kind::notFound,
+                           // TRANSLATORS: %1 is the identity the script gave, in quotes.
+                           i18n::fill(i18n::tr("no reminder has the identity %1"), {quotedInput(uuid)})};
     if (changes.empty())
-        return invalid("nothing to change; give one or more of text, due, repeat, email, sms, task");
+        return invalid(
+            // TRANSLATORS: the names after "give" are options' names, which stay as they are.
+            i18n::tr("nothing to change; give one or more of text, due, repeat, email, sms, task"));
     store::ReminderEntry entry;
     try {
         entry = q.entry(*index);
     } catch (const std::exception& e) {
         s_.log.line(e.what());
-        return ScriptError{ScriptError::Kind::failed, "the reminder could not be read; the log says why"};
+        return ScriptError{ScriptError::Kind::failed,
+                           i18n::tr("the reminder could not be read; the log says why")};
     }
     bool newText = false;
     bool newDate = false;
     for (const auto& [key, value] : changes) {
         if (key == "text") {
             if (!value.isString() || isBlank(value.asString()))
-                return invalid("the reminder's text must be text that is not empty");
+                return invalid(i18n::tr("the reminder's text must be text that is not empty"));
             entry.description = value.asString();
             entry.rtf = plist::Data{}; // the old styling belonged to the old text
             newText = true;
@@ -174,8 +194,8 @@ std::optional<ScriptError> ScriptingController::editReminder(const std::string& 
             else if (value.isNumber())
                 due = value.asReal();
             else
-                return invalid("the due date must be a string (ISO 8601) or a number (seconds since the "
-                               "Unix epoch)");
+                return invalid(i18n::tr("the due date must be a string (ISO 8601) or a number (seconds since "
+                                        "the Unix epoch)"));
             const ScriptResult<plist::Date> date = dueDate(due);
             if (const auto* error = std::get_if<ScriptError>(&date))
                 return *error;
@@ -207,7 +227,8 @@ std::optional<ScriptError> ScriptingController::editReminder(const std::string& 
         return std::nullopt;
     } catch (const std::exception& e) {
         s_.log.line(e.what());
-        return ScriptError{ScriptError::Kind::failed, "the reminder could not be changed; the log says why"};
+        return ScriptError{ScriptError::Kind::failed,
+                           i18n::tr("the reminder could not be changed; the log says why")};
     }
 }
 
@@ -238,7 +259,9 @@ std::optional<ScriptError> ScriptingController::removeReminder(const std::string
     store::ReminderQueue& q = s_.controller.queue();
     const auto index = uuid.empty() ? std::nullopt : q.indexOfUUID(uuid);
     if (!index)
-        return ScriptError{ScriptError::Kind::notFound, "no reminder has the identity " + quotedInput(uuid)};
+        return ScriptError{ScriptError::Kind::notFound,
+                           // TRANSLATORS: %1 is the identity the script gave, in quotes.
+                           i18n::fill(i18n::tr("no reminder has the identity %1"), {quotedInput(uuid)})};
     try {
         q.syncImportedUIDs();
         q.remove(*index);
@@ -247,7 +270,8 @@ std::optional<ScriptError> ScriptingController::removeReminder(const std::string
         return std::nullopt;
     } catch (const std::exception& e) {
         s_.log.line(e.what());
-        return ScriptError{ScriptError::Kind::failed, "the reminder could not be removed; the log says why"};
+        return ScriptError{ScriptError::Kind::failed,
+                           i18n::tr("the reminder could not be removed; the log says why")};
     }
 }
 

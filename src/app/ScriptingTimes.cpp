@@ -2,6 +2,7 @@
 
 #include "dates/CalendarDate.h"
 #include "dates/PlainDate.h"
+#include "i18n/Translate.h"
 
 #include <array>
 #include <cctype>
@@ -303,9 +304,10 @@ std::optional<std::string> dueDateProblem(plist::Date date, plist::Date now,
     constexpr double kLatestUnixSeconds = 253402300799.0; // 9999-12-31 23:59:59 UTC
     const double unix = dates::timeIntervalSince1970(date);
     if (!std::isfinite(unix) || unix < 0 || unix > kLatestUnixSeconds)
-        return "the due date lies outside the years 1970 to 9999";
+        return i18n::tr("the due date lies outside the years 1970 to 9999");
     if (dates::timeIntervalSince(date, now) < -kPastSlackSeconds)
-        return "the due date " + iso8601Text(date, locality) + " is in the past";
+        // TRANSLATORS: %1 is a date and time such as 2026-12-24T18:00:00+01:00.
+        return i18n::fill(i18n::tr("the due date %1 is in the past"), {iso8601Text(date, locality)});
     return std::nullopt;
 }
 

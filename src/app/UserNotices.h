@@ -18,8 +18,12 @@ public:
     UserNotices(services::Dialogs& dialogs, services::Log& log) : dialogs_(dialogs), log_(log) {}
 
     void tellOnce(const std::string& cause, const std::string& title, const std::string& message);
+    // The same, logged in English and shown in the user's language.
+    void tellOnce(const std::string& cause, const std::string& title, const std::string& message,
+                  const std::string& shownTitle, const std::string& shownMessage);
 
-    // "<command> is not available in this version of Dorvane."
+    // "<command> is not available in this version of Dorvane." The command is its English title, marked
+    // for the catalog where it is named.
     void notAvailable(const std::string& command);
     // The desktop found no program for the address.
     void couldNotOpen(const std::string& url);

@@ -80,7 +80,10 @@ TEST_F(MenuCommandsTest, APageThatCannotBeOpenedIsToldOnceAndLoggedEachTime) {
     commands->perform({Action::goToWebsite, -1, {}});
     commands->perform({Action::goToWebsite, -1, {}});
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_NE(dialogs.asked[0].message.find("https://dorvane.example/"), std::string::npos);
+    EXPECT_EQ(dialogs.asked[0].title, "Could not open the web page");
+    EXPECT_EQ(dialogs.asked[0].message,
+              "No web browser could be started for https://dorvane.example/. Choose a "
+              "default web browser in the desktop's settings and try again.");
     EXPECT_EQ(workspace.calls, (std::vector<std::string>{"openURL https://dorvane.example/",
                                                          "openURL https://dorvane.example/"}));
     EXPECT_EQ(
@@ -103,7 +106,11 @@ TEST_F(MenuCommandsTest, ACommandWithoutItsWindowSaysSoOnce) {
     commands->perform({Action::print, -1, {}}); // no printing was given
     commands->perform({Action::print, -1, {}});
     ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].title, "Print");
     EXPECT_EQ(dialogs.asked[0].message, "Print is not available in this version of Dorvane.");
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(),
+                        "Print: Print is not available in this version of Dorvane."),
+              log.lines.end());
 }
 
 } // namespace

@@ -129,6 +129,9 @@ TEST_F(PreferencesSyncTest, AWebDAVChoiceIsStoredAsSuchAndInvitesInTheServersNam
     ASSERT_FALSE(dialogs.asked.empty());
     EXPECT_EQ(dialogs.asked.front().title, "Would you like to use dav.example.org to store your reminders?");
     EXPECT_FALSE(side.useiCloud());
+    // A server is named by its host, in a sentence of its own.
+    EXPECT_EQ(side.availabilityText(true),
+              "dav.example.org is available, so you can store your reminders in dav.example.org.");
 }
 
 // "available" never stands above a red failure line: once the chosen folder is away, the text says so.
@@ -154,6 +157,9 @@ TEST_F(PreferencesSyncTest, TheAvailabilityTextNeverStandsAboveAFailure) {
     ASSERT_TRUE(runUntilState("red")) << side.statusText();
     EXPECT_EQ(side.availabilityText(true).find("is available"), std::string::npos) << side.availabilityText(true);
     EXPECT_NE(side.availabilityText(true).find("cannot use it at the moment"), std::string::npos);
+    EXPECT_EQ(
+        side.availabilityText(true),
+        "The sync folder is chosen, but Dorvane cannot use it at the moment; the reason is shown below.");
     EXPECT_EQ(side.statusText().rfind("Unavailable: the sync folder", 0), 0u) << side.statusText();
     std::filesystem::rename(away, folder.path());
     ASSERT_TRUE(runUntilState("green")) << side.statusText();
