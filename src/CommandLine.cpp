@@ -2,6 +2,7 @@
 
 #include "app/ScriptingTimes.h"
 #include "dates/PlainDate.h"
+#include "platform/qt/system/QtTranslate.h"
 #include "platform/qt/system/SingleInstance.h"
 #include "store/PreferencesFile.h"
 
@@ -12,9 +13,15 @@
 
 namespace commandline {
 
+using platform::qtr;
+
 namespace {
 
-const char* const kDescription = R"(Reminders in the system tray.
+// TRANSLATORS: the text of "dorvane --help" between the usage line and the options, which the man page
+// is made from: keep the layout (lines under 80 columns, the indented command lines and the blank lines),
+// the options, WHEN, DURATION, STEP, TEXT, UUID and FILE as they are, and the quoted examples, which are
+// what Dorvane reads.
+const char* const kDescription = i18n::noop(R"(Reminders in the system tray.
 
 Without a command, starts Dorvane, or brings the running Dorvane forward, and opens
 the reminder files given.
@@ -51,7 +58,7 @@ Settings:
                                      it replaces are kept beside it. Quit Dorvane first.
 
 Exit status: 0 done; 1 refused (by Dorvane, or Dorvane could not be reached);
-2 bad usage.)";
+2 bad usage.)");
 
 // The user's text in a message, cut as the scripting interface cuts it.
 QString quoted(const QString& text) {
@@ -71,60 +78,63 @@ Options usage(QString problem) {
 int restoreSettings(const QString& file, QTextStream& out, QTextStream& err) {
     platform::SingleInstance instance(platform::SingleInstance::defaultFolder());
     if (instance.claim({}, 0) != platform::SingleInstance::Claim::instance) {
-        err << "dorvane: Dorvane is running and would save its own settings over the restored file; quit "
-               "it and run this again\n";
+        err << "dorvane: "
+            << qtr("Dorvane is running and would save its own settings over the restored file; quit "
+                   "it and run this again")
+            << '\n';
         return platform::exitRefused;
     }
     const std::filesystem::path settings = store::defaultPreferencesPath();
     const store::RestoreOutcome outcome =
         store::restorePreferencesFile(QFile::encodeName(file).toStdString(), settings);
     if (!outcome.restored) {
-        err << "dorvane: " << QString::fromStdString(outcome.problem) << "; nothing was changed\n";
+        // TRANSLATORS: %1 says why the settings file could not be put back.
+        err << "dorvane: " << qtr("%1; nothing was changed").arg(QString::fromStdString(outcome.problem))
+            << '\n';
         return platform::exitRefused;
     }
-    out << "Settings restored from " << file << " to " << QString::fromStdString(settings.string()) << '\n';
+    // TRANSLATORS: %1 is the file given, %2 the settings file it was put back as.
+    out << qtr("Settings restored from %1 to %2").arg(file, QString::fromStdString(settings.string()))
+        << '\n';
     if (outcome.replacedKeptAs)
-        out << "The settings they replaced were kept as "
-            << QString::fromStdString(outcome.replacedKeptAs->string()) << '\n';
+        // TRANSLATORS: %1 is the file the replaced settings were kept as.
+        out << qtr("The settings they replaced were kept as %1")
+                   .arg(QString::fromStdString(outcome.replacedKeptAs->string()))
+            << '\n';
     return platform::exitDone;
 }
 
 } // namespace
 
 void describeOptions(QCommandLineParser& parser) {
-    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    parser.setApplicationDescription(QString::fromStdString(i18n::translated(kDescription)));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({
-        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help.")},
-        {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Shows the version.")},
-        {QStringLiteral("new"), QStringLiteral("Adds a reminder with this text (with --at or --in)."),
+        {{QStringLiteral("h"), QStringLiteral("help")}, qtr("Shows this help.")},
+        {{QStringLiteral("v"), QStringLiteral("version")}, qtr("Shows the version.")},
+        {QStringLiteral("new"), qtr("Adds a reminder with this text (with --at or --in)."),
          QStringLiteral("TEXT")},
         {QStringLiteral("edit"),
-         QStringLiteral("Changes the reminder with this UUID (with --text, --at, --in, "
-                        "--repeat)."),
+         qtr("Changes the reminder with this UUID (with --text, --at, --in, "
+             "--repeat)."),
          QStringLiteral("UUID")},
-        {QStringLiteral("text"), QStringLiteral("With --edit: the reminder's new text."),
-         QStringLiteral("TEXT")},
-        {QStringLiteral("at"), QStringLiteral("When the reminder is due."), QStringLiteral("WHEN")},
-        {QStringLiteral("in"), QStringLiteral("How long from now the reminder is due."),
-         QStringLiteral("DURATION")},
-        {QStringLiteral("repeat"), QStringLiteral("With --new or --edit: how often the reminder repeats."),
+        {QStringLiteral("text"), qtr("With --edit: the reminder's new text."), QStringLiteral("TEXT")},
+        {QStringLiteral("at"), qtr("When the reminder is due."), QStringLiteral("WHEN")},
+        {QStringLiteral("in"), qtr("How long from now the reminder is due."), QStringLiteral("DURATION")},
+        {QStringLiteral("repeat"), qtr("With --new or --edit: how often the reminder repeats."),
          QStringLiteral("STEP")},
-        {QStringLiteral("list"), QStringLiteral("Lists the reminders.")},
-        {QStringLiteral("show-menu"), QStringLiteral("Opens the tray menu at the pointer.")},
-        {QStringLiteral("json"), QStringLiteral("With --list: as a JSON array.")},
-        {QStringLiteral("remove"), QStringLiteral("Removes the reminder with this UUID."),
-         QStringLiteral("UUID")},
-        {QStringLiteral("autostart"), QStringLiteral("Started by the desktop at login.")},
+        {QStringLiteral("list"), qtr("Lists the reminders.")},
+        {QStringLiteral("show-menu"), qtr("Opens the tray menu at the pointer.")},
+        {QStringLiteral("json"), qtr("With --list: as a JSON array.")},
+        {QStringLiteral("remove"), qtr("Removes the reminder with this UUID."), QStringLiteral("UUID")},
+        {QStringLiteral("autostart"), qtr("Started by the desktop at login.")},
         {QStringLiteral("restore"),
-         QStringLiteral("Puts this settings file back in place, keeping the one it replaces."),
-         QStringLiteral("FILE")},
+         qtr("Puts this settings file back in place, keeping the one it replaces."), QStringLiteral("FILE")},
         {QStringLiteral("import-mac"),
-         QStringLiteral("Imports the Mac program's preferences file (binary or XML), after a confirmation."),
+         qtr("Imports the Mac program's preferences file (binary or XML), after a confirmation."),
          QStringLiteral("FILE")},
     });
-    parser.addPositionalArgument(QStringLiteral("files"),
-                                 QStringLiteral("Reminder files (.dorvane) to open."),
+    parser.addPositionalArgument(QStringLiteral("files"), qtr("Reminder files (.dorvane) to open."),
                                  QStringLiteral("[files...]"));
 }
 
@@ -143,16 +153,17 @@ Options readOptions(QCommandLineParser& parser, const QStringList& arguments) {
     const auto once = [&](const char* name) { return parser.values(QLatin1String(name)).size() <= 1; };
     for (const char* name : {"new", "edit", "text", "at", "in", "repeat", "remove", "import-mac", "restore"})
         if (!once(name))
-            return usage(QStringLiteral("--%1 may be given once").arg(QLatin1String(name)));
+            // TRANSLATORS: %1 is an option's name.
+            return usage(qtr("--%1 may be given once").arg(QLatin1String(name)));
     if (parser.isSet(QStringLiteral("restore"))) {
         for (const char* other : {"new", "edit", "text", "repeat", "at", "in", "list", "json", "remove", "show-menu", "import-mac"})
             if (parser.isSet(QLatin1String(other)))
-                return usage(QStringLiteral("--restore goes alone"));
+                return usage(qtr("--restore goes alone"));
         if (!parser.positionalArguments().isEmpty())
-            return usage(QStringLiteral("--restore takes one settings file"));
+            return usage(qtr("--restore takes one settings file"));
         o.restoreFile = parser.value(QStringLiteral("restore"));
         if (o.restoreFile.isEmpty())
-            return usage(QStringLiteral("--restore needs a file"));
+            return usage(qtr("--restore needs a file"));
         o.mode = Options::Mode::restore;
         return o;
     }
@@ -166,23 +177,23 @@ Options readOptions(QCommandLineParser& parser, const QStringList& arguments) {
     const bool text = parser.isSet(QStringLiteral("text"));
     const bool repeat = parser.isSet(QStringLiteral("repeat"));
     if (int(add) + int(edit) + int(list) + int(remove) + int(showMenu) > 1)
-        return usage(QStringLiteral("choose one of --new, --edit, --list, --remove and --show-menu"));
+        return usage(qtr("choose one of --new, --edit, --list, --remove and --show-menu"));
     if ((at || in || repeat) && !add && !edit)
-        return usage(QStringLiteral("--at, --in and --repeat go with --new or --edit"));
+        return usage(qtr("--at, --in and --repeat go with --new or --edit"));
     if (text && !edit)
-        return usage(QStringLiteral("--text goes with --edit (--new takes the text itself)"));
+        return usage(qtr("--text goes with --edit (--new takes the text itself)"));
     if (parser.isSet(QStringLiteral("json")) && !list)
-        return usage(QStringLiteral("--json goes with --list"));
+        return usage(qtr("--json goes with --list"));
     if (!add && !edit && !list && !remove && !showMenu) {
         o.files = parser.positionalArguments();
         o.autostart = parser.isSet(QStringLiteral("autostart"));
         o.macImport = parser.value(QStringLiteral("import-mac"));
         if (parser.isSet(QStringLiteral("import-mac")) && o.macImport.isEmpty())
-            return usage(QStringLiteral("--import-mac needs a file"));
+            return usage(qtr("--import-mac needs a file"));
         return o;
     }
     if (!parser.positionalArguments().isEmpty() || parser.isSet(QStringLiteral("import-mac")))
-        return usage(QStringLiteral("a command for scripts takes no files"));
+        return usage(qtr("a command for scripts takes no files"));
 
     o.mode = Options::Mode::script;
     if (showMenu) {
@@ -198,36 +209,37 @@ Options readOptions(QCommandLineParser& parser, const QStringList& arguments) {
         o.command.kind = platform::ScriptCommand::Kind::remove;
         o.command.uuid = parser.value(QStringLiteral("remove")).trimmed();
         if (o.command.uuid.isEmpty())
-            return usage(QStringLiteral("--remove needs a UUID (see --list)"));
+            return usage(qtr("--remove needs a UUID (see --list)"));
         return o;
     }
     if (add) {
         o.command.kind = platform::ScriptCommand::Kind::add;
         o.command.text = parser.value(QStringLiteral("new"));
         if (o.command.text.trimmed().isEmpty())
-            return usage(QStringLiteral("--new needs a text"));
+            return usage(qtr("--new needs a text"));
         if (at == in)
-            return usage(QStringLiteral("--new needs one of --at WHEN and --in DURATION"));
+            return usage(qtr("--new needs one of --at WHEN and --in DURATION"));
     } else {
         o.command.kind = platform::ScriptCommand::Kind::edit;
         o.command.uuid = parser.value(QStringLiteral("edit")).trimmed();
         if (o.command.uuid.isEmpty())
-            return usage(QStringLiteral("--edit needs a UUID (see --list)"));
+            return usage(qtr("--edit needs a UUID (see --list)"));
         if (!text && !at && !in && !repeat)
-            return usage(QStringLiteral("--edit needs one or more of --text, --at, --in and --repeat"));
+            return usage(qtr("--edit needs one or more of --text, --at, --in and --repeat"));
         if (at && in)
-            return usage(QStringLiteral("give one of --at WHEN and --in DURATION"));
+            return usage(qtr("give one of --at WHEN and --in DURATION"));
         if (text) {
             o.command.text = parser.value(QStringLiteral("text"));
             if (o.command.text.trimmed().isEmpty())
-                return usage(QStringLiteral("--text needs a text"));
+                return usage(qtr("--text needs a text"));
         }
     }
     if (repeat) {
         o.command.repeat = parser.value(QStringLiteral("repeat"));
         if (!app::parseRepeat(o.command.repeat.toStdString()))
-            return usage(QStringLiteral("cannot read the repeat step %1; write it as \"none\", \"daily\", "
-                                        "\"weekly\", \"2h30m\" or \"3mo\"")
+            // TRANSLATORS: %1 is what was given; the quoted examples are what Dorvane reads.
+            return usage(qtr("cannot read the repeat step %1; write it as \"none\", \"daily\", "
+                             "\"weekly\", \"2h30m\" or \"3mo\"")
                              .arg(quoted(o.command.repeat)));
     }
     if (!at && !in)
@@ -240,16 +252,16 @@ Options readOptions(QCommandLineParser& parser, const QStringList& arguments) {
         const auto date = app::parseWhen(when.toStdString(), now);
         if (!date)
             return usage(
-                QStringLiteral("cannot read the time %1; write it as \"2026-12-24 18:00\", \"18:00\" "
-                               "or \"tomorrow 9:00\"")
+                // TRANSLATORS: %1 is what was given; the quoted examples are what Dorvane reads.
+                qtr("cannot read the time %1; write it as \"2026-12-24 18:00\", \"18:00\" "
+                    "or \"tomorrow 9:00\"")
                     .arg(quoted(when)));
         // Said here in the user's words, not in the bus's.
         if (app::dueDateProblem(*date, now)) {
             const double unix = dates::timeIntervalSince1970(*date);
-            return usage(
-                unix < 0 || unix > 253402300799.0
-                    ? QStringLiteral("the time %1 lies outside the years 1970 to 9999").arg(quoted(when))
-                    : QStringLiteral("the time %1 is in the past").arg(quoted(when)));
+            return usage(unix < 0 || unix > 253402300799.0
+                             ? qtr("the time %1 lies outside the years 1970 to 9999").arg(quoted(when))
+                             : qtr("the time %1 is in the past").arg(quoted(when)));
         }
         due = *date;
     } else {
@@ -257,12 +269,13 @@ Options readOptions(QCommandLineParser& parser, const QStringList& arguments) {
         const auto seconds = app::parseDuration(duration.toStdString());
         if (!seconds)
             return usage(
-                QStringLiteral("cannot read the duration %1; write it as \"90s\", \"10m\", \"1h30m\" "
-                               "or \"2d\"")
+                // TRANSLATORS: %1 is what was given; the quoted examples are what Dorvane reads.
+                qtr("cannot read the duration %1; write it as \"90s\", \"10m\", \"1h30m\" "
+                    "or \"2d\"")
                     .arg(quoted(duration)));
         due = dates::dateWithTimeIntervalSince1970(dates::timeIntervalSince1970(now) + *seconds);
         if (app::dueDateProblem(due, now))
-            return usage(QStringLiteral("the duration %1 ends after the year 9999").arg(quoted(duration)));
+            return usage(qtr("the duration %1 ends after the year 9999").arg(quoted(duration)));
     }
     o.command.hasDue = true;
     o.command.dueSeconds = dates::timeIntervalSince1970(due);
@@ -284,7 +297,8 @@ int runCommandLine(int argc, char** argv, QCommandLineParser& parser, const Opti
         out << "dorvane " << DORVANE_VERSION << '\n';
         return platform::exitDone;
     case Options::Mode::usage:
-        err << "dorvane: " << options.problem << "\nTry 'dorvane --help' for more information.\n";
+        err << "dorvane: " << options.problem << '\n'
+            << qtr("Try 'dorvane --help' for more information.") << '\n';
         return platform::exitUsage;
     case Options::Mode::script:
         return platform::runScriptCommand(options.command, out, err, QCoreApplication::applicationFilePath());

@@ -31,6 +31,7 @@
 #include "platform/qt/system/NetworkQt.h"
 #include "platform/qt/system/PowerQt.h"
 #include "platform/qt/system/PrinterQt.h"
+#include "platform/qt/system/QtTranslate.h"
 #include "platform/qt/system/SchedulerQt.h"
 #include "platform/qt/system/ScriptRunnerQt.h"
 #include "platform/qt/system/ScriptingAdaptor.h"
@@ -171,18 +172,23 @@ std::filesystem::path keptFolder() {
 // Saving that starts failing (a full disk, a folder made read-only) is told once, without a box that
 // would hold up the tick; the changes wait in memory meanwhile.
 void tellSaveTrouble(const std::optional<store::PreferencesFile::SaveTrouble>& trouble) {
-    const QString text =
-        trouble && trouble->tooLarge
-            ? QStringLiteral("Dorvane cannot save its settings: %1. The settings saved last are kept "
+    QString text;
+    if (trouble && trouble->tooLarge) {
+        // TRANSLATORS: %1 says why the settings cannot be saved.
+        text = platform::qtr("Dorvane cannot save its settings: %1. The settings saved last are kept "
                              "on disk and your changes are kept while Dorvane runs. Delete some "
                              "reminders, or pictures from their notes, and they are saved again.")
-                  .arg(QString::fromStdString(trouble->reason))
-        : trouble ? QStringLiteral("Dorvane cannot save its settings in %1: %2. Your reminders and settings "
-                                   "are kept while Dorvane runs and saved as soon as that folder can be "
-                                   "written again.")
-                        .arg(QString::fromStdString(trouble->folder.string()),
-                             QString::fromStdString(trouble->reason))
-                  : QStringLiteral("Dorvane can save its settings again; nothing was lost.");
+                   .arg(QString::fromStdString(trouble->reason));
+    } else if (trouble) {
+        // TRANSLATORS: %1 is a folder, %2 says why the settings cannot be saved there.
+        text = platform::qtr("Dorvane cannot save its settings in %1: %2. Your reminders and settings "
+                             "are kept while Dorvane runs and saved as soon as that folder can be "
+                             "written again.")
+                   .arg(QString::fromStdString(trouble->folder.string()),
+                        QString::fromStdString(trouble->reason));
+    } else {
+        text = platform::qtr("Dorvane can save its settings again; nothing was lost.");
+    }
     auto* box = new QMessageBox(trouble ? QMessageBox::Warning : QMessageBox::Information,
                                 QStringLiteral("Dorvane"), text);
     box->setTextFormat(Qt::PlainText);
@@ -332,9 +338,10 @@ void DorvaneApplication::Parts::bindParts() {
     workspace.setRefusalHandler([this](const QString& path, const QString& reason) {
         // Refused while a reminder fires: told after the tick, never in a loop of its own inside it.
         QTimer::singleShot(0, [this, path, reason] {
-            notices.tellOnce("task " + path.toStdString(), "Task not run",
-                             "Dorvane did not run the task \"" + path.toStdString() +
-                                 "\": " + reason.toStdString() + ".");
+            notices.tellOnce("task " + path.toStdString(), i18n::tr("Task not run"),
+                             // TRANSLATORS: %1 is the task's file, %2 says why it was not run.
+                             i18n::fill(i18n::tr("Dorvane did not run the task \"%1\": %2."),
+                                        {path.toStdString(), reason.toStdString()}));
         });
     });
     calendarSources.setFileWatcher(&calendarFiles);
@@ -435,14 +442,17 @@ void DorvaneApplication::start() {
         QTimer::singleShot(0, [this, &p, kept] {
             const QString path = QString::fromStdString(kept.string());
             QMessageBox box(QMessageBox::Warning, QStringLiteral("Dorvane"),
-                            QStringLiteral("Dorvane could not read its settings and started with the "
-                                           "defaults. The unreadable file was kept as %1.\n\nTry Again "
-                                           "reads it once more and, if it can be read now, puts it back "
-                                           "and restarts Dorvane with it. Later, with Dorvane quit, "
-                                           "\"dorvane --restore FILE\" puts it back too.")
+                            // TRANSLATORS: %1 is the file the unreadable settings were kept as; "Try Again"
+                            // is the button of this box, and "dorvane --restore FILE" a command to type.
+                            platform::qtr("Dorvane could not read its settings and started with the "
+                                          "defaults. The unreadable file was kept as %1.\n\nTry Again "
+                                          "reads it once more and, if it can be read now, puts it back "
+                                          "and restarts Dorvane with it. Later, with Dorvane quit, "
+                                          "\"dorvane --restore FILE\" puts it back too.")
                                 .arg(path),
                             QMessageBox::Ok);
-            QPushButton* again = box.addButton(QStringLiteral("&Try Again"), QMessageBox::AcceptRole);
+            QPushButton* again =
+                box.addButton(platform::qtrc("button", "&Try Again"), QMessageBox::AcceptRole);
             box.setDefaultButton(QMessageBox::Ok);
             box.setTextFormat(Qt::PlainText);
             platform::runModal(box, platform::Modal::window);
@@ -451,8 +461,9 @@ void DorvaneApplication::start() {
             const store::RestoreOutcome outcome = p.prefs.restoreFrom(kept);
             if (!outcome.restored) {
                 QMessageBox refused(QMessageBox::Warning, QStringLiteral("Dorvane"),
-                                    QStringLiteral("%1. The file stays where it is, and Dorvane goes on "
-                                                   "with the settings of this session.")
+                                    // TRANSLATORS: %1 says why the kept settings could not be put back.
+                                    platform::qtr("%1. The file stays where it is, and Dorvane goes on "
+                                                  "with the settings of this session.")
                                         .arg(QString::fromStdString(outcome.problem)),
                                     QMessageBox::Ok);
                 refused.setTextFormat(Qt::PlainText);

@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "DorvaneApplication.h"
+#include "platform/qt/system/QtTranslate.h"
 #include "platform/qt/system/SingleInstance.h"
 #include "platform/qt/system/SoundQt.h"
 #include "platform/qt/system/SyslogLog.h"
@@ -42,7 +43,9 @@ int main(int argc, char** argv) {
     case platform::SingleInstance::Claim::handedOver:
         return 0;
     case platform::SingleInstance::Claim::noAnswer:
-        std::fprintf(stderr, "dorvane: %s; not starting a second copy\n", qPrintable(instance.errorString()));
+        // TRANSLATORS: %1 says why the running Dorvane could not be reached.
+        std::fprintf(stderr, "dorvane: %s\n",
+                     qPrintable(platform::qtr("%1; not starting a second copy").arg(instance.errorString())));
         return 1;
     }
 

@@ -1,5 +1,7 @@
 #include "platform/qt/system/HotKeysPortal.h"
 
+#include "platform/qt/system/QtTranslate.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -108,10 +110,11 @@ void HotKeysPortal::bindShortcuts() {
     QList<PortalShortcut> shortcuts;
     for (int id = 1; id <= 4; ++id) {
         const HotKeyInfo* info = hotKeyInfo(id);
-        shortcuts.push_back({QString::fromLatin1(info->name),
-                             {{QStringLiteral("description"), QString::fromLatin1(info->description)},
-                              {QStringLiteral("preferred_trigger"),
-                               QStringLiteral("CTRL+LOGO+") + QLatin1Char(info->letter)}}});
+        shortcuts.push_back(
+            {QString::fromLatin1(info->name),
+             {{QStringLiteral("description"), QString::fromStdString(i18n::translated(info->description))},
+              {QStringLiteral("preferred_trigger"),
+               QStringLiteral("CTRL+LOGO+") + QLatin1Char(info->letter)}}});
     }
     QVariantList arguments{QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts),
                            QString()};

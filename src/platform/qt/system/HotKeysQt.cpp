@@ -1,5 +1,6 @@
 #include "platform/qt/system/HotKeysQt.h"
 
+#include "i18n/Translate.h"
 #include "platform/qt/system/DesktopSession.h"
 #include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/system/HotKeysPortal.h"
@@ -12,10 +13,11 @@ namespace platform {
 
 const HotKeyInfo* hotKeyInfo(int id) {
     static const HotKeyInfo infos[] = {
-        {'m', "new-reminder", "New Reminder"},
-        {'s', "show-all-current-alerts", "Show All Current Alerts"},
-        {'h', "hide-all-current-alerts", "Hide All Current Alerts"},
-        {'p', "print-all-current-alerts", "Print All Current Alerts"},
+        // TRANSLATORS: a global shortcut's description, as the desktop's shortcut settings list it.
+        {'m', "new-reminder", i18n::noop("New Reminder")},
+        {'s', "show-all-current-alerts", i18n::noop("Show All Current Alerts")},
+        {'h', "hide-all-current-alerts", i18n::noop("Hide All Current Alerts")},
+        {'p', "print-all-current-alerts", i18n::noop("Print All Current Alerts")},
     };
     return id >= 1 && id <= 4 ? &infos[id - 1] : nullptr;
 }

@@ -1,5 +1,7 @@
 #include "platform/qt/system/PowerQt.h"
 
+#include "i18n/Translate.h"
+
 #include <QDBusError>
 #include <cerrno>
 #include <cmath>
@@ -21,14 +23,15 @@ int PowerQt::openWakeAlarm(std::string& problem) {
     if (fd >= 0)
         return fd;
     if (errno == EPERM)
-        problem = "Dorvane is not allowed to wake the computer: its program lacks the capability "
-                  "CAP_WAKE_ALARM, which its package sets when it is installed (setcap cap_wake_alarm+ep).";
+        problem = i18n::tr(
+            "Dorvane is not allowed to wake the computer: its program lacks the capability "
+            "CAP_WAKE_ALARM, which its package sets when it is installed (setcap cap_wake_alarm+ep).");
     else if (errno == EINVAL)
-        problem = "This computer has no clock that can wake it from sleep.";
+        problem = i18n::tr("This computer has no clock that can wake it from sleep.");
     else
-        problem = std::string("The computer's wake-up clock cannot be used: ") +
-                  std::strerror(errno) + // NOLINT(concurrency-mt-unsafe)
-                  ".";
+        // TRANSLATORS: %1 is the system's own description of the error.
+        problem = i18n::fill(i18n::tr("The computer's wake-up clock cannot be used: %1."),
+                             {std::strerror(errno)}); // NOLINT(concurrency-mt-unsafe)
     return -1;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/qt/system/PrinterQt.h"
 
+#include "platform/qt/system/QtTranslate.h"
 #include "platform/qt/windows/ModalLoop.h"
 #include "platform/qt/windows/RichTextDocument.h"
 
@@ -26,7 +27,7 @@ void PrinterQt::printOn(QPrinter& printer, const richtext::AttributedString& tex
 
 bool PrinterQt::print(const richtext::AttributedString& text) {
     QPrintDialog dialog(&printer_);
-    dialog.setWindowTitle(QStringLiteral("Print Reminders"));
+    dialog.setWindowTitle(qtr("Print Reminders"));
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     if (runModal(dialog, Modal::window) != QDialog::Accepted)
         return false;
@@ -35,17 +36,17 @@ bool PrinterQt::print(const richtext::AttributedString& text) {
 }
 
 void PrinterQt::namePreview(QPrintPreviewDialog& dialog) {
-    dialog.setWindowTitle(QStringLiteral("Print Preview"));
-    dialog.setAccessibleName(QStringLiteral("Print Preview"));
+    dialog.setWindowTitle(qtr("Print Preview"));
+    dialog.setAccessibleName(qtr("Print Preview"));
     // Qt leaves the pages themselves, the page number and the zoom unnamed: a screen reader would say
     // only "graphic" and "text".
     for (auto* field : dialog.findChildren<QLineEdit*>())
         if (field->accessibleName().isEmpty())
             field->setAccessibleName(qobject_cast<QComboBox*>(field->parentWidget())
-                                         ? QStringLiteral("Zoom")
-                                         : QStringLiteral("Page"));
+                                         ? qtrc("print preview field", "Zoom")
+                                         : qtrc("print preview field", "Page"));
     for (auto* pages : dialog.findChildren<QPrintPreviewWidget*>()) {
-        pages->setAccessibleName(QStringLiteral("Pages to print"));
+        pages->setAccessibleName(qtr("Pages to print"));
         for (auto* view : pages->findChildren<QWidget*>())
             if (view->focusPolicy() != Qt::NoFocus && view->accessibleName().isEmpty())
                 view->setAccessibleName(pages->accessibleName());

@@ -3,6 +3,7 @@
 #include "app/ScriptingController.h"
 #include "app/ScriptingTimes.h"
 #include "platform/qt/system/EntryGuard.h"
+#include "platform/qt/system/QtTranslate.h"
 #include "platform/qt/system/ScriptingBus.h"
 
 #include <QDBusArgument>
@@ -83,7 +84,7 @@ struct Budget {
 };
 
 QString tooLarge() {
-    return QStringLiteral("the call carries more than %1 bytes of text; Dorvane takes no more in one call")
+    return qtr("the call carries more than %1 bytes of text; Dorvane takes no more in one call")
         .arg(ScriptingAdaptor::kMaxCallBytes);
 }
 
@@ -93,11 +94,11 @@ std::optional<plist::Value> toValue(const QVariant& value, int depth, Budget& bu
 std::optional<plist::Dictionary> readDictionary(const QDBusArgument& argument, int depth, Budget& budget,
                                                 QString& why) {
     if (depth > kMaxDepth) {
-        why = QStringLiteral("options are nested too deeply");
+        why = qtr("options are nested too deeply");
         return std::nullopt;
     }
     if (argument.currentSignature() != QLatin1String("a{sv}")) {
-        why = QStringLiteral("options must be a dictionary of variants (a{sv})");
+        why = qtr("options must be a dictionary of variants (a{sv})");
         return std::nullopt;
     }
     plist::Dictionary dict;
@@ -115,7 +116,7 @@ std::optional<plist::Dictionary> readDictionary(const QDBusArgument& argument, i
         auto v = toValue(value.variant(), depth + 1, budget, why);
         if (!v) {
             if (why.isEmpty())
-                why = QStringLiteral("the option %1 has a type Dorvane does not take")
+                why = qtr("the option %1 has a type Dorvane does not take")
                           .arg(QString::fromStdString(app::quotedInput(key.toStdString())));
             return std::nullopt;
         }
@@ -266,7 +267,7 @@ bool ScriptingAdaptor::handleMessage(const QDBusMessage& message, const QDBusCon
             serve(message);
         else
             refuse(message, QDBusError::errorString(QDBusError::AccessDenied),
-                   QStringLiteral("Dorvane answers only its own user"));
+                   qtr("Dorvane answers only its own user"));
         return true;
     }
     auto waiting = waiting_.find(sender);
@@ -309,7 +310,7 @@ void ScriptingAdaptor::whoseKnown(const QString& sender, std::optional<uint> uid
             serve(call);
         else
             refuse(call, QDBusError::errorString(QDBusError::AccessDenied),
-                   QStringLiteral("Dorvane answers only its own user"));
+                   qtr("Dorvane answers only its own user"));
     }
 }
 
@@ -341,20 +342,22 @@ void ScriptingAdaptor::workSlice() {
 void ScriptingAdaptor::carryOut(const QDBusMessage& message) {
     if (!guarded("a script's call", [&] { dispatch(message); }))
         refuse(message, QDBusError::errorString(QDBusError::Failed),
-               QStringLiteral("Dorvane could not carry out %1").arg(message.member()));
+               // TRANSLATORS: a script's error; %1 is the method the script called.
+               qtr("Dorvane could not carry out %1").arg(message.member()));
 }
 
 void ScriptingAdaptor::dispatch(const QDBusMessage& message) {
     const Method* method = methodNamed(message.member());
     if (!method) {
-        refuse(
-            message, QDBusError::errorString(QDBusError::UnknownMethod),
-            QStringLiteral("%1 has no method %2").arg(scripting::interfaceName(), message.member().left(80)));
+        refuse(message, QDBusError::errorString(QDBusError::UnknownMethod),
+               // TRANSLATORS: a script's error; %1 is the D-Bus interface, %2 the method the script called.
+               qtr("%1 has no method %2").arg(scripting::interfaceName(), message.member().left(80)));
         return;
     }
     if (message.signature() != QLatin1String(method->signature)) {
         refuse(message, invalidArgs(),
-               QStringLiteral("%1 takes arguments of the signature \"%2\", not \"%3\"")
+               // TRANSLATORS: a script's error; %1 is a method, %2 and %3 D-Bus type signatures.
+               qtr("%1 takes arguments of the signature \"%2\", not \"%3\"")
                    .arg(message.member(), QLatin1String(method->signature), message.signature().left(80)));
         return;
     }
@@ -403,8 +406,9 @@ void ScriptingAdaptor::addReminder(const QDBusMessage& message) {
         break;
     default:
         refuse(message, invalidArgs(),
-               QStringLiteral("the due date must be a string (ISO 8601) or a number (seconds since the "
-                              "Unix epoch), not %1")
+               // TRANSLATORS: a script's error; %1 is the D-Bus type the script sent.
+               qtr("the due date must be a string (ISO 8601) or a number (seconds since the "
+                   "Unix epoch), not %1")
                    .arg(QLatin1String(dueValue.typeName() ? dueValue.typeName() : "nothing")));
         return;
     }
@@ -471,8 +475,7 @@ void ScriptingAdaptor::removeReminder(const QDBusMessage& message) {
 
 void ScriptingAdaptor::showMenu(const QDBusMessage& message) {
     if (!showMenu_) {
-        refuse(message, QDBusError::errorString(QDBusError::Failed),
-               QStringLiteral("Dorvane has no menu yet"));
+        refuse(message, QDBusError::errorString(QDBusError::Failed), qtr("Dorvane has no menu yet"));
         return;
     }
     reply(message);

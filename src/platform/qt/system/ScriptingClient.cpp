@@ -1,5 +1,6 @@
 #include "platform/qt/system/ScriptingClient.h"
 
+#include "platform/qt/system/QtTranslate.h"
 #include "platform/qt/system/ScriptingBus.h"
 
 #include <QDBusArgument>
@@ -84,7 +85,7 @@ bool reach(QDBusConnection& bus, const QString& program, int waitMs, QTextStream
     if (running(bus))
         return true;
     if (program.isEmpty() || !startDorvane(program)) {
-        err << "dorvane: Dorvane is not running and could not be started\n";
+        err << "dorvane: " << qtr("Dorvane is not running and could not be started") << '\n';
         return false;
     }
     const QDeadlineTimer deadline(waitMs);
@@ -93,7 +94,7 @@ bool reach(QDBusConnection& bus, const QString& program, int waitMs, QTextStream
         if (running(bus))
             return true;
     }
-    err << "dorvane: Dorvane was started but did not answer on the session bus\n";
+    err << "dorvane: " << qtr("Dorvane was started but did not answer on the session bus") << '\n';
     return false;
 }
 
@@ -136,7 +137,8 @@ int runScriptCommand(const ScriptCommand& command, QTextStream& out, QTextStream
                      int startWaitMs) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        err << "dorvane: no session bus: " << bus.lastError().message() << '\n';
+        // TRANSLATORS: %1 is D-Bus's own description of the error.
+        err << "dorvane: " << qtr("no session bus: %1").arg(bus.lastError().message()) << '\n';
         return exitRefused;
     }
     if (!reach(bus, program, startWaitMs, err))

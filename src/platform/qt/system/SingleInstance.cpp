@@ -1,6 +1,7 @@
 #include "platform/qt/system/SingleInstance.h"
 
 #include "platform/qt/system/EntryGuard.h"
+#include "platform/qt/system/QtTranslate.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -134,7 +135,7 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& filesToOpen, cons
         if (handOver(filesToOpen, macImport, 1000))
             return Claim::handedOver;
         if (deadline.hasExpired()) {
-            error_ = QStringLiteral("Dorvane is running but did not answer");
+            error_ = qtr("Dorvane is running but did not answer");
             return Claim::noAnswer;
         }
         QThread::msleep(100); // the holder is starting, or has just ended

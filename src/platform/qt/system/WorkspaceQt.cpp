@@ -1,6 +1,7 @@
 #include "platform/qt/system/WorkspaceQt.h"
 
 #include "platform/qt/system/DesktopEntry.h"
+#include "platform/qt/system/QtTranslate.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -113,9 +114,10 @@ bool WorkspaceQt::launchApplication(const std::string& application) {
                 return false;
             // As GNOME and KDE do: a launcher from elsewhere (a download, a mail) runs only once trusted.
             if (!inApplicationFolder(info) && !isExecutableFile(info))
+                // TRANSLATORS: why a reminder's task was not run, ending "Dorvane did not run the task …: ".
                 return refuse(info.absoluteFilePath(),
-                              QStringLiteral("it is a launcher outside the application folders that is not "
-                                             "marked as trusted (executable)"));
+                              qtr("it is a launcher outside the application folders that is not "
+                                  "marked as trusted (executable)"));
             return launchEntry(info.absoluteFilePath(), {});
         }
         return isExecutableFile(info) && launcher_.startDetached(info.absoluteFilePath(), {});
@@ -134,7 +136,7 @@ bool WorkspaceQt::runScript(const std::string& path) {
     // As file managers require: a script runs only when it may be run as a program, so a text file
     // that came with a reminder file does not run just because it starts with "#!".
     if (!isExecutableFile(info))
-        return refuse(info.absoluteFilePath(), QStringLiteral("the script is not marked as executable"));
+        return refuse(info.absoluteFilePath(), qtr("the script is not marked as executable"));
     return launcher_.startDetached(info.absoluteFilePath(), {});
 }
 

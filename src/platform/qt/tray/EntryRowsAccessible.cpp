@@ -1,5 +1,6 @@
 #include "platform/qt/tray/EntryRowsAccessible.h"
 
+#include "platform/qt/system/QtTranslate.h"
 #include "platform/qt/tray/EntryRowsView.h"
 
 #include <QMenu>
@@ -156,8 +157,9 @@ public:
         for (std::size_t i = 0; i < view_->rowCount(); ++i)
             if (view_->row(i).enabled && !view_->row(i).separator)
                 ++reminders;
-        return reminders == 1 ? QStringLiteral("Reminder queue, 1 reminder")
-                              : QStringLiteral("Reminder queue, %1 reminders").arg(reminders);
+        // TRANSLATORS: the accessible name of the list of reminders in the tray menu.
+        return qtrn("Reminder queue, %n reminder", "Reminder queue, %n reminders",
+                    static_cast<std::int64_t>(reminders));
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return isValid() ? onScreen(*view_, view_->rect()) : QRect(); }

@@ -1,5 +1,7 @@
 #include "platform/qt/tray/NoTrayWindow.h"
 
+#include "platform/qt/system/QtTranslate.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,8 +15,8 @@ namespace platform {
 
 NoTrayWindow::NoTrayWindow(QMenu* menu, QWidget* parent)
     : QWidget(parent), iconLabel_(new QLabel(this)), list_(new QListWidget(this)),
-      menuButton_(new QPushButton(QStringLiteral("&Menu"), this)),
-      openButton_(new QPushButton(QStringLiteral("&Open"), this)) {
+      menuButton_(new QPushButton(qtrc("button", "&Menu"), this)),
+      openButton_(new QPushButton(qtrc("button", "&Open"), this)) {
     setWindowTitle(QStringLiteral("Dorvane"));
     setObjectName(QStringLiteral("noTrayWindow"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -28,25 +30,26 @@ NoTrayWindow::NoTrayWindow(QMenu* menu, QWidget* parent)
     top->addWidget(iconLabel_);
     top->addWidget(heading, 1);
 
-    auto* listLabel = new QLabel(QStringLiteral("&Next reminders:"), this);
+    auto* listLabel = new QLabel(qtr("&Next reminders:"), this);
     listLabel->setBuddy(list_);
     list_->setObjectName(QStringLiteral("nextReminders"));
-    list_->setAccessibleName(QStringLiteral("Next reminders"));
+    list_->setAccessibleName(qtr("Next reminders"));
     list_->setWordWrap(true);
     list_->setSpacing(2);
 
-    auto* hint = new QLabel(QStringLiteral("This desktop has no system tray, so Dorvane shows this window "
-                                           "instead. A tray extension (on GNOME, \"AppIndicator and "
-                                           "KStatusNotifierItem Support\") gives Dorvane its icon in the "
-                                           "panel; the window then goes away by itself."),
+    // TRANSLATORS: "AppIndicator and KStatusNotifierItem Support" is the name of a GNOME extension.
+    auto* hint = new QLabel(qtr("This desktop has no system tray, so Dorvane shows this window "
+                                "instead. A tray extension (on GNOME, \"AppIndicator and "
+                                "KStatusNotifierItem Support\") gives Dorvane its icon in the "
+                                "panel; the window then goes away by itself."),
                             this);
     hint->setObjectName(QStringLiteral("trayHint"));
     hint->setWordWrap(true);
     hint->setForegroundRole(QPalette::PlaceholderText);
 
     menuButton_->setMenu(menu);
-    menuButton_->setToolTip(QStringLiteral("Every command of Dorvane's tray menu (F10)"));
-    openButton_->setToolTip(QStringLiteral("Opens the selected reminder"));
+    menuButton_->setToolTip(qtr("Every command of Dorvane's tray menu (F10)"));
+    openButton_->setToolTip(qtr("Opens the selected reminder"));
     openButton_->setEnabled(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(menuButton_);
@@ -134,7 +137,7 @@ void NoTrayWindow::setReminders(const std::vector<NoTrayReminder>& reminders) {
             again = static_cast<int>(i);
     }
     if (reminders_.empty()) {
-        auto* none = new QListWidgetItem(QStringLiteral("No reminders"), list_);
+        auto* none = new QListWidgetItem(qtr("No reminders"), list_);
         none->setFlags(Qt::NoItemFlags);
     } else {
         list_->setCurrentRow(again >= 0 ? again : 0);

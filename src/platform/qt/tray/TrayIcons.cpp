@@ -1,5 +1,6 @@
 #include "platform/qt/tray/TrayIcons.h"
 
+#include "platform/qt/system/QtTranslate.h"
 #include "platform/services/Log.h"
 
 #include <QFile>
@@ -106,27 +107,29 @@ QImage syncPicture(const std::string& picture, int size) {
 
 QString syncPictureDescription(const std::string& picture) {
     static const std::pair<const char*, const char*> descriptions[] = {
-        {"none", "Not in use"},
-        {"green", "In step"},
-        {"yellow", "Working"},
-        {"yellow_upload", "Uploading"},
-        {"yellow_merge", "Merging"},
-        {"yellow_download", "Downloading"},
-        {"red", "Not in step: see the status"},
-        {"red_upload", "Uploading failed"},
-        {"red_download", "Downloading failed"},
+        // TRANSLATORS: the state of the calendar's sync, described for a screen reader.
+        {"none", i18n::noop("Not in use")},
+        {"green", i18n::noop("In step")},
+        {"yellow", i18n::noop("Working")},
+        {"yellow_upload", i18n::noop("Uploading")},
+        {"yellow_merge", i18n::noop("Merging")},
+        {"yellow_download", i18n::noop("Downloading")},
+        {"red", i18n::noop("Not in step: see the status")},
+        {"red_upload", i18n::noop("Uploading failed")},
+        {"red_download", i18n::noop("Downloading failed")},
     };
     const std::string state = pictureState(picture);
     for (const auto& [name, text] : descriptions)
         if (state == name)
-            return QString::fromUtf8(text);
+            return QString::fromStdString(i18n::translated(text));
     return {};
 }
 
 QString trayToolTip(const std::string& count) {
     if (count.empty())
         return QStringLiteral("Dorvane");
-    return QStringLiteral("Dorvane (%1)").arg(QString::fromStdString(count));
+    // TRANSLATORS: the tray icon's tool tip; %1 is the count shown on the icon's badge.
+    return qtr("Dorvane (%1)").arg(QString::fromStdString(count));
 }
 
 void paintBadge(QImage& image, const QString& count) {

@@ -1,5 +1,7 @@
 #include "platform/qt/windows/AboutDialogQt.h"
 
+#include "platform/qt/system/QtTranslate.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -36,20 +38,21 @@ QLabel* wrappedLabel(const QString& text, const char* name) {
 QStringList AboutDialogQt::libraries() {
     // Versions where the running library tells them; the others are the Debian packages it depends on.
     return {QStringLiteral("Qt %1 — LGPL-3.0").arg(QLatin1String(qVersion())),
-            QStringLiteral("ICU %1 — Unicode licence").arg(icuVersion()),
-            QStringLiteral("libcurl — curl licence"),
-            QStringLiteral("libical — LGPL-2.1 or MPL-2.0"),
-            QStringLiteral("libplist — LGPL-2.1"),
-            QStringLiteral("QtKeychain — BSD-3-Clause"),
-            QStringLiteral("OpenSSL — Apache-2.0"),
-            QStringLiteral("PulseAudio's libpulse-simple — LGPL-2.1"),
-            QStringLiteral("libxcb — MIT")};
+            // TRANSLATORS: a library Dorvane is built with and its licence; %1 is its version.
+            qtr("ICU %1 — Unicode licence").arg(icuVersion()),
+            // TRANSLATORS: a library Dorvane is built with and its licence.
+            qtr("libcurl — curl licence"),
+            // TRANSLATORS: a library Dorvane is built with and its licences.
+            qtr("libical — LGPL-2.1 or MPL-2.0"), QStringLiteral("libplist — LGPL-2.1"),
+            QStringLiteral("QtKeychain — BSD-3-Clause"), QStringLiteral("OpenSSL — Apache-2.0"),
+            // TRANSLATORS: a library Dorvane is built with and its licence.
+            qtr("PulseAudio's libpulse-simple — LGPL-2.1"), QStringLiteral("libxcb — MIT")};
 }
 
 AboutDialogQt::AboutDialogQt(const QString& version, const QString& homepage, std::function<void()> showHelp,
                              QWidget* parent)
     : QDialog(parent) {
-    setWindowTitle(QStringLiteral("About Dorvane"));
+    setWindowTitle(qtr("About Dorvane"));
     setObjectName(QStringLiteral("aboutDialog"));
 
     auto* icon = new QLabel;
@@ -57,7 +60,7 @@ AboutDialogQt::AboutDialogQt(const QString& version, const QString& homepage, st
     const QIcon appIcon = QIcon::fromTheme(QStringLiteral("dorvane"), QIcon(QStringLiteral(":/clock")));
     icon->setPixmap(appIcon.pixmap(64, 64));
     icon->setAlignment(Qt::AlignTop);
-    icon->setAccessibleName(QStringLiteral("Dorvane's icon"));
+    icon->setAccessibleName(qtr("Dorvane's icon"));
 
     auto* title = new QLabel(QStringLiteral("Dorvane %1").arg(version));
     title->setObjectName(QStringLiteral("title"));
@@ -68,18 +71,19 @@ AboutDialogQt::AboutDialogQt(const QString& version, const QString& homepage, st
 
     const QString link = homepage.toHtmlEscaped();
     auto* text = wrappedLabel(
-        QStringLiteral("<p>Reminders with live countdowns in the system tray.</p>"
-                       "<p>Copyright © 2027 Quillfen. Proprietary software: all rights reserved. The "
-                       "licence terms are in /usr/share/doc/dorvane/copyright.</p>"
-                       "<p>Home page: <a href=\"%1\">%1</a></p>")
+        // TRANSLATORS: the About box's text, in HTML; %1 is the home page's address.
+        qtr("<p>Reminders with live countdowns in the system tray.</p>"
+            "<p>Copyright © 2027 Quillfen. Proprietary software: all rights reserved. The "
+            "licence terms are in /usr/share/doc/dorvane/copyright.</p>"
+            "<p>Home page: <a href=\"%1\">%1</a></p>")
             .arg(link),
         "about");
     text->setOpenExternalLinks(true);
     QStringList items;
     for (const QString& library : libraries())
         items << QStringLiteral("<li>%1</li>").arg(library.toHtmlEscaped());
-    auto* credits = wrappedLabel(QStringLiteral("<p>Built with:</p><ul style=\"margin-left: -20px\">%1</ul>")
-                                     .arg(items.join(QString())),
+    auto* credits = wrappedLabel(QStringLiteral("<p>%1</p><ul style=\"margin-left: -20px\">%2</ul>")
+                                     .arg(qtr("Built with:").toHtmlEscaped(), items.join(QString())),
                                  "libraries");
 
     auto* column = new QVBoxLayout;
@@ -91,11 +95,11 @@ AboutDialogQt::AboutDialogQt(const QString& version, const QString& homepage, st
     row->addLayout(column, 1);
 
     auto* buttons = new QDialogButtonBox;
-    help_ = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
+    help_ = buttons->addButton(qtrc("button", "&Help"), QDialogButtonBox::HelpRole);
     help_->setObjectName(QStringLiteral("helpButton"));
     close_ = buttons->addButton(QDialogButtonBox::Close);
     close_->setObjectName(QStringLiteral("closeButton"));
-    close_->setText(QStringLiteral("&Close"));
+    close_->setText(qtrc("button", "&Close"));
     close_->setDefault(true);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(help_, &QPushButton::clicked, this, [this, showHelp = std::move(showHelp)] {
@@ -112,16 +116,16 @@ AboutDialogQt::AboutDialogQt(const QString& version, const QString& homepage, st
 }
 
 HelpWindowQt::HelpWindowQt(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Dorvane Help"));
+    setWindowTitle(qtr("Dorvane Help"));
     setObjectName(QStringLiteral("helpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* browser = new QTextBrowser;
     browser->setObjectName(QStringLiteral("helpText"));
-    browser->setAccessibleName(QStringLiteral("Dorvane Help"));
+    browser->setAccessibleName(qtr("Dorvane Help"));
     browser->setOpenExternalLinks(true);
     browser->setSource(QUrl(QStringLiteral("qrc:/help/index.html")));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("&Close"));
+    buttons->button(QDialogButtonBox::Close)->setText(qtrc("button", "&Close"));
     buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("closeButton"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "platform/qt/windows/AlertNotifier.h"
 
+#include "platform/qt/system/QtTranslate.h"
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
 
@@ -21,16 +22,18 @@ std::optional<DesktopNotifications::Handle> AlertNotifier::post(Alert alert) {
     }
     DesktopNotifications::Notice notice;
     const QString text = alert.text.trimmed();
-    notice.summary =
-        text.isEmpty() ? QStringLiteral("Reminder") : text.section(QLatin1Char('\n'), 0, 0).left(120);
+    notice.summary = text.isEmpty() ? qtr("Reminder") : text.section(QLatin1Char('\n'), 0, 0).left(120);
     const QString rest = text.section(QLatin1Char('\n'), 1).trimmed();
     notice.body = rest.isEmpty() ? alert.dateText : rest + QLatin1Char('\n') + alert.dateText;
     notice.critical = true;
     // "default" is what a click on the bubble itself invokes (a phone relay offers it as a tap).
-    notice.actions.emplace_back(QStringLiteral("default"), QStringLiteral("Show"));
-    notice.actions.emplace_back(QStringLiteral("show"), QStringLiteral("Show"));
+    // TRANSLATORS: an action of an alert's desktop notification: shows the alert window.
+    const QString showText = qtrc("notification action", "Show");
+    notice.actions.emplace_back(QStringLiteral("default"), showText);
+    notice.actions.emplace_back(QStringLiteral("show"), showText);
     if (alert.offerRemindAgain)
-        notice.actions.emplace_back(QStringLiteral("remind-again"), QStringLiteral("Remind Again"));
+        notice.actions.emplace_back(QStringLiteral("remind-again"),
+                                    qtrc("notification action", "Remind Again"));
     notice.onAction = [show = std::move(alert.show),
                        remindAgain = std::move(alert.remindAgain)](const QString& key, const QString& token) {
         if ((key == QLatin1String("show") || key == QLatin1String("default")) && show)

@@ -1,8 +1,9 @@
 #include "platform/qt/windows/AlertWindowQt.h"
 
 #include "alerts/AlertWindowController.h"
-#include "platform/qt/windows/AlertNotifier.h"
 #include "platform/qt/system/EntryGuard.h"
+#include "platform/qt/system/QtTranslate.h"
+#include "platform/qt/windows/AlertNotifier.h"
 #include "platform/qt/windows/RichTextDocument.h"
 #include "ui_AlertWindow.h"
 
@@ -75,8 +76,9 @@ void AlertWindowQt::fill(const alerts::AlertWindowContent& content) {
     ui_->resecheduledField->setVisible(content.rescheduled);
     const QString text = QString::fromStdString(content.reminderText);
     const QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
-    setWindowTitle(firstLine.isEmpty() ? QStringLiteral("Reminder") : firstLine.left(80));
-    setAccessibleName(text.trimmed().isEmpty() ? QStringLiteral("Reminder") : text.simplified());
+    // TRANSLATORS: the title of an alert whose reminder has no text.
+    setWindowTitle(firstLine.isEmpty() ? qtr("Reminder") : firstLine.left(80));
+    setAccessibleName(text.trimmed().isEmpty() ? qtr("Reminder") : text.simplified());
     QString description = QString::fromStdString(content.dateText);
     if (content.rescheduled)
         description += QLatin1Char(' ') + ui_->resecheduledField->text();

@@ -1,5 +1,6 @@
 #include "platform/qt/windows/CalendarSourceDialogQt.h"
 
+#include "platform/qt/system/QtTranslate.h"
 #include "platform/qt/windows/DialogsQt.h"
 
 #include <QColor>
@@ -22,15 +23,14 @@ namespace platform {
 using Kind = preferences::PreferenceCalendar::SourceKind;
 
 CalendarSourceDialogQt::CalendarSourceDialogQt(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Add a Calendar"));
+    setWindowTitle(qtr("Add a Calendar"));
     setMinimumWidth(440);
     auto* layout = new QVBoxLayout(this);
     auto* kindRow = new QFormLayout;
     kind_ = new QComboBox(this);
-    kind_->addItems({QStringLiteral("Calendar file"), QStringLiteral("Subscribed address"),
-                     QStringLiteral("CalDAV account")});
-    kind_->setAccessibleName(QStringLiteral("Kind of calendar"));
-    kindRow->addRow(QStringLiteral("&Kind:"), kind_);
+    kind_->addItems({qtr("Calendar file"), qtr("Subscribed address"), qtr("CalDAV account")});
+    kind_->setAccessibleName(qtr("Kind of calendar"));
+    kindRow->addRow(qtr("&Kind:"), kind_);
     layout->addLayout(kindRow);
 
     pages_ = new QStackedWidget(this);
@@ -39,8 +39,8 @@ CalendarSourceDialogQt::CalendarSourceDialogQt(QWidget* parent) : QDialog(parent
     fileRow->setContentsMargins({});
     file_ = new QLineEdit(filePage);
     file_->setPlaceholderText(QStringLiteral("/home/you/calendar.ics"));
-    file_->setAccessibleName(QStringLiteral("Calendar file"));
-    choose_ = new QPushButton(QStringLiteral("&Choose…"), filePage);
+    file_->setAccessibleName(qtr("Calendar file"));
+    choose_ = new QPushButton(qtrc("button", "&Choose…"), filePage);
     choose_->setAutoDefault(false);
     fileRow->addWidget(file_, 1);
     fileRow->addWidget(choose_);
@@ -51,8 +51,8 @@ CalendarSourceDialogQt::CalendarSourceDialogQt(QWidget* parent) : QDialog(parent
     subscriptionForm->setContentsMargins({});
     address_ = new QLineEdit(subscriptionPage);
     address_->setPlaceholderText(QStringLiteral("webcal://example.org/holidays.ics"));
-    address_->setAccessibleName(QStringLiteral("Calendar address"));
-    subscriptionForm->addRow(QStringLiteral("&Address:"), address_);
+    address_->setAccessibleName(qtr("Calendar address"));
+    subscriptionForm->addRow(qtr("&Address:"), address_);
     pages_->addWidget(subscriptionPage);
 
     auto* accountPage = new QWidget(pages_);
@@ -60,16 +60,16 @@ CalendarSourceDialogQt::CalendarSourceDialogQt(QWidget* parent) : QDialog(parent
     accountForm->setContentsMargins({});
     account_ = new QLineEdit(accountPage);
     account_->setPlaceholderText(QStringLiteral("https://cloud.example.org/remote.php/dav"));
-    account_->setAccessibleName(QStringLiteral("CalDAV server address"));
+    account_->setAccessibleName(qtr("CalDAV server address"));
     user_ = new QLineEdit(accountPage);
-    user_->setAccessibleName(QStringLiteral("User name"));
+    user_->setAccessibleName(qtr("User name"));
     password_ = new QLineEdit(accountPage);
     password_->setEchoMode(QLineEdit::Password);
-    password_->setAccessibleName(QStringLiteral("Password"));
-    accountForm->addRow(QStringLiteral("&Server:"), account_);
-    accountForm->addRow(QStringLiteral("&User name:"), user_);
-    accountForm->addRow(QStringLiteral("&Password:"), password_);
-    accountForm->addRow(new QLabel(QStringLiteral("The password is kept in your keyring."), accountPage));
+    password_->setAccessibleName(qtr("Password"));
+    accountForm->addRow(qtr("&Server:"), account_);
+    accountForm->addRow(qtr("&User name:"), user_);
+    accountForm->addRow(qtr("&Password:"), password_);
+    accountForm->addRow(new QLabel(qtr("The password is kept in your keyring."), accountPage));
     pages_->addWidget(accountPage);
     layout->addWidget(pages_);
 
@@ -85,12 +85,12 @@ CalendarSourceDialogQt::CalendarSourceDialogQt(QWidget* parent) : QDialog(parent
         problem_->setPalette(warning);
     }
     problem_->setMargin(6);
-    problem_->setAccessibleName(QStringLiteral("Why the calendar was not added"));
+    problem_->setAccessibleName(qtr("Why the calendar was not added"));
     problem_->hide();
     layout->addWidget(problem_);
 
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Add"));
+    buttons_->button(QDialogButtonBox::Ok)->setText(qtrc("button", "&Add"));
     layout->addWidget(buttons_);
 
     connect(kind_, &QComboBox::currentIndexChanged, this, [this](int page) { showPage(page); });
@@ -116,14 +116,14 @@ void CalendarSourceDialogQt::clear() {
     problem_->hide();
     kind_->setEnabled(true);
     password_->setPlaceholderText({});
-    setWindowTitle(QStringLiteral("Add a Calendar"));
-    buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Add"));
+    setWindowTitle(qtr("Add a Calendar"));
+    buttons_->button(QDialogButtonBox::Ok)->setText(qtrc("button", "&Add"));
 }
 
 void CalendarSourceDialogQt::edit(const preferences::PreferenceWindowView::NewSource& current) {
     clear();
-    setWindowTitle(QStringLiteral("Edit the Calendar"));
-    buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Save"));
+    setWindowTitle(qtr("Edit the Calendar"));
+    buttons_->button(QDialogButtonBox::Ok)->setText(qtrc("button", "&Save"));
     const QString location = QString::fromStdString(current.location);
     switch (current.kind) {
     case Kind::file:
@@ -138,7 +138,7 @@ void CalendarSourceDialogQt::edit(const preferences::PreferenceWindowView::NewSo
         kind_->setCurrentIndex(2);
         account_->setText(location);
         user_->setText(QString::fromStdString(current.user));
-        password_->setPlaceholderText(QStringLiteral("unchanged"));
+        password_->setPlaceholderText(qtrc("password field", "unchanged"));
         break;
     }
     kind_->setEnabled(false); // another kind is another source
@@ -163,8 +163,8 @@ void CalendarSourceDialogQt::accept() {
 
 void CalendarSourceDialogQt::chooseFile() {
     const QString start = file_->text().isEmpty() ? DialogsQt::startFolder() : file_->text();
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a Calendar File"), start,
-                                                        QStringLiteral("Calendars (*.ics);;All files (*)"));
+    const QString chosen = QFileDialog::getOpenFileName(this, qtr("Choose a Calendar File"), start,
+                                                        qtr("Calendars (*.ics);;All files (*)"));
     if (!chosen.isEmpty()) {
         DialogsQt::rememberFolderOf(chosen);
         file_->setText(chosen);

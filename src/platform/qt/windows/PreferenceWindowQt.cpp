@@ -1,6 +1,7 @@
 #include "platform/qt/windows/PreferenceWindowQt.h"
 
 #include "platform/qt/system/EntryGuard.h"
+#include "platform/qt/system/QtTranslate.h"
 #include "platform/qt/tray/TrayIcons.h"
 #include "platform/qt/windows/CalendarSourceDialogQt.h"
 #include "platform/qt/windows/ModalLoop.h"
@@ -80,7 +81,7 @@ PreferenceWindowQt::PreferenceWindowQt(services::Log& log)
     ui_->previewField->setDisplayFormat(QStringLiteral("ddd d MMM yyyy  HH:mm"));
     ui_->previewClock->setDisplayFormat(QStringLiteral("HH:mm"));
     ui_->eventsTable->setColumnCount(2);
-    ui_->eventsTable->setHorizontalHeaderLabels({QStringLiteral("Event"), QStringLiteral("Starts")});
+    ui_->eventsTable->setHorizontalHeaderLabels({qtrc("column", "Event"), qtrc("column", "Starts")});
     ui_->eventsTable->horizontalHeader()->setStretchLastSection(true);
     buildCalendarTab();
     buildSyncTab();
@@ -328,8 +329,8 @@ void PreferenceWindowQt::setUnavailableReason(Box b, const std::string& reason) 
     ui_->wakeUnavailableLabel->setVisible(!reason.empty());
     // Read with the box, which a reader reaches while the label is skipped.
     ui_->wakeForRemindersBox->setAccessibleDescription(
-        reason.empty() ? QStringLiteral("A sleeping computer wakes when the next reminder is due, so that it "
-                                        "fires on time")
+        reason.empty() ? qtr("A sleeping computer wakes when the next reminder is due, so that it "
+                             "fires on time")
                        : qs(reason));
 }
 
@@ -471,37 +472,37 @@ void PreferenceWindowQt::showSyncStore(preferences::PreferenceSync::StoreKind ki
 
 void PreferenceWindowQt::buildSyncTab() {
     auto* layout = static_cast<QVBoxLayout*>(ui_->syncLayout);
-    auto* group = new QGroupBox(QStringLiteral("Where to keep the reminders"), ui_->syncTab);
+    auto* group = new QGroupBox(qtr("Where to keep the reminders"), ui_->syncTab);
     auto* form = new QGridLayout(group);
     syncStoreGroup_ = new QButtonGroup(this);
-    sync_.folderChoice = new QRadioButton(QStringLiteral("A sync &folder"), group);
-    sync_.webdavChoice = new QRadioButton(QStringLiteral("A &WebDAV server"), group);
+    sync_.folderChoice = new QRadioButton(qtr("A sync &folder"), group);
+    sync_.webdavChoice = new QRadioButton(qtr("A &WebDAV server"), group);
     syncStoreGroup_->addButton(sync_.folderChoice, 0);
     syncStoreGroup_->addButton(sync_.webdavChoice, 1);
-    sync_.folderChoice->setAccessibleName(QStringLiteral("Keep the reminders in a sync folder"));
-    sync_.webdavChoice->setAccessibleName(QStringLiteral("Keep the reminders on a WebDAV server"));
+    sync_.folderChoice->setAccessibleName(qtr("Keep the reminders in a sync folder"));
+    sync_.webdavChoice->setAccessibleName(qtr("Keep the reminders on a WebDAV server"));
 
     sync_.folder = new QLineEdit(group);
-    sync_.folder->setAccessibleName(QStringLiteral("Sync folder"));
+    sync_.folder->setAccessibleName(qtr("Sync folder"));
     sync_.folder->setPlaceholderText(QStringLiteral("/home/me/Sync/Dorvane"));
-    sync_.browse = new QPushButton(QStringLiteral("&Browse…"), group);
-    sync_.browse->setAccessibleDescription(QStringLiteral("Choose the sync folder"));
+    sync_.browse = new QPushButton(qtrc("button", "&Browse…"), group);
+    sync_.browse->setAccessibleDescription(qtr("Choose the sync folder"));
     sync_.browse->setAutoDefault(false);
-    auto* folderHint = new QLabel(
-        QStringLiteral("A folder that Syncthing, the Nextcloud client or a network drive keeps the same on "
+    auto* folderHint =
+        new QLabel(qtr("A folder that Syncthing, the Nextcloud client or a network drive keeps the same on "
                        "each computer."),
-        group);
+                   group);
     folderHint->setWordWrap(true);
 
     sync_.address = new QLineEdit(group);
-    sync_.address->setAccessibleName(QStringLiteral("WebDAV server address"));
+    sync_.address->setAccessibleName(qtr("WebDAV server address"));
     sync_.address->setPlaceholderText(QStringLiteral("https://cloud.example.org/remote.php/dav/files/me/"));
     sync_.address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
     sync_.user = new QLineEdit(group);
-    sync_.user->setAccessibleName(QStringLiteral("WebDAV user name"));
+    sync_.user->setAccessibleName(qtr("WebDAV user name"));
     sync_.user->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     sync_.password = new QLineEdit(group);
-    sync_.password->setAccessibleName(QStringLiteral("WebDAV password"));
+    sync_.password->setAccessibleName(qtr("WebDAV password"));
     sync_.password->setEchoMode(QLineEdit::Password);
     sync_.password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
 
@@ -514,22 +515,22 @@ void PreferenceWindowQt::buildSyncTab() {
                        style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
     form->setColumnMinimumWidth(0, indent);
     form->addWidget(sync_.folderChoice, 0, 0, 1, 4);
-    form->addWidget(label(QStringLiteral("Fo&lder:"), sync_.folder), 1, 1);
+    form->addWidget(label(qtr("Fo&lder:"), sync_.folder), 1, 1);
     form->addWidget(sync_.folder, 1, 2);
     form->addWidget(sync_.browse, 1, 3);
     form->addWidget(folderHint, 2, 2, 1, 2);
     form->addWidget(sync_.webdavChoice, 3, 0, 1, 4);
-    form->addWidget(label(QStringLiteral("A&ddress:"), sync_.address), 4, 1);
+    form->addWidget(label(qtr("A&ddress:"), sync_.address), 4, 1);
     form->addWidget(sync_.address, 4, 2, 1, 2);
-    form->addWidget(label(QStringLiteral("&User name:"), sync_.user), 5, 1);
+    form->addWidget(label(qtr("&User name:"), sync_.user), 5, 1);
     form->addWidget(sync_.user, 5, 2, 1, 2);
-    form->addWidget(label(QStringLiteral("&Password:"), sync_.password), 6, 1);
+    form->addWidget(label(qtr("&Password:"), sync_.password), 6, 1);
     form->addWidget(sync_.password, 6, 2, 1, 2);
     form->setColumnStretch(2, 1);
     layout->insertWidget(0, group);
     layout->insertSpacing(1, fontMetrics().height() / 2);
 
-    ui_->iCloudStatusImageView->setAccessibleName(QStringLiteral("Sync state"));
+    ui_->iCloudStatusImageView->setAccessibleName(qtr("Sync state"));
     ui_->iCloudStatusImageView->setFixedSize(32, 32);
     ui_->syncStatusRow->setStretch(1, 1);
     QWidget::setTabOrder(ui_->theView, sync_.folderChoice);
@@ -544,12 +545,12 @@ void PreferenceWindowQt::buildSyncTab() {
     // The General tab: the settings of Dorvane on a Mac, brought over.
     auto* general = static_cast<QVBoxLayout*>(ui_->generalLayout);
     auto* importRow = new QHBoxLayout;
-    importMac_ = new QPushButton(QStringLiteral("Im&port Mac Preferences…"), ui_->generalTab);
+    importMac_ = new QPushButton(qtr("Im&port Mac Preferences…"), ui_->generalTab);
     importMac_->setObjectName(QStringLiteral("importMacButton"));
     importMac_->setAutoDefault(false);
-    importMac_->setAccessibleName(QStringLiteral("Import Mac Preferences"));
+    importMac_->setAccessibleName(qtr("Import Mac Preferences"));
     importMac_->setAccessibleDescription(
-        QStringLiteral("Bring the reminders and settings over from Dorvane's preferences file of a Mac"));
+        qtr("Bring the reminders and settings over from Dorvane's preferences file of a Mac"));
     importRow->addWidget(importMac_);
     importRow->addStretch(1);
     general->insertLayout(general->indexOf(ui_->welcomeRow) + 1, importRow);
@@ -601,30 +602,30 @@ void PreferenceWindowQt::buildCalendarTab() {
     ui_->eventsTable->setSelectionMode(QAbstractItemView::NoSelection);
     ui_->eventsTable->verticalHeader()->hide();
     int at = layout->indexOf(ui_->eventsTable);
-    auto* eventsLabel = new QLabel(QStringLiteral("This week's &events:"), ui_->calendarTab);
+    auto* eventsLabel = new QLabel(qtr("This week's &events:"), ui_->calendarTab);
     eventsLabel->setBuddy(ui_->eventsTable);
     layout->insertWidget(at, eventsLabel);
 
     at = layout->indexOf(ui_->importEventsBox) + 1;
-    auto* sourcesLabel = new QLabel(QStringLiteral("&Sources:"), ui_->calendarTab);
+    auto* sourcesLabel = new QLabel(qtr("&Sources:"), ui_->calendarTab);
     sourcesList_ = new QTreeWidget(ui_->calendarTab);
     sourcesList_->setObjectName(QStringLiteral("sourcesList"));
     sourcesList_->setColumnCount(2);
-    sourcesList_->setHeaderLabels({QStringLiteral("Source"), QStringLiteral("Status")});
+    sourcesList_->setHeaderLabels({qtrc("column", "Source"), qtrc("column", "Status")});
     sourcesList_->setRootIsDecorated(false);
-    sourcesList_->setAccessibleName(QStringLiteral("Calendar sources"));
+    sourcesList_->setAccessibleName(qtr("Calendar sources"));
     sourcesList_->setMaximumHeight(sourcesList_->fontMetrics().height() * 7);
     sourcesList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     sourcesLabel->setBuddy(sourcesList_);
     auto* sourceButtons = new QHBoxLayout;
-    addSource_ = new QPushButton(QStringLiteral("A&dd…"), ui_->calendarTab);
-    editSource_ = new QPushButton(QStringLiteral("C&hange…"), ui_->calendarTab);
-    removeSource_ = new QPushButton(QStringLiteral("&Remove"), ui_->calendarTab);
+    addSource_ = new QPushButton(qtrc("button", "A&dd…"), ui_->calendarTab);
+    editSource_ = new QPushButton(qtrc("button", "C&hange…"), ui_->calendarTab);
+    removeSource_ = new QPushButton(qtrc("button", "&Remove"), ui_->calendarTab);
     addSource_->setObjectName(QStringLiteral("addSourceButton"));
     removeSource_->setObjectName(QStringLiteral("removeSourceButton"));
-    addSource_->setAccessibleName(QStringLiteral("Add a calendar source"));
-    editSource_->setAccessibleName(QStringLiteral("Change the calendar source"));
-    removeSource_->setAccessibleName(QStringLiteral("Remove the calendar source"));
+    addSource_->setAccessibleName(qtr("Add a calendar source"));
+    editSource_->setAccessibleName(qtr("Change the calendar source"));
+    removeSource_->setAccessibleName(qtr("Remove the calendar source"));
     for (QPushButton* b : {addSource_, editSource_, removeSource_}) {
         b->setAutoDefault(false);
         sourceButtons->addWidget(b);
@@ -632,12 +633,12 @@ void PreferenceWindowQt::buildCalendarTab() {
     removeSource_->setEnabled(false);
     editSource_->setEnabled(false);
     desktopCalendars_ =
-        new QCheckBox(QStringLiteral("Read GNOME's calendars (evol&ution-data-server)"), ui_->calendarTab);
+        new QCheckBox(qtr("Read GNOME's calendars (evol&ution-data-server)"), ui_->calendarTab);
     sourceButtons->addStretch(1);
-    auto* calendarsLabel = new QLabel(QStringLiteral("Ca&lendars Dorvane reads:"), ui_->calendarTab);
+    auto* calendarsLabel = new QLabel(qtr("Ca&lendars Dorvane reads:"), ui_->calendarTab);
     calendarsList_ = new QListWidget(ui_->calendarTab);
     calendarsList_->setObjectName(QStringLiteral("calendarsList"));
-    calendarsList_->setAccessibleName(QStringLiteral("Calendars"));
+    calendarsList_->setAccessibleName(qtr("Calendars"));
     calendarsList_->setMaximumHeight(calendarsList_->fontMetrics().height() * 7);
     calendarsLabel->setBuddy(calendarsList_);
     layout->insertWidget(at++, sourcesLabel);

@@ -1,5 +1,6 @@
 #include "platform/qt/windows/ReminderTextEdit.h"
 
+#include "platform/qt/system/QtTranslate.h"
 #include "platform/qt/windows/RichTextDocument.h"
 #include "richtext/AttachmentScaling.h"
 #include "richtext/CrazyText.h"
@@ -57,11 +58,11 @@ ReminderTextEdit::ReminderTextEdit(const services::ImageCodec& codec, services::
     setTabChangesFocus(true);
     setAcceptRichText(true);
     connect(document(), &QTextDocument::contentsChange, this, &ReminderTextEdit::noteChange);
-    bold_ = addFormatAction(QStringLiteral("&Bold"), QKeySequence::Bold,
+    bold_ = addFormatAction(qtrc("text format", "&Bold"), QKeySequence::Bold,
                             [this](bool on) { setFontWeight(on ? QFont::Bold : QFont::Normal); });
-    italic_ = addFormatAction(QStringLiteral("&Italic"), QKeySequence::Italic,
+    italic_ = addFormatAction(qtrc("text format", "&Italic"), QKeySequence::Italic,
                               [this](bool on) { setFontItalic(on); });
-    underline_ = addFormatAction(QStringLiteral("&Underline"), QKeySequence::Underline,
+    underline_ = addFormatAction(qtrc("text format", "&Underline"), QKeySequence::Underline,
                                  [this](bool on) { setFontUnderline(on); });
     connect(this, &QTextEdit::currentCharFormatChanged, this, &ReminderTextEdit::showFormat);
     showFormat(currentCharFormat());
@@ -87,7 +88,7 @@ void ReminderTextEdit::showFormat(const QTextCharFormat& format) {
 
 void ReminderTextEdit::contextMenuEvent(QContextMenuEvent* event) {
     std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
-    QMenu* format = menu->addMenu(QStringLiteral("F&ormat"));
+    QMenu* format = menu->addMenu(qtrc("menu", "F&ormat"));
     format->addActions(formatActions());
     menu->exec(event->globalPos());
 }

@@ -186,10 +186,13 @@ void ReminderWindowQt::setEmailBox(bool on) {
 }
 
 void ReminderWindowQt::setTaskButtonTitle(const std::string& title) {
-    // Alt+T reaches the button whichever title it has ("Add Task+", "Remove Task").
+    // Alt+T reaches the button whichever title it has ("Add Task+", "Remove Task"); a title in another
+    // language has its first letter.
     QString text = QString::fromStdString(title).replace(QLatin1Char('&'), QLatin1String("&&"));
     if (const auto at = text.indexOf(QLatin1String("Task")); at >= 0)
         text.insert(at, QLatin1Char('&'));
+    else if (!text.isEmpty() && text.at(0).isLetterOrNumber())
+        text.insert(0, QLatin1Char('&'));
     w_.taskButton->setText(text);
 }
 

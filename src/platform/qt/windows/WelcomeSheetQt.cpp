@@ -1,5 +1,7 @@
 #include "platform/qt/windows/WelcomeSheetQt.h"
 
+#include "platform/qt/system/QtTranslate.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,16 +15,17 @@ namespace platform {
 
 WelcomeSheetQt::WelcomeSheetQt(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("welcomeWindow"));
-    setWindowTitle(QStringLiteral("Welcome to Dorvane"));
+    setWindowTitle(qtr("Welcome to Dorvane"));
     setWindowFlag(Qt::Sheet);
 
     auto* picture = new QLabel(this);
     picture->setPixmap(QIcon(QStringLiteral(":/clock")).pixmap(64, 64));
     picture->setAlignment(Qt::AlignTop);
-    auto* headline = new QLabel(QStringLiteral("<h2>Welcome to Dorvane</h2>"), this);
+    auto* headline =
+        new QLabel(QStringLiteral("<h2>%1</h2>").arg(qtr("Welcome to Dorvane").toHtmlEscaped()), this);
     auto* text = new QLabel(
-        QStringLiteral(
-            "Dorvane keeps your reminders in the system tray, each with a live countdown. "
+        // TRANSLATORS: “New Reminder...” is the tray menu's command of that name.
+        qtr("Dorvane keeps your reminders in the system tray, each with a live countdown. "
             "Choose \u201cNew Reminder...\u201d in the menu of its tray icon to make your first one.\n\n"
             "This window holds every setting: where reminders are mailed and texted, how the "
             "tray menu shows them, the alert sound, and whether Dorvane starts when you log in."),
@@ -31,18 +34,18 @@ WelcomeSheetQt::WelcomeSheetQt(QWidget* parent) : QDialog(parent) {
     text->setWordWrap(true);
     text->setMinimumWidth(360);
 
-    showAtLogin_ = new QCheckBox(QStringLiteral("&Show this window when Dorvane starts"), this);
+    showAtLogin_ = new QCheckBox(qtr("&Show this window when Dorvane starts"), this);
     showAtLogin_->setObjectName(QStringLiteral("showAtLoginBox"));
-    showAtLogin_->setAccessibleName(QStringLiteral("Show this window when Dorvane starts"));
+    showAtLogin_->setAccessibleName(qtr("Show this window when Dorvane starts"));
     showAtLogin_->setAccessibleDescription(
-        QStringLiteral("Off: when Dorvane starts at login, this window stays closed"));
-    website_ = new QPushButton(QStringLiteral("&Visit the website"), this);
+        qtr("Off: when Dorvane starts at login, this window stays closed"));
+    website_ = new QPushButton(qtr("&Visit the website"), this);
     website_->setObjectName(QStringLiteral("visitWebsiteButton"));
-    website_->setAccessibleDescription(QStringLiteral("Opens Dorvane's website in your browser"));
+    website_->setAccessibleDescription(qtr("Opens Dorvane's website in your browser"));
     website_->setAutoDefault(false);
-    close_ = new QPushButton(QStringLiteral("&Get started"), this);
+    close_ = new QPushButton(qtr("&Get started"), this);
     close_->setObjectName(QStringLiteral("endWelcomeButton"));
-    close_->setAccessibleName(QStringLiteral("Get started"));
+    close_->setAccessibleName(qtr("Get started"));
     close_->setDefault(true);
 
     auto* words = new QVBoxLayout;

@@ -483,6 +483,17 @@ TEST_F(ScriptingSession, TheCommandLineRefusesBadUsageWithoutAskingDorvane) {
         EXPECT_EQ(run.code, 2) << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("--help"))) << run.err.toStdString();
     }
+    // The problem on one line, the hint on the next, word for word.
+    const std::pair<QStringList, const char*> told[] = {
+        {{QStringLiteral("--json")}, "dorvane: --json goes with --list\n"},
+        {{QStringLiteral("--new"), QStringLiteral("Tea"), QStringLiteral("--in"), QStringLiteral("soon")},
+         "dorvane: cannot read the duration \"soon\"; write it as \"90s\", \"10m\", \"1h30m\" or \"2d\"\n"},
+        {{QStringLiteral("--new"), QStringLiteral("a"), QStringLiteral("--new"), QStringLiteral("b")},
+         "dorvane: --new may be given once\n"},
+    };
+    for (const auto& [arguments, problem] : told)
+        EXPECT_EQ(dorvane(arguments).err.toStdString(),
+                  std::string(problem) + "Try 'dorvane --help' for more information.\n");
     // A time that cannot be a reminder's is told in the user's own words, not the bus's.
     for (const char* when : {"1969-12-31 23:59", "2020-01-01 10:00"}) {
         const Run run = dorvane(
