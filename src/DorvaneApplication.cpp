@@ -338,10 +338,13 @@ void DorvaneApplication::Parts::bindParts() {
     workspace.setRefusalHandler([this](const QString& path, const QString& reason) {
         // Refused while a reminder fires: told after the tick, never in a loop of its own inside it.
         QTimer::singleShot(0, [this, path, reason] {
-            notices.tellOnce("task " + path.toStdString(), i18n::tr("Task not run"),
+            const std::string file = path.toStdString();
+            const std::string why = reason.toStdString();
+            notices.tellOnce("task " + file, "Task not run",
+                             i18n::fill("Dorvane did not run the task \"%1\": %2.", {file, why}),
+                             i18n::tr("Task not run"),
                              // TRANSLATORS: %1 is the task's file, %2 says why it was not run.
-                             i18n::fill(i18n::tr("Dorvane did not run the task \"%1\": %2."),
-                                        {path.toStdString(), reason.toStdString()}));
+                             i18n::fill(i18n::tr("Dorvane did not run the task \"%1\": %2."), {file, why}));
         });
     });
     calendarSources.setFileWatcher(&calendarFiles);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "i18n/Translate.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,14 +12,14 @@ namespace services {
 // A modal question or notice. The message is shown literally, never as a format.
 struct Question {
     Question() = default;
-    Question(std::string title_, std::string message_, std::string defaultButton_ = "OK",
+    Question(std::string title_, std::string message_, std::string defaultButton_ = i18n::tr("OK"),
              std::string alternateButton_ = {}, std::string cancelButton_ = {})
         : title(std::move(title_)), message(std::move(message_)), defaultButton(std::move(defaultButton_)),
           alternateButton(std::move(alternateButton_)), cancelButton(std::move(cancelButton_)) {}
 
     std::string title;
     std::string message;
-    std::string defaultButton = "OK";
+    std::string defaultButton = i18n::tr("OK");
     std::string alternateButton; // empty: a notice with one button
     std::string cancelButton;    // a third way out that changes nothing (Escape); empty: none
 };

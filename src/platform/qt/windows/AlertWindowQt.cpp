@@ -47,7 +47,7 @@ AlertWindowQt::AlertWindowQt(alerts::AlertWindowController& controller, AlertNot
                     {ui_->deleteButton, &C::deleteReminder}});
     auto* snoozeMenu = new QMenu(ui_->snoozeButton);
     for (const alerts::SnoozeChoice& choice : alerts::kSnoozeChoices) {
-        QAction* action = snoozeMenu->addAction(QString::fromUtf8(choice.title));
+        QAction* action = snoozeMenu->addAction(QString::fromStdString(i18n::translated(choice.title)));
         action->setObjectName(QStringLiteral("snooze%1").arg(int(choice.which)));
         // Queued: the menu closes and its own loop ends before the controller retires this window.
         connect(
