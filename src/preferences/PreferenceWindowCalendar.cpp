@@ -90,11 +90,7 @@ void PreferenceWindowController::showImportSummary(const std::string& summary) {
 }
 
 void PreferenceWindowController::importCalendarEvents() {
-    std::weak_ptr<bool> alive = alive_;
-    s_.calendar.importNow([this, alive](const std::string& summary) {
-        if (!alive.expired())
-            showImportSummary(summary);
-    });
+    s_.calendar.importNow(owner_.guard([this](const std::string& summary) { showImportSummary(summary); }));
 }
 
 void PreferenceWindowController::importEventsChanged() {
@@ -103,11 +99,9 @@ void PreferenceWindowController::importEventsChanged() {
         s_.prefs.flush();
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    s_.calendar.setImportEnabled(view_.isOn(Box::importEvents), [this, alive](const std::string& summary) {
-        if (!alive.expired())
-            showImportSummary(summary);
-    });
+    s_.calendar.setImportEnabled(
+        view_.isOn(Box::importEvents),
+        owner_.guard([this](const std::string& summary) { showImportSummary(summary); }));
 }
 
 void PreferenceWindowController::calendarReadChanged(const std::string& identifier, bool read) {
@@ -178,11 +172,8 @@ void PreferenceWindowController::addCalendarSource() {
 
 void PreferenceWindowController::keepCalDAVPassword(const std::string& identifier,
                                                     const std::string& password) {
-    std::weak_ptr<bool> alive = alive_;
     s_.credentials.storeSecret(
-        calDAVPasswordKey(identifier), password, [this, alive, identifier](bool stored) {
-            if (alive.expired())
-                return;
+        calDAVPasswordKey(identifier), password, owner_.guard([this, identifier](bool stored) {
             if (stored) {
                 s_.calendar.reloadSource(identifier);
                 return;
@@ -193,7 +184,7 @@ void PreferenceWindowController::keepCalDAVPassword(const std::string& identifie
                 i18n::tr("Dorvane could not keep the account's password in your keyring, so it cannot read "
                          "this account's calendars. Remove the account and add it again once the keyring is "
                          "unlocked."));
-        });
+        }));
 }
 
 void PreferenceWindowController::removeCalendarSource() {
@@ -205,11 +196,11 @@ void PreferenceWindowController::removeCalendarSource() {
     s_.calendar.removeSource(source.identifier);
     if (source.kind == Kind::caldav) {
         const std::string identifier = source.identifier;
-        std::weak_ptr<bool> alive = alive_;
-        s_.credentials.eraseSecret(calDAVPasswordKey(identifier), [this, alive, identifier](bool erased) {
-            if (!alive.expired() && !erased)
-                s_.log.line("The password of removed calendar account " + identifier + " is still kept");
-        });
+        s_.credentials.eraseSecret(
+            calDAVPasswordKey(identifier), owner_.guard([this, identifier](bool erased) {
+                if (!erased)
+                    s_.log.line("The password of removed calendar account " + identifier + " is still kept");
+            }));
     }
     reloadCalendarTab();
 }

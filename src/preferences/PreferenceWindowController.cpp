@@ -66,7 +66,7 @@ const std::vector<std::string>& PreferenceWindowController::carriers() {
 
 PreferenceWindowController::PreferenceWindowController(PreferenceServices services,
                                                        PreferenceWindowView& view)
-    : s_(std::move(services)), view_(view), alive_(std::make_shared<bool>(true)) {
+    : s_(std::move(services)), view_(view) {
     view_.bind(*this);
 }
 
@@ -80,11 +80,7 @@ void PreferenceWindowController::init() {
     filled_ = true;
     s_.workspace.bringToFront();
     fillControls();
-    std::weak_ptr<bool> alive = alive_;
-    s_.calendar.setTablesChanged([this, alive] {
-        if (!alive.expired())
-            reloadCalendarTab();
-    });
+    s_.calendar.setTablesChanged(owner_.guard([this] { reloadCalendarTab(); }));
     reloadCalendarTab();
     view_.setText(Field::versionInfo, s_.applicationName + " " + s_.version);
     alertDisplayed_ = false;
@@ -147,7 +143,7 @@ void PreferenceWindowController::fillControls() {
     }
     view_.setText(Field::caFile, fieldText(p, "smtpCAFileAD"));
     view_.setOn(Box::alertNotifications, p.value(kAlertNotificationsKey) ? p.boolValue(kAlertNotificationsKey)
-                                                                          : alertNotificationsDefault_);
+                                                                         : alertNotificationsDefault_);
     view_.select(Choice::defaultTask, storedIndex(p, "defaultTask"));
     view_.select(Choice::clockOption, storedIndex(p, "clockoption"));
     view_.select(Choice::rate, storedIndex(p, "rateIndex"));
@@ -188,24 +184,18 @@ void PreferenceWindowController::mailServerTabShown() {
 
 void PreferenceWindowController::readPassword() {
     passwordAsked_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    s_.credentials.readPassword([this, alive](const std::string& password) {
-        if (alive.expired())
-            return;
+    s_.credentials.readPassword(owner_.guard([this](const std::string& password) {
         storedPassword_ = password;
         // What the user typed meanwhile wins over the stored password.
         if (view_.text(Field::password).empty())
             view_.setText(Field::password, password);
-    });
+    }));
 }
 
 void PreferenceWindowController::storePassword(const std::string& password) {
     if (storedPassword_ == password)
         return; // unchanged: no keyring prompt for nothing
-    std::weak_ptr<bool> alive = alive_;
-    s_.credentials.storePassword(password, [this, alive, password](bool stored) {
-        if (alive.expired())
-            return;
+    s_.credentials.storePassword(password, owner_.guard([this, password](bool stored) {
         if (stored) {
             storedPassword_ = password;
             return;
@@ -215,7 +205,7 @@ void PreferenceWindowController::storePassword(const std::string& password) {
             i18n::tr("Password Not Saved"),
             i18n::tr("Dorvane could not store the mail server password in your keyring: it is locked, or the "
                      "request was dismissed. The password stored before is kept; save again to retry."));
-    });
+    }));
 }
 
 void PreferenceWindowController::showTheWindow() {

@@ -5,6 +5,7 @@
 #include "plist/Value.h"
 #include "preferences/PreferenceSides.h"
 #include "preferences/PreferenceViews.h"
+#include "tasks/TaskRunner.h"
 
 #include <cstdint>
 #include <memory>
@@ -189,7 +190,7 @@ private:
     bool passwordAsked_ = false;
     // Likewise the WebDAV sync server's password under the stored user and address.
     std::optional<std::string> storedSyncPassword_;
-    std::shared_ptr<bool> alive_;
+    tasks::Owner owner_; // last, so callbacks from the keyring and the calendar stop first
 };
 
 } // namespace preferences

@@ -100,16 +100,15 @@ void PreferenceWindowController::fillSyncControls() {
     iCloudStateChanged(s_.sync.syncState());
     if (stored.address.empty())
         return;
-    std::weak_ptr<bool> alive = alive_;
     s_.credentials.readSecret(webDAVPasswordKey(stored.user, stored.address),
-                              [this, alive, stored](const std::string& password) {
-                                  if (alive.expired() || s_.sync.storeChoice() != stored)
+                              owner_.guard([this, stored](const std::string& password) {
+                                  if (s_.sync.storeChoice() != stored)
                                       return;
                                   storedSyncPassword_ = password;
                                   // What the user typed meanwhile wins over the stored password.
                                   if (view_.text(Field::syncWebDAVPassword).empty())
                                       view_.setText(Field::syncWebDAVPassword, password);
-                              });
+                              }));
 }
 
 void PreferenceWindowController::syncStoreChanged() {
@@ -191,11 +190,9 @@ void PreferenceWindowController::storeSyncChoice() {
     }
     // The store reads the password as soon as it hears of the change, so the password goes first.
     const std::string password = view_.text(Field::syncWebDAVPassword);
-    std::weak_ptr<bool> alive = alive_;
     s_.credentials.storeSecret(
-        webDAVPasswordKey(typed.user, typed.address), password, [this, alive, typed, password](bool stored) {
-            if (alive.expired())
-                return;
+        webDAVPasswordKey(typed.user, typed.address), password,
+        owner_.guard([this, typed, password](bool stored) {
             if (stored) {
                 s_.sync.chooseStore(typed);
                 storedSyncPassword_ = password;
@@ -206,7 +203,7 @@ void PreferenceWindowController::storeSyncChoice() {
                 i18n::tr("Password Not Saved"),
                 i18n::tr("Dorvane could not store the WebDAV password in your keyring: it is locked, or the "
                          "request was dismissed. The sync store was not changed; save again to retry."));
-        });
+        }));
 }
 
 void PreferenceWindowController::useiCloudSwitchChanged() {
