@@ -3,12 +3,15 @@
 
 #include "CommandLine.h"
 #include "DorvaneApplication.h"
+#include "i18n/Translate.h"
+#include "platform/qt/system/GettextTranslator.h"
 #include "platform/qt/system/SingleInstance.h"
 #include "platform/qt/system/SoundQt.h"
 #include "platform/qt/system/SyslogLog.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +20,11 @@
 
 int main(int argc, char** argv) {
     platform::SoundQt::nameStreams(); // before Qt Multimedia reads the environment
+    // The user's language before any text is made, the command line's help among them.
+    const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    i18n::bindCatalog(
+        platform::GettextTranslator::localeFolder(programDir, QStringLiteral(DORVANE_INSTALL_PREFIX))
+            .toStdString());
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -28,6 +36,7 @@ int main(int argc, char** argv) {
         return commandline::runCommandLine(argc, argv, parser, options);
 
     QApplication application(argc, argv);
+    platform::GettextTranslator::installOn(application);
     QApplication::setApplicationName(QStringLiteral("Dorvane"));
     QApplication::setApplicationVersion(QStringLiteral(DORVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("dorvane"));
