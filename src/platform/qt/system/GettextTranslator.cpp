@@ -6,7 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QLocale>
+#include <QStringList>
+#include <clocale>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,19 @@ constexpr const char* kLayoutDirection = "QT_LAYOUT_DIRECTION";
 // Qt's own classes (QPlatformTheme, QFileDialog, …) have their own translations in qtbase_<lang>.qm.
 bool isQtContext(const char* context) {
     return context != nullptr && context[0] == 'Q' && context[1] >= 'A' && context[1] <= 'Z';
+}
+
+// The languages gettext takes the catalog's texts in, best first: LANGUAGE's list unless the messages'
+// locale is C, then that locale. Qt's own texts follow the same choice, not a guess of their own.
+QStringList messageLanguages() {
+    const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+    if (messages == nullptr || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0)
+        return {};
+    QStringList names = qEnvironmentVariable("LANGUAGE").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    names << QString::fromLatin1(messages);
+    for (QString& name : names)
+        name = name.section(QLatin1Char('@'), 0, 0); // qtbase_de_DE.UTF-8 falls back to qtbase_de by itself
+    return names;
 }
 
 } // namespace
@@ -57,16 +71,24 @@ QString GettextTranslator::localeFolder(const QString& programDir, const QString
     return QDir::cleanPath(installPrefix + QStringLiteral("/share/locale"));
 }
 
-void GettextTranslator::installOn(QCoreApplication& application) {
+QList<QTranslator*> GettextTranslator::installOn(QCoreApplication& application) {
+    QList<QTranslator*> installed;
     // Qt's button boxes and file dialogs, in the language gettext chose; our translator goes in last, so
     // it is asked first.
-    auto* qt = new QTranslator(&application);
-    if (qt->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qt);
-    else
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString& language : messageLanguages()) {
+        auto* qt = new QTranslator(&application);
+        if (qt->load(QStringLiteral("qtbase_") + language, folder)) {
+            QCoreApplication::installTranslator(qt);
+            installed << qt;
+            break;
+        }
         delete qt;
-    QCoreApplication::installTranslator(new GettextTranslator(&application));
+    }
+    auto* ours = new GettextTranslator(&application);
+    QCoreApplication::installTranslator(ours);
+    installed << ours;
+    return installed;
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QList>
 #include <QString>
 #include <QTranslator>
 
@@ -21,8 +22,9 @@ public:
     // Where the catalogs are: beside the program (bin/../share/locale, as in the build tree and any
     // relocated install), or else under the prefix it was built for.
     static QString localeFolder(const QString& programDir, const QString& installPrefix);
-    // Qt's own translations for the user's language, then this translator, on the running application.
-    static void installOn(QCoreApplication& application);
+    // Qt's own translations for the user's language, then this translator, on the running application,
+    // which owns them. Answers what was installed, first to last.
+    static QList<QTranslator*> installOn(QCoreApplication& application);
 };
 
 } // namespace platform
