@@ -61,15 +61,28 @@ if(HELP2MAN)
       COMMENT "Writing the man page of ${program}" VERBATIM)
     list(APPEND man_pages ${page}.gz)
   endforeach()
-  # dorvane's page in each language of po/LINGUAS, from its --help in that language (C.UTF-8 is always
-  # there, and gettext follows LANGUAGE under it).
+  # dorvane's page in each language of po/LINGUAS, from its --help in that language. help2man's own
+  # headings follow the language only under a generated locale of it (scripts/setup makes them); else
+  # C.UTF-8, under which gettext still follows LANGUAGE for the help itself.
+  execute_process(COMMAND locale -a OUTPUT_VARIABLE system_locales ERROR_QUIET)
+  string(REPLACE "\n" ";" system_locales "${system_locales}")
   foreach(lang ${DORVANE_LINGUAS})
+    set(man_locale C.UTF-8)
+    foreach(candidate ${system_locales})
+      if(candidate MATCHES "^${lang}(_[A-Z]+)?\\.(utf8|UTF-8)$")
+        set(man_locale ${candidate})
+        break()
+      endif()
+    endforeach()
+    if(man_locale STREQUAL "C.UTF-8")
+      message(STATUS "No ${lang} locale generated: its man page keeps help2man's English headings")
+    endif()
     set(page ${dorvane_generated}/man/${lang}/man1/dorvane.1)
     add_custom_command(OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dorvane_generated}/man/${lang}/man1
-      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANGUAGE=${lang}
-        ${HELP2MAN} --no-info --no-discard-stderr --section=1 "--name=reminders with live countdowns in the system tray"
-        --output=${page} $<TARGET_FILE:dorvane>
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen LC_ALL=${man_locale} LANGUAGE=${lang}
+        ${HELP2MAN} --locale=${man_locale} --no-info --no-discard-stderr --section=1
+        "--name=reminders with live countdowns in the system tray" --output=${page} $<TARGET_FILE:dorvane>
       COMMAND gzip -9nf ${page}
       DEPENDS dorvane ${DORVANE_LOCALE_DIR}/${lang}/LC_MESSAGES/dorvane.mo
       COMMENT "Writing the ${lang} man page of dorvane" VERBATIM)
