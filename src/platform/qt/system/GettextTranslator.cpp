@@ -25,7 +25,8 @@ bool isQtContext(const char* context) {
 // The languages gettext takes the catalog's texts in, best first: LANGUAGE's list unless the messages'
 // locale is C, then that locale. Qt's own texts follow the same choice, not a guess of their own.
 QStringList messageLanguages() {
-    const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+    // Only read, at start on the main thread.
+    const char* messages = std::setlocale(LC_MESSAGES, nullptr); // NOLINT(concurrency-mt-unsafe)
     if (messages == nullptr || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0)
         return {};
     QStringList names = qEnvironmentVariable("LANGUAGE").split(QLatin1Char(':'), Qt::SkipEmptyParts);
@@ -65,7 +66,7 @@ QString GettextTranslator::translate(const char* context, const char* sourceText
 }
 
 QString GettextTranslator::localeFolder(const QString& programDir, const QString& installPrefix) {
-    const QString beside = QDir::cleanPath(programDir + QStringLiteral("/../share/locale"));
+    QString beside = QDir::cleanPath(programDir + QStringLiteral("/../share/locale"));
     if (QFileInfo(beside).isDir())
         return beside;
     return QDir::cleanPath(installPrefix + QStringLiteral("/share/locale"));
