@@ -6,7 +6,16 @@ include(GNUInstallDirs)
 set(dorvane_data ${PROJECT_SOURCE_DIR}/resources)
 set(dorvane_generated ${PROJECT_BINARY_DIR}/install-files)
 
-install(FILES ${dorvane_data}/desktop/dorvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry with the Name, GenericName, Comment and Keywords of every catalog in po/LINGUAS.
+set(dorvane_desktop ${dorvane_generated}/applications/dorvane.desktop)
+add_custom_command(OUTPUT ${dorvane_desktop}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${dorvane_generated}/applications
+  COMMAND ${MSGFMT} --desktop --template=${dorvane_data}/desktop/dorvane.desktop -d ${DORVANE_PO_DIR}
+          -o ${dorvane_desktop}
+  DEPENDS ${dorvane_data}/desktop/dorvane.desktop ${DORVANE_PO_DIR}/LINGUAS ${dorvane_catalogs}
+  COMMENT "Translating the desktop entry" VERBATIM)
+add_custom_target(dorvane_desktop_entry ALL DEPENDS ${dorvane_desktop})
+install(FILES ${dorvane_desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${dorvane_data}/desktop/dorvane-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME dorvane.xml)
 install(FILES ${dorvane_data}/icons/clock.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
@@ -52,7 +61,36 @@ if(HELP2MAN)
       COMMENT "Writing the man page of ${program}" VERBATIM)
     list(APPEND man_pages ${page}.gz)
   endforeach()
+  # dorvane's page in each language of po/LINGUAS, from its --help in that language. help2man's own
+  # headings follow the language only under a generated locale of it (scripts/setup makes them); else
+  # C.UTF-8, under which gettext still follows LANGUAGE for the help itself.
+  execute_process(COMMAND locale -a OUTPUT_VARIABLE system_locales ERROR_QUIET)
+  string(REPLACE "\n" ";" system_locales "${system_locales}")
+  foreach(lang ${DORVANE_LINGUAS})
+    set(man_locale C.UTF-8)
+    foreach(candidate ${system_locales})
+      if(candidate MATCHES "^${lang}(_[A-Z]+)?\\.(utf8|UTF-8)$")
+        set(man_locale ${candidate})
+        break()
+      endif()
+    endforeach()
+    if(man_locale STREQUAL "C.UTF-8")
+      message(STATUS "No ${lang} locale generated: its man page keeps help2man's English headings")
+    endif()
+    set(page ${dorvane_generated}/man/${lang}/man1/dorvane.1)
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dorvane_generated}/man/${lang}/man1
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen LC_ALL=${man_locale} LANGUAGE=${lang}
+        ${HELP2MAN} --locale=${man_locale} --no-info --no-discard-stderr --section=1
+        "--name=reminders with live countdowns in the system tray" --output=${page} $<TARGET_FILE:dorvane>
+      COMMAND gzip -9nf ${page}
+      DEPENDS dorvane ${DORVANE_LOCALE_DIR}/${lang}/LC_MESSAGES/dorvane.mo
+      COMMENT "Writing the ${lang} man page of dorvane" VERBATIM)
+    list(APPEND man_pages ${page}.gz)
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${lang}/man1)
+  endforeach()
   add_custom_target(dorvane_man_pages ALL DEPENDS ${man_pages})
+  list(FILTER man_pages EXCLUDE REGEX "/man/[^/]+/man1/")
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
   message(WARNING "help2man not found (scripts/setup installs it): no man pages will be installed")
@@ -64,7 +102,17 @@ set(DORVANE_SCREENSHOTS "https://www.quillfen.com/dorvane/screenshots/" CACHE ST
   "The web address under which docs/screenshots/ is published")
 set(DORVANE_RELEASE_DATE 2027-01-01)
 set(dorvane_metainfo ${dorvane_generated}/${DORVANE_APPSTREAM_ID}.metainfo.xml)
-configure_file(${dorvane_data}/appstream/dorvane.metainfo.xml.in ${dorvane_metainfo} @ONLY)
+# Filled in, then translated: name, summary, description and captions by the rules gettext ships for
+# AppStream, which go by the file's name (*.metainfo.xml).
+configure_file(${dorvane_data}/appstream/dorvane.metainfo.xml.in
+  ${dorvane_generated}/untranslated/${DORVANE_APPSTREAM_ID}.metainfo.xml @ONLY)
+add_custom_command(OUTPUT ${dorvane_metainfo}
+  COMMAND ${MSGFMT} --xml --template=${dorvane_generated}/untranslated/${DORVANE_APPSTREAM_ID}.metainfo.xml
+          -d ${DORVANE_PO_DIR} -o ${dorvane_metainfo}
+  DEPENDS ${dorvane_generated}/untranslated/${DORVANE_APPSTREAM_ID}.metainfo.xml ${DORVANE_PO_DIR}/LINGUAS
+          ${dorvane_catalogs}
+  COMMENT "Translating the AppStream metadata" VERBATIM)
+add_custom_target(dorvane_metainfo ALL DEPENDS ${dorvane_metainfo})
 install(FILES ${dorvane_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # Shell completions where each shell looks for a package's own.
@@ -82,7 +130,7 @@ if(DORVANE_TESTS)
   endif()
   if(DESKTOP_FILE_VALIDATE)
     add_test(NAME desktop_entry_validates
-      COMMAND ${DESKTOP_FILE_VALIDATE} ${dorvane_data}/desktop/dorvane.desktop)
+      COMMAND ${DESKTOP_FILE_VALIDATE} ${dorvane_data}/desktop/dorvane.desktop ${dorvane_desktop})
     set_tests_properties(desktop_entry_validates PROPERTIES LABELS qt)
   endif()
 endif()
@@ -137,7 +185,8 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/postinst.in ${PROJECT_BINARY_DIR
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/postinst)
 # Wayland sessions can also run Dorvane through XWayland, so the Wayland plugin is only recommended.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# Qt's own texts (button boxes, file dialogs) in the user's language come with Qt's translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

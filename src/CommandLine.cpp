@@ -2,6 +2,7 @@
 
 #include "app/ScriptingTimes.h"
 #include "dates/PlainDate.h"
+#include "platform/qt/system/GettextTranslator.h"
 #include "platform/qt/system/QtTranslate.h"
 #include "platform/qt/system/SingleInstance.h"
 #include "store/PreferencesFile.h"
@@ -287,6 +288,7 @@ int runCommandLine(int argc, char** argv, QCommandLineParser& parser, const Opti
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dorvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DORVANE_VERSION));
+    platform::GettextTranslator::installOn(application); // the help's "Usage:" and "Options:" are Qt's
     QTextStream out(stdout);
     QTextStream err(stderr);
     switch (options.mode) {

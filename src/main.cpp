@@ -3,6 +3,8 @@
 
 #include "CommandLine.h"
 #include "DorvaneApplication.h"
+#include "i18n/Translate.h"
+#include "platform/qt/system/GettextTranslator.h"
 #include "platform/qt/system/QtTranslate.h"
 #include "platform/qt/system/SingleInstance.h"
 #include "platform/qt/system/SoundQt.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +21,11 @@
 
 int main(int argc, char** argv) {
     platform::SoundQt::nameStreams(); // before Qt Multimedia reads the environment
+    // The user's language before any text is made, the command line's help among them.
+    const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    i18n::bindCatalog(
+        platform::GettextTranslator::localeFolder(programDir, QStringLiteral(DORVANE_INSTALL_PREFIX))
+            .toStdString());
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -29,6 +37,7 @@ int main(int argc, char** argv) {
         return commandline::runCommandLine(argc, argv, parser, options);
 
     QApplication application(argc, argv);
+    platform::GettextTranslator::installOn(application);
     QApplication::setApplicationName(QStringLiteral("Dorvane"));
     QApplication::setApplicationVersion(QStringLiteral(DORVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("dorvane"));
