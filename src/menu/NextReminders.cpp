@@ -38,9 +38,9 @@ std::string nextRemindersText(const MenuInput& input, std::size_t count) {
         if (!text.empty())
             text += '\n';
         const dates::PlainDate due = queue.reminderQueue.at(index).asDate();
-        // TRANSLATORS: a line of the tray icon's tool tip: %1 is a reminder's text, %2 the time until it is
-        // due ("in 2 hours, 5 minutes")
         text += i18n::fill(
+            // TRANSLATORS: a line of the tray icon's tool tip: %1 is a reminder's text, %2 the time until it
+            // is due ("in 2 hours, 5 minutes")
             i18n::tr("%1: %2"),
             {store::shortenedText(queue.reminderDescriptions.at(index).asString(), kToolTipTitleLimit),
              minuteCountdown(due, input.now, input.locality)});
