@@ -326,10 +326,10 @@ void SyncController::compare(const CloudRecord& record) {
         setData(record);
     } else if (cloudChanged && localChanged) {
         changeStateTo("red");
-        // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's name)
-        setStatusText(
-            i18n::fill(i18n::tr("Dorvane has not yet synced with %1. Please wait before saving any changes."),
-                       {shownStoreName()}));
+        setStatusText(i18n::fill(
+            // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's name)
+            i18n::tr("Dorvane has not yet synced with %1. Please wait before saving any changes."),
+            {shownStoreName()}));
         later(1.0, [this, record] { setData(record); });
         if (!mergeTimer_)
             later(1.0, [this] {
@@ -550,8 +550,8 @@ void SyncController::delayedSetData(CloudAnswer answer) {
         const bool writeOver = !answer.newerFormat;
         if (delegate_) {
             const std::string store = shownStoreName();
-            // TRANSLATORS: %1 is why the download cannot be read (English, from the record's check)
             std::string told = i18n::fill(
+                // TRANSLATORS: %1 is why the download cannot be read (English, from the record's check)
                 i18n::tr("Your reminders on this computer were left as they were (%1)."), {problem});
             if (kept)
                 // TRANSLATORS: follows "Your reminders on this computer were left as they were."; %1 is a
@@ -560,9 +560,11 @@ void SyncController::delayedSetData(CloudAnswer answer) {
             if (writeOver)
                 // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's name)
                 told += i18n::fill(i18n::tr(" They will be saved to %1 in its place."), {store});
-            // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's name)
             delegate_->tellUser(
-                i18n::fill(i18n::tr("The reminders downloaded from %1 cannot be read."), {store}), told);
+                i18n::fill(
+                    // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's name)
+                    i18n::tr("The reminders downloaded from %1 cannot be read."), {store}),
+                told);
         }
         // Not downloaded again until it changes. A record written over it may carry the same date (our
         // own save made again): that one is still new here, so the date of a damaged one is not taken.
@@ -625,31 +627,36 @@ void SyncController::delayedSetData(CloudAnswer answer) {
             // Whole sentences, joined: each reads on its own in every language.
             std::string told =
                 editedBoth == 1
-                    // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's name)
                     ? i18n::fill(
-                          i18n::tr(
-                              "One reminder was changed on this computer and in %1 since the last sync."),
+                          // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's
+                          // name)
+                          i18n::tr("One reminder was "
+                                   "changed on this computer and in %1 since the last sync."),
                           {shown})
-                    // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's name)
                     : i18n::fill(
+                          // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's
+                          // name)
                           i18n::trn(
-                              "%n reminder was changed on this computer and in %1 since the last sync.",
+                              "%n reminder was "
+                              "changed on this computer and in %1 since the last sync.",
                               "%n reminders were changed on this computer and in %1 since the last sync.",
                               editedBoth),
                           {shown});
             told +=
                 combinedDiffers
-                    // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's name)
                     ? i18n::fill(
+                          // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's
+                          // name)
                           i18n::tr(" The copy from %1 is shown, with the reminders made and deleted here "
                                    "(saved to %1 as well)."),
                           {shown})
-                    // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's name)
                     : i18n::fill(
+                          // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's
+                          // name)
                           i18n::tr(" The copy from %1 is shown, with the reminders made and deleted here."),
                           {shown});
-            // TRANSLATORS: %1 is a file; "Open Reminders" is the tray menu's "Open Reminders..."
             told += i18n::fill(
+                // TRANSLATORS: %1 is a file; "Open Reminders" is the tray menu's "Open Reminders..."
                 i18n::tr(" This computer's reminders as they were are kept in %1; Open Reminders reads "
                          "them back."),
                 {kept->string()});

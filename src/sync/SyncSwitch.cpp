@@ -49,9 +49,11 @@ void SyncController::switchedUseiCloud(bool on) {
     if (!delegate_ || !delegate_->alertWindowParent())
         return;
     const std::string store = shownStoreName();
-    // TRANSLATORS: %1 is where reminders are synced: "the sync folder", or the WebDAV server's name
     const bool yes =
-        on ? ask(i18n::fill(i18n::tr("Use %1 to store reminders?"), {store}),
+        on ? ask(i18n::fill(
+                     // TRANSLATORS: %1 is where reminders are synced: "the sync folder", or the WebDAV
+                     // server's name
+                     i18n::tr("Use %1 to store reminders?"), {store}),
                  i18n::tr("You will be asked if you want to merge any current reminders that are "
                           "local to this device."),
                  i18n::trc("button", "Yes"), i18n::trc("button", "Cancel"))
