@@ -172,14 +172,14 @@ std::string CalendarImport::withProblems(std::string summary) const {
                                    {source.name, shownCalendarError(source.error)}) +
                         "\n";
         else if (source.dropped)
-            // TRANSLATORS: in the import's summary; %1 is a calendar's name
-            problems +=
-                i18n::fill(i18n::trn("%1 has more events "
-                                     "this week than Dorvane imports; %n was left out.",
-                                     "%1 has more events this week than Dorvane imports; %n were left out.",
-                                     static_cast<std::int64_t>(source.dropped)),
-                           {source.name}) +
-                "\n";
+            problems += i18n::fill(
+                            // TRANSLATORS: in the import's summary; %1 is a calendar's name
+                            i18n::trn("%1 has more events "
+                                      "this week than Dorvane imports; %n was left out.",
+                                      "%1 has more events this week than Dorvane imports; %n were left out.",
+                                      static_cast<std::int64_t>(source.dropped)),
+                            {source.name}) +
+                        "\n";
     }
     if (problems.empty())
         return summary;
@@ -433,13 +433,13 @@ bool CalendarImport::mayRead() {
         names += "\n\u2022 " + c.title + " (" + c.sourceName + ")";
     services::Question question;
     question.title = i18n::tr("Read your calendars?");
-    // TRANSLATORS: %1 is a list of calendars, one a line, each line starting with a line break
-    question.message =
-        i18n::fill(i18n::tr("Dorvane can turn "
-                            "the coming week's events of these calendars into "
-                            "reminders:%1\n\nYou can choose calendars one by one in Preferences, "
-                            "Calendar."),
-                   {names});
+    question.message = i18n::fill(
+        // TRANSLATORS: %1 is a list of calendars, one a line, each line starting with a line break
+        i18n::tr("Dorvane can turn "
+                 "the coming week's events of these calendars into "
+                 "reminders:%1\n\nYou can choose calendars one by one in Preferences, "
+                 "Calendar."),
+        {names});
     question.defaultButton = i18n::trc("button", "Allow");
     question.alternateButton = i18n::trc("button", "Don't Allow");
     const bool granted = s_.dialogs.ask(question) == services::Button::Default;

@@ -57,8 +57,8 @@ struct Held {
     const char* told;
 };
 constexpr Held kNeverTaken[] = {
-    // TRANSLATORS: what a Mac preferences file's import leaves out ("Not taken: …")
     {"passwordAD",
+     // TRANSLATORS: what a Mac preferences file's import leaves out ("Not taken: …")
      i18n::noop("the mail password (the Mac kept it in its keychain: type it in the preferences)")},
     {"loginItem", i18n::noop("starting at login (set it in the preferences)")},
     {"iCalCalendars", i18n::noop("the Mac's calendar choice")},
@@ -259,9 +259,10 @@ std::string summary(const MacPreferences& found) {
             }
             keys += (keys.empty() ? "" : ", ") + key;
         }
-        // TRANSLATORS: %1 counts reminders, %2 recent reminders, %3 settings; %4 lists the settings' names
-        text =
-            i18n::fill(i18n::tr("The file holds %1, %2 and %3 (%4)."), {reminders, recent, settings, keys});
+        text = i18n::fill(
+            // TRANSLATORS: %1 counts reminders, %2 recent reminders, %3 settings; %4 lists the settings'
+            // names
+            i18n::tr("The file holds %1, %2 and %3 (%4)."), {reminders, recent, settings, keys});
     } else {
         // TRANSLATORS: %1 counts reminders ("3 reminders"), %2 recent reminders, %3 settings
         text = i18n::fill(i18n::tr("The file holds %1, %2 and %3."), {reminders, recent, settings});
@@ -333,9 +334,10 @@ bool importMacPreferences(StoreContext& ctx, const std::string& path, richtext::
             read = readMacPreferences(contents.bytes, ctx.clock.now(), ctx.log, scaler);
         if (const auto* refusal = std::get_if<std::string>(&read)) {
             ctx.log.line("importMacPreferences - " + path + ": " + *refusal);
-            // TRANSLATORS: %1 is a file's name
             ctx.dialogs.ask(
-                {i18n::fill(i18n::tr("\"%1\" is not the Mac program's preferences file"), {name}),
+                {i18n::fill(
+                     // TRANSLATORS: %1 is a file's name
+                     i18n::tr("\"%1\" is not the Mac program's preferences file"), {name}),
                  // TRANSLATORS: %1 says why the file cannot be taken
                  i18n::fill(i18n::tr("Dorvane can import the preferences file that the Mac program keeps in "
                                      "the Mac's Library/Preferences folder. This file cannot be taken: "

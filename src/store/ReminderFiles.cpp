@@ -197,13 +197,13 @@ void askAboutTasks(StoreContext& ctx, plist::Value& root, const std::string& pat
     for (std::size_t k = 0; k < risky.size() && k < kListed; ++k)
         list += "\n" + risky[k].second;
     if (risky.size() > kListed)
-        // TRANSLATORS: ends a list of tasks
-        list +=
-            "\n" + i18n::trn("and %n more", "and %n more", static_cast<std::int64_t>(risky.size() - kListed));
+        list += "\n" +
+                // TRANSLATORS: ends a list of tasks
+                i18n::trn("and %n more", "and %n more", static_cast<std::int64_t>(risky.size() - kListed));
     services::Question q;
-    // TRANSLATORS: %1 is a file's name
-    q.title =
-        i18n::fill(i18n::tr("The file \"%1\" holds tasks that start programs"), {lastPathComponent(path)});
+    q.title = i18n::fill(
+        // TRANSLATORS: %1 is a file's name
+        i18n::tr("The file \"%1\" holds tasks that start programs"), {lastPathComponent(path)});
     // TRANSLATORS: %1 is a list of tasks, one a line, each line starting with a line break
     q.message = i18n::fill(i18n::tr("When their reminders fire, these tasks would start programs on this "
                                     "computer:\n%1\n\nKeep them only if you trust where the file came from. "
@@ -251,18 +251,18 @@ void applicationOpenFiles(StoreContext& ctx, const std::vector<std::string>& pat
             }
             services::Question q;
             q.title = replaceTitle(*it);
-            // TRANSLATORS: %1 is a file's name
-            q.message =
-                i18n::fill(i18n::trn("%n reminder file was opened at once; only one set can be kept, and "
-                                     "\"%1\" is the last of them that can be read. This operation can "
-                                     "not be undone unless you save the current set of reminders first.",
-                                     "%n reminder files were opened at once; only one set can be kept, "
-                                     "and \"%1\" is the last of them that can be read. This operation "
-                                     "can not be undone unless you save the current set of reminders "
-                                     "first.",
-                                     static_cast<std::int64_t>(paths.size())),
-                           {shownFileName(*it)}) +
-                whereItIs(*it);
+            q.message = i18n::fill(
+                            // TRANSLATORS: %1 is a file's name
+                            i18n::trn("%n reminder file was opened at once; only one set can be kept, and "
+                                      "\"%1\" is the last of them that can be read. This operation can "
+                                      "not be undone unless you save the current set of reminders first.",
+                                      "%n reminder files were opened at once; only one set can be kept, "
+                                      "and \"%1\" is the last of them that can be read. This operation "
+                                      "can not be undone unless you save the current set of reminders "
+                                      "first.",
+                                      static_cast<std::int64_t>(paths.size())),
+                            {shownFileName(*it)}) +
+                        whereItIs(*it);
             q.defaultButton = i18n::trc("button", "OK");
             q.alternateButton = i18n::trc("button", "Cancel");
             if (ctx.dialogs.ask(q) == services::Button::Default)

@@ -266,6 +266,7 @@ void SyncController::ownSaveChecked(const CloudRecord& header, CloudAnswer whole
     setAccountObject(plist::Value(whole.record.version), kDamagedVersion);
     synchronizeAccount();
     changeStateTo("red_upload");
+    // TRANSLATORS: the Sync tab's state; %1 is why it failed
     setStatusText(i18n::fill(i18n::tr("Upload Failed: %1"), {*whole.damage}));
     setSyncing(false);
 }
@@ -410,6 +411,7 @@ void SyncController::putInitialData() {
             changeStateTo("red");
             setSyncing(false);
             s_.log.line("putInitialData : Upload failed : " + found.error->description);
+            // TRANSLATORS: the Sync tab's state; %1 is why it failed
             setStatusText(i18n::fill(i18n::tr("Upload Failed: %1"), {shownReasonOf(*found.error)}));
             return;
         }
@@ -437,6 +439,7 @@ void SyncController::putInitialData() {
                 s_.log.line("putInitialData : Save failed : " + saved.error->description);
                 changeStateTo("red_upload");
                 setStatusText(
+                    // TRANSLATORS: the Sync tab's state; %1 is why it failed
                     i18n::fill(i18n::tr("Database creation failed: %1"), {shownReasonOf(*saved.error)}));
             } else {
                 s_.log.line("putInitialData : Save successful");
@@ -490,6 +493,7 @@ void SyncController::putDataAs(CloudRecord record, std::optional<plist::Date> ke
             if (saved.error) {
                 s_.log.line("putData : Save failed : " + saved.error->description);
                 changeStateTo("red_upload");
+                // TRANSLATORS: the Sync tab's state; %1 is why it failed
                 setStatusText(i18n::fill(i18n::tr("Upload Failed: %1"), {shownReasonOf(*saved.error)}));
             } else {
                 s_.log.line("putData : Save successful");
@@ -531,6 +535,7 @@ void SyncController::delayedSetData(CloudAnswer answer) {
         if (answer.error->code == kUnknownItem)
             setAccountObject(plist::Value(false), "databaseExists");
         changeStateTo("red_download");
+        // TRANSLATORS: the Sync tab's state; %1 is why it failed
         setStatusText(i18n::fill(i18n::tr("Download Failed: %1"), {shownReasonOf(*answer.error)}));
         setSyncing(false);
         return;
@@ -581,6 +586,7 @@ void SyncController::delayedSetData(CloudAnswer answer) {
         }
         synchronizeAccount();
         changeStateTo("red_download");
+        // TRANSLATORS: the Sync tab's state; %1 is why it failed
         setStatusText(i18n::fill(i18n::tr("Download Failed: %1"), {problem}));
         setSyncing(false);
         return;
