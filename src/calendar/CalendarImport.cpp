@@ -2,6 +2,7 @@
 
 #include "dates/CalendarArithmetic.h"
 #include "dates/DateFormatting.h"
+#include "dates/UserFormats.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Log.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr const char* kAccessKey = "calendarAccessGranted";
 constexpr const char* kReadKey = "calendarsRead";
 constexpr const char* kImportKey = "importEventsFromCalendar";
-constexpr const char* kTablePattern = "EEE M/d/yyyy hh:mm a";
 
 void logEvent(services::Log& log, const char* what, const services::CalendarEvent& e) {
     // The entry as a dictionary would describe itself; free text stays on one line.
@@ -466,7 +466,8 @@ std::vector<CalendarControls::EventRow> CalendarImport::eventRows() const {
     for (const auto& e : eventList()) {
         std::string when;
         try {
-            when = dates::dateStringWithFormat(e.startDate, kTablePattern, s_.locality);
+            when = dates::dateStringWithFormat(
+                e.startDate, dates::userDatePattern(dates::DateStyle::dateAndTime, s_.locality), s_.locality);
         } catch (const std::exception& ex) {
             s_.log.line(ex.what());
         }

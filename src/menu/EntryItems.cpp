@@ -1,4 +1,5 @@
 #include "dates/DateFormatting.h"
+#include "dates/UserFormats.h"
 #include "menu/CountdownText.h"
 #include "menu/DamagedEntries.h"
 #include "menu/EntryCache.h"
@@ -17,7 +18,6 @@ namespace menu {
 
 namespace {
 
-constexpr const char* kDatePattern = "EEE M/d/yyyy hh:mm a";
 constexpr std::size_t kTitleLimit = 50;
 constexpr const char* kDamagedMark = " (damaged)";
 
@@ -43,8 +43,11 @@ struct Builder {
     }
 
     std::string formatted(dates::PlainDate date) const {
-        return cache != nullptr ? cache->formattedDate(date, input.locality)
-                                : dates::dateStringWithFormat(date, kDatePattern, input.locality);
+        return cache != nullptr
+                   ? cache->formattedDate(date, input.locality)
+                   : dates::dateStringWithFormat(
+                         date, dates::userDatePattern(dates::DateStyle::dateAndTime, input.locality),
+                         input.locality);
     }
 
     void addDate(std::vector<Item>& items, const EntryContext& entry) const {

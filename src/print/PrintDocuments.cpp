@@ -1,6 +1,7 @@
 #include "print/PrintDocuments.h"
 
 #include "dates/DateFormatting.h"
+#include "dates/UserFormats.h"
 #include "platform/services/Log.h"
 #include "richtext/AttributedStringArchive.h"
 #include "store/ReminderQueue.h"
@@ -20,7 +21,9 @@ constexpr const char* kPlainSeparator = "---------------------------------------
 constexpr const char* kLineEnd = "\n \n";
 
 std::string dateLine(plist::Date date, const dates::Locality& locality) {
-    return dates::dateStringWithFormat(date, kDateLinePattern, locality) + kLineEnd;
+    return dates::dateStringWithFormat(date, dates::userDatePattern(dates::DateStyle::dateAndTime, locality),
+                                       locality) +
+           kLineEnd;
 }
 
 // Separator and date line, without attributes.

@@ -2,6 +2,7 @@
 
 #include "alerts/AlertWindows.h"
 #include "dates/DateFormatting.h"
+#include "dates/UserFormats.h"
 #include "mail/Notifier.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Log.h"
@@ -17,8 +18,6 @@
 namespace scheduling {
 
 namespace {
-
-constexpr const char* kAnnouncePattern = "EEE M/d/yyyy hh:mm a";
 
 // The entry as it stood when it came due; read through a const queue so its arrays keep their revision.
 struct Fired {
@@ -61,7 +60,9 @@ std::string smsText(const std::string& text) {
 void sendEmail(FiringContext& ctx, const Fired& e) {
     const std::string subject = emailSubject(e.text);
     const std::string message =
-        dates::dateStringWithFormat(e.announced, kAnnouncePattern, ctx.locality) + "\n \n" + e.text;
+        dates::dateStringWithFormat(
+            e.announced, dates::userDatePattern(dates::DateStyle::dateAndTime, ctx.locality), ctx.locality) +
+        "\n \n" + e.text;
     const auto contentType = ctx.prefs.value("contentTypeIndex");
     if (contentType && ctx.prefs.integerValue("contentTypeIndex") != 0 &&
         ctx.mail.sendEmailWithSubjectHTML(subject, e.rtf))
@@ -71,7 +72,9 @@ void sendEmail(FiringContext& ctx, const Fired& e) {
 
 void sendSMS(FiringContext& ctx, const Fired& e) {
     const std::string message =
-        dates::dateStringWithFormat(e.announced, kAnnouncePattern, ctx.locality) + "\n" + smsText(e.text);
+        dates::dateStringWithFormat(
+            e.announced, dates::userDatePattern(dates::DateStyle::dateAndTime, ctx.locality), ctx.locality) +
+        "\n" + smsText(e.text);
     ctx.mail.sendSMSWithSubject("Reminder!", message);
 }
 
