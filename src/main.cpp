@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "DorvaneApplication.h"
+#include "dates/UserFormats.h"
 #include "platform/qt/system/SingleInstance.h"
 #include "platform/qt/system/SoundQt.h"
 #include "platform/qt/system/SyslogLog.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     if (options.mode != commandline::Options::Mode::run)
         return commandline::runCommandLine(argc, argv, parser, options);
 
+    // Dates follow the user's time locale (LC_TIME), not ICU's default, which follows the language.
+    dates::setUserLocaleId(dates::timeLocaleFromEnvironment());
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dorvane"));
     QApplication::setApplicationVersion(QStringLiteral(DORVANE_VERSION));

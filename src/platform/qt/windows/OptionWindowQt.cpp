@@ -32,8 +32,10 @@ OptionWindowQt::OptionWindowQt(services::Log& log)
     for (int day = 0; day < 7; ++day)
         days_[static_cast<std::size_t>(day)]->setText(
             locale.dayName(day == 0 ? 7 : day, QLocale::ShortFormat));
-    ui_->beforeTime->setDisplayFormat(editorTimeFormat());
-    ui_->afterTime->setDisplayFormat(editorTimeFormat());
+    for (QTimeEdit* field : {ui_->beforeTime, ui_->afterTime}) {
+        field->setLocale(editorLocale());
+        field->setDisplayFormat(editorTimeFormat());
+    }
     connect(ui_->repeatIntervalPop, &QComboBox::activated, this, [this] {
         if (controller_)
             guarded([this] { controller_->repeatIntervalPopAction(); });
