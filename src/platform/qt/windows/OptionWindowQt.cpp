@@ -28,7 +28,7 @@ OptionWindowQt::OptionWindowQt(services::Log& log)
              ui_->repeatIntervalPop, ui_->dayBeforePop, ui_->hourBeforePop, ui_->minuteBeforePop};
     days_ = {ui_->ck1, ui_->ck2, ui_->ck3, ui_->ck4, ui_->ck5, ui_->ck6, ui_->ck7};
     // The weekday boxes carry the user's own short day names, Sunday first as the values are kept.
-    const QLocale locale;
+    const QLocale locale = editorLocale(); // the locale of the dates beside them
     for (int day = 0; day < 7; ++day)
         days_[static_cast<std::size_t>(day)]->setText(
             locale.dayName(day == 0 ? 7 : day, QLocale::ShortFormat));
