@@ -401,3 +401,57 @@ TEST(DamagedEntries, EachEntryAndCauseIsLoggedOnceForAsLongAsItLasts) {
 }
 
 } // namespace
+
+// An entry's shape, told without making its rows, is the rows entryMenuItems makes: with every setting,
+// fired or not, due or expired (no last line then), damaged, and the last entry without its separator.
+TEST_F(EntryItems, EachEntrysShapeIsTheRowsItsGroupHas) {
+    auto fired = [](store::ReminderEntry e) {
+        e.dateTimeFired = at(2025, 3, 1, 12, 0, 0);
+        return e;
+    };
+    for (const Damage& d : kDamages) {
+        SCOPED_TRACE(d.what);
+        queue = {};
+        queue.append(fired(entry("Due later, fired before", at(2025, 3, 4, 9, 0, 0), "A")));
+        queue.append(fired(entry("Expired, fired before", at(2025, 3, 3, 21, 4, 0), "B")));
+        queue.append(entry("Broken", at(2025, 3, 4, 10, 0, 0), "C"));
+        queue.append(fired(entry("Due within the second", dates::PlainDate{kNow.secondsSince2001 + 0.5}, "D")));
+        queue.append(entry("Never fired", at(2025, 3, 5, 10, 0, 0), "E"));
+        d.damage(queue); // the first entry
+        for (int bits = 0; bits < 8; ++bits) {
+            menu::MenuSettings s;
+            s.showItemIndex = (bits & 1) != 0;
+            s.useAbsolute = (bits & 2) != 0;
+            s.useCountdown = (bits & 4) != 0;
+            SCOPED_TRACE(bits);
+            const auto in = menu_test::input(queue, s);
+            const std::vector<menu::EntryShape> shapes = menu::entryShapes(in);
+            ASSERT_EQ(shapes.size(), queue.size());
+            for (std::size_t i = 0; i < queue.size(); ++i) {
+                SCOPED_TRACE(i);
+                const std::vector<Item> rows = menu::entryMenuItems(in, log, nullptr, nullptr, {i, i + 1});
+                menu::EntryShape made;
+                for (const Item& row : rows) {
+                    if (row.isSeparator())
+                        made.separators = static_cast<std::uint8_t>(made.separators | 1u << made.rows);
+                    ++made.rows;
+                }
+                // A date no calendar reaches is found only by making the rows: fewer than told, which a
+                // list that makes rows as they come into sight takes as they are.
+                if (i == 0 && d.cause.empty())
+                    EXPECT_LE(made.rows, shapes[i].rows);
+                else
+                    EXPECT_EQ(shapes[i], made) << int(shapes[i].rows) << " rows told, " << int(made.rows)
+                                               << " made";
+            }
+        }
+    }
+}
+
+TEST_F(EntryItems, TheLongestEntriesAreThoseWithTheLongestTexts) {
+    for (const char* text : {"a", "a much longer text", "mid text", "", "the longest text of them all"})
+        queue.append(entry(text, at(2025, 3, 4, 9, 0, 0), text));
+    const auto in = menu_test::input(queue, {});
+    EXPECT_EQ(menu::longestEntries(in, 2), (std::vector<std::size_t>{4, 1}));
+    EXPECT_EQ(menu::longestEntries(in, 10).size(), 5u);
+}
