@@ -338,16 +338,16 @@ bool TrayMenu::applyList(const std::vector<menu::Item>& items, std::size_t begin
     const std::vector<QString> descriptions = entryDescriptions(items, begin, end);
     bool same = rows == listed_.size();
     for (std::size_t i = 0; same && i < rows; ++i)
-        same = listed_[i].id == items[begin + i].id;
+        same = listed_[i] && listed_[i]->id == items[begin + i].id;
     if (!same && !inPlace) {
         std::vector<ListedRow> looks;
         looks.reserve(rows);
         stats_.removed += listed_.size();
-        listed_.clear();
-        listed_.resize(rows);
+        listed_ = std::vector<std::unique_ptr<Listed>>(rows);
         for (std::size_t i = 0; i < rows; ++i) {
             const menu::Item& item = items[begin + i];
-            Listed& row = listed_[i];
+            listed_[i] = std::make_unique<Listed>();
+            Listed& row = *listed_[i];
             row.id = item.id;
             row.choice = {item.action, item.tag, item.reminderUUID};
             row.look = listedRow(item, descriptions[i], row.iconKey, row.fontKey);
@@ -374,7 +374,9 @@ bool TrayMenu::applyList(const std::vector<menu::Item>& items, std::size_t begin
         for (std::size_t i = begin; i < end; ++i)
             byId.try_emplace(items[i].id, i);
     for (std::size_t i = 0; i < listed_.size(); ++i) {
-        Listed& row = listed_[i];
+        if (!listed_[i])
+            continue;
+        Listed& row = *listed_[i];
         std::size_t at = begin + i;
         if (!same) {
             auto found = byId.find(row.id);
@@ -392,7 +394,7 @@ bool TrayMenu::applyList(const std::vector<menu::Item>& items, std::size_t begin
 // follow the item.
 void TrayMenu::updateListed(std::size_t i, const menu::Item& item, const QString& description, bool inPlace,
                             bool& same) {
-    Listed& row = listed_[i];
+    Listed& row = *listed_[i];
     if (item.isSeparator() != row.look.separator) {
         same = false;
         return;
@@ -460,13 +462,13 @@ void TrayMenu::placeEntry(std::size_t entry, const std::vector<menu::Item>& item
     const std::size_t first = entryFirst_[entry];
     const std::size_t count = entryFirst_[entry + 1] - first;
     const std::size_t rows = end - begin;
-    if (!listed_[first].id.empty()) {
+    if (listed_[first]) {
         // Each row found by its id among the entry's: a row that came or went (its last firing's line)
         // leaves the others current.
         std::size_t from = first;
         for (std::size_t k = 0; k < rows; ++k) {
             std::size_t found = from;
-            while (found < first + count && listed_[found].id != items[begin + k].id)
+            while (found < first + count && (!listed_[found] || listed_[found]->id != items[begin + k].id))
                 ++found;
             if (found == first + count)
                 continue;
@@ -475,12 +477,13 @@ void TrayMenu::placeEntry(std::size_t entry, const std::vector<menu::Item>& item
         }
         return;
     }
-    std::vector<Listed> made(rows);
+    std::vector<std::unique_ptr<Listed>> made(rows);
     std::vector<ListedRow> looks;
     looks.reserve(rows);
     for (std::size_t k = 0; k < rows; ++k) {
         const menu::Item& item = items[begin + k];
-        Listed& row = made[k];
+        made[k] = std::make_unique<Listed>();
+        Listed& row = *made[k];
         row.id = item.id;
         row.choice = {item.action, item.tag, item.reminderUUID};
         row.look = listedRow(item, descriptions[k], row.iconKey, row.fontKey);
@@ -513,10 +516,10 @@ void TrayMenu::makeRows(std::size_t first, std::size_t last) {
     const std::size_t to = std::min(entries, entryOfRow(last - 1) + kMargin + 1);
     const TrayMenuStats kept = stats_; // making rows is no change of the last tree's application
     for (std::size_t e = from; e < to;) {
-        while (e < to && !listed_[entryFirst_[e]].id.empty())
+        while (e < to && listed_[entryFirst_[e]])
             ++e;
         std::size_t runEnd = e;
-        while (runEnd < to && listed_[entryFirst_[runEnd]].id.empty())
+        while (runEnd < to && !listed_[entryFirst_[runEnd]])
             ++runEnd;
         if (e < runEnd)
             makeEntries(e, runEnd);
@@ -553,7 +556,7 @@ void TrayMenu::applySparse(const services::StatusItem::SparseMenu& sparse) {
         entryFirst_[e + 1] = entryFirst_[e] + sparse.shapes[e].rows;
     const std::size_t rows = entryFirst_.back();
     stats_.removed += listed_.size();
-    listed_ = std::vector<Listed>(rows);
+    listed_ = std::vector<std::unique_ptr<Listed>>(rows); // none made: no room for rows never seen
     std::vector<ListedRow> looks(rows);
     for (std::size_t e = 0; e < sparse.shapes.size(); ++e) {
         const menu::EntryShape shape = sparse.shapes[e];
@@ -574,7 +577,7 @@ void TrayMenu::applySparse(const services::StatusItem::SparseMenu& sparse) {
     std::vector<std::size_t> widest = sparse.widest;
     std::sort(widest.begin(), widest.end());
     for (std::size_t e : widest)
-        if (e < sparse.shapes.size() && listed_[entryFirst_[e]].id.empty())
+        if (e < sparse.shapes.size() && !listed_[entryFirst_[e]])
             makeEntries(e, e + 1);
     // And those the menu opens on, so that the list has its width even when no entry is long.
     makeRows(0, std::min<std::size_t>(rows, 64));
@@ -585,9 +588,9 @@ void TrayMenu::applySparse(const services::StatusItem::SparseMenu& sparse) {
 }
 
 QMenu* TrayMenu::listedSubmenu(std::size_t index) {
-    if (index >= listed_.size() || listed_[index].submenu.empty())
+    if (index >= listed_.size() || !listed_[index] || listed_[index]->submenu.empty())
         return nullptr;
-    Listed& row = listed_[index];
+    Listed& row = *listed_[index];
     if (!row.sub)
         row.sub = makeSubmenu();
     if (!row.sub->filled)
@@ -606,7 +609,7 @@ void TrayMenu::releaseList() {
         delete action; // and the list with it
     }
     list_ = nullptr;
-    listed_ = std::vector<Listed>(); // clear() would keep room for every entry of the last showing
+    listed_ = std::vector<std::unique_ptr<Listed>>(); // clear() would keep room for every entry of the last showing
     entryFirst_ = {};
     makeEntryRows_ = {};
 }
@@ -624,7 +627,7 @@ void TrayMenu::release() {
     }
     root_->rows.clear();
     list_ = nullptr; // deleted with its action
-    listed_ = std::vector<Listed>();
+    listed_ = std::vector<std::unique_ptr<Listed>>();
     entryFirst_ = {};
     makeEntryRows_ = {};
 }
@@ -764,9 +767,9 @@ std::unique_ptr<TrayMenu::Row> TrayMenu::makeRow(QMenu& owner, const menu::Item&
     if (item.id == kListId) {
         EntryRowsView::Handlers handlers;
         handlers.choose = [this](std::size_t index) {
-            if (index >= listed_.size() || listed_[index].id.empty())
+            if (index >= listed_.size() || !listed_[index])
                 return;
-            const services::StatusItem::Choice choice = listed_[index].choice; // as for an action
+            const services::StatusItem::Choice choice = listed_[index]->choice; // as for an action
             guarded("a menu command", [this, &choice] {
                 if (handler_)
                     handler_(choice);

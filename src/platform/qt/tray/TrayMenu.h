@@ -145,7 +145,7 @@ private:
     bool quiet_ = false;
     bool listedEntries_ = false;
     EntryRowsView* list_ = nullptr; // owned by its action, a row of the root menu
-    std::vector<Listed> listed_;
+    std::vector<std::unique_ptr<Listed>> listed_; // none: a row not made yet
     // Each entry's first row in the list, and the list's row count last.
     std::vector<std::size_t> entryFirst_;
     // Makes the rows of entries [first, last) of a list laid out from shapes; empty when all are made.
