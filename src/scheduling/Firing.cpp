@@ -2,6 +2,8 @@
 
 #include "alerts/AlertWindows.h"
 #include "dates/DateFormatting.h"
+#include "dates/UserFormats.h"
+#include "i18n/Translate.h"
 #include "mail/Notifier.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Log.h"
@@ -17,8 +19,6 @@
 namespace scheduling {
 
 namespace {
-
-constexpr const char* kAnnouncePattern = "EEE M/d/yyyy hh:mm a";
 
 // The entry as it stood when it came due; read through a const queue so its arrays keep their revision.
 struct Fired {
@@ -46,8 +46,11 @@ Fired readEntry(const store::ReminderQueue& q, std::size_t i) {
 std::string emailSubject(const std::string& text) {
     // "..." follows even when nothing was cut.
     if (store::utf16Length(text) > 30)
-        return "Reminder! " + store::shortenedText(text, 30);
-    return "Reminder! " + text + "...";
+        // TRANSLATORS: the subject of a reminder's email; %1 is the start of the reminder's text, already
+        // ending in "..."
+        return i18n::fill(i18n::tr("Reminder! %1"), {store::shortenedText(text, 30)});
+    // TRANSLATORS: the subject of a reminder's email; %1 is the reminder's whole (short) text
+    return i18n::fill(i18n::tr("Reminder! %1..."), {text});
 }
 
 std::string smsText(const std::string& text) {
@@ -61,7 +64,9 @@ std::string smsText(const std::string& text) {
 void sendEmail(FiringContext& ctx, const Fired& e) {
     const std::string subject = emailSubject(e.text);
     const std::string message =
-        dates::dateStringWithFormat(e.announced, kAnnouncePattern, ctx.locality) + "\n \n" + e.text;
+        dates::dateStringWithFormat(
+            e.announced, dates::userDatePattern(dates::DateStyle::dateAndTime, ctx.locality), ctx.locality) +
+        "\n \n" + e.text;
     const auto contentType = ctx.prefs.value("contentTypeIndex");
     if (contentType && ctx.prefs.integerValue("contentTypeIndex") != 0 &&
         ctx.mail.sendEmailWithSubjectHTML(subject, e.rtf))
@@ -71,8 +76,11 @@ void sendEmail(FiringContext& ctx, const Fired& e) {
 
 void sendSMS(FiringContext& ctx, const Fired& e) {
     const std::string message =
-        dates::dateStringWithFormat(e.announced, kAnnouncePattern, ctx.locality) + "\n" + smsText(e.text);
-    ctx.mail.sendSMSWithSubject("Reminder!", message);
+        dates::dateStringWithFormat(
+            e.announced, dates::userDatePattern(dates::DateStyle::dateAndTime, ctx.locality), ctx.locality) +
+        "\n" + smsText(e.text);
+    // TRANSLATORS: the subject of a reminder's text message
+    ctx.mail.sendSMSWithSubject(i18n::tr("Reminder!"), message);
 }
 
 bool fire(FiringContext& ctx, std::size_t i, bool& result) {

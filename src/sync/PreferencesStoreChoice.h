@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/CloudStore.h"
+#include "tasks/TaskRunner.h"
 
 #include <filesystem>
 #include <memory>
@@ -19,12 +20,13 @@ class FolderCloudStore;
 
 // The store the settings name: the folder store ("syncStoreKind" "folder", the default, with
 // "syncFolder"), or a WebDAV folder ("webdav", with "syncWebDAVAddress" and "syncWebDAVUser", the
-// password in the credential store under webDavPasswordKey; no user: a server open to all). The store is made again when its settings
-// change, or after changed().
+// password in the credential store under webDavPasswordKey; no user: a server open to all). The store is made
+// again when its settings change, or after changed().
 class PreferencesStoreChoice : public CloudStoreChoice {
 public:
     PreferencesStoreChoice(services::PreferencesStore& prefs, services::Scheduler& scheduler,
-                           std::filesystem::path lockFolder, services::CredentialStore* credentials = nullptr);
+                           std::filesystem::path lockFolder,
+                           services::CredentialStore* credentials = nullptr);
     ~PreferencesStoreChoice() override;
 
     // None until the WebDAV password has been read (the secret service may take its time).
@@ -61,7 +63,7 @@ private:
     std::optional<std::string> passwordKey_; // the key password_ was read for
     std::string password_;
     std::optional<std::string> reading_; // the key being read
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    tasks::Owner owner_; // last: the keyring's answer stops first
 };
 
 } // namespace cloudsync

@@ -5,6 +5,7 @@
 #include "sync/CloudStore.h"
 #include "sync/SyncNotices.h"
 #include "sync/SyncPreferences.h"
+#include "tasks/TaskRunner.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +76,8 @@ public:
     void setSyncing(bool syncing);
     bool isSyncing() const { return isSyncing_; }
     static std::string errorString(const CloudError& error);
+    // The same in the user's language.
+    static std::string shownErrorString(const CloudError& error);
 
     // Identity and account.
     std::optional<std::string> storeIdentity() const;
@@ -138,6 +141,7 @@ private:
     void noteConflictCopies(const std::vector<ConflictCopy>& copies);
     void storeUnavailable(const CloudError& error, const char* state);
     std::string reasonOf(const CloudError& error) const;
+    std::string shownReasonOf(const CloudError& error) const;
     void showPendingNotice();
     plist::Dictionary* account();
     void setStatusText(std::string text);
@@ -155,6 +159,8 @@ private:
              const std::string& second);
     void later(double seconds, std::function<void()> action);
     std::string connectedText() const;
+    // The store's name as the user reads it (the log keeps storeName(), in English).
+    std::string shownStoreName() const;
     void writeAccounts(const char* key);
 
     SyncServices s_;
@@ -193,7 +199,7 @@ private:
     std::string deviceId_;
     std::optional<services::Scheduler::TimerId> syncTimer_;
     std::vector<services::Scheduler::TimerId> delayed_;
-    std::shared_ptr<bool> alive_;
+    tasks::Owner owner_; // last: the stores' answers stop first
 };
 
 } // namespace cloudsync
