@@ -3,6 +3,7 @@
 #include "calendar/IcalEvents.h"
 #include "dates/PlainDate.h"
 #include "dav/DavXml.h"
+#include "i18n/Translate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,18 +35,18 @@ struct Response {
 std::string transferProblem(CURLcode code) {
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-        return "server not found";
+        return i18n::noop("server not found");
     case CURLE_COULDNT_CONNECT:
-        return "server not reachable";
+        return i18n::noop("server not reachable");
     case CURLE_OPERATION_TIMEDOUT:
-        return "the server did not answer in time";
+        return i18n::noop("the server did not answer in time");
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
         return std::string("no secure connection (") + curl_easy_strerror(code) + ")";
     case CURLE_TOO_MANY_REDIRECTS:
-        return "too many redirections";
+        return i18n::noop("too many redirections");
     case CURLE_ABORTED_BY_CALLBACK:
         return "stopped";
     default:
@@ -56,9 +57,9 @@ std::string transferProblem(CURLcode code) {
 std::string statusProblem(long status) {
     switch (status) {
     case 401:
-        return "wrong user name or password";
+        return i18n::noop("wrong user name or password");
     case 403:
-        return "the server refused access (HTTP 403)";
+        return i18n::noop("the server refused access (HTTP 403)");
     case 404:
     case 410:
         return "not found on the server (HTTP " + std::to_string(status) + ")";
@@ -95,7 +96,7 @@ Response request(const std::string& url, const char* method, const std::string& 
     Response r;
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
-        r.error = "cannot start a transfer";
+        r.error = i18n::noop("cannot start a transfer");
         return r;
     }
     Transfer t{{}, &abort, false};
@@ -193,7 +194,7 @@ struct Dav {
         }
         dav::XmlDoc doc = parseXml(r.body);
         if (!doc) {
-            error = "not a calendar";
+            error = i18n::noop("not a calendar");
             return {};
         }
         if (where)
@@ -201,7 +202,7 @@ struct Dav {
         for (const auto& d : dav::responses(doc.get()))
             if (const xmlNode* p = child(d.prop, ns, property))
                 return resolve(r.effectiveUrl, textOf(child(p, kDav, "href")));
-        error = "not a calendar";
+        error = i18n::noop("not a calendar");
         return {};
     }
 };
@@ -270,7 +271,7 @@ Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Dat
     }
     dav::XmlDoc doc = parseXml(list.body);
     if (!doc) {
-        f.error = "not a calendar";
+        f.error = i18n::noop("not a calendar");
         return f;
     }
     knownHome = home;
@@ -316,7 +317,7 @@ Fetched fetchCalDav(const SourceSpec& s, const std::string& password, plist::Dat
         dav::XmlDoc eventsDoc =
             events.error.empty() ? parseXml(events.body) : dav::XmlDoc(nullptr, xmlFreeDoc);
         if (!eventsDoc) {
-            f.error = events.error.empty() ? "not a calendar" : events.error;
+            f.error = events.error.empty() ? i18n::noop("not a calendar") : events.error;
             f.calendars.clear();
             return f;
         }
@@ -369,7 +370,9 @@ Fetched fetchSource(const SourceSpec& source, const std::string& password, plist
         std::ifstream in(source.location, std::ios::binary);
         if (!in) {
             std::error_code missing;
-            f.error = std::filesystem::exists(source.location, missing) ? "the file cannot be read" : "file not found";
+            f.error = std::filesystem::exists(source.location, missing)
+                          ? i18n::noop("the file cannot be read")
+                          : i18n::noop("file not found");
             return f;
         }
         std::string text;
@@ -387,7 +390,7 @@ Fetched fetchSource(const SourceSpec& source, const std::string& password, plist
     case SourceSpec::Kind::subscription: {
         const std::string url = subscriptionAddress(source.location);
         if (url.empty()) {
-            f.error = "not an http, https or webcal address";
+            f.error = i18n::noop("not an http, https or webcal address");
             return f;
         }
         Response r = request(url, nullptr, {}, nullptr, {}, {}, abort);
@@ -412,6 +415,10 @@ Fetched fetchSource(const SourceSpec& source, const std::string& password, plist
     }
     }
     return f;
+}
+
+std::string shownCalendarError(const std::string& error) {
+    return error.empty() ? std::string() : i18n::translated(error.c_str());
 }
 
 } // namespace calendar

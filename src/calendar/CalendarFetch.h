@@ -55,4 +55,8 @@ std::string subscriptionAddress(const std::string& location);
 // one with a user in it.
 std::string plainSubscriptionAddress(const std::string& location);
 
+// A source's error as the Calendar tab and the import's summary show it: the fixed words in the user's
+// language (the log keeps them in English); nothing for no error.
+std::string shownCalendarError(const std::string& error);
+
 } // namespace calendar

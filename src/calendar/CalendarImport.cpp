@@ -1,7 +1,9 @@
 #include "calendar/CalendarImport.h"
 
+#include "calendar/CalendarFetch.h"
 #include "dates/CalendarArithmetic.h"
 #include "dates/DateFormatting.h"
+#include "i18n/Translate.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Log.h"
@@ -165,10 +167,19 @@ std::string CalendarImport::withProblems(std::string summary) const {
     std::string problems;
     for (const auto& source : sources_) {
         if (!source.error.empty())
-            problems += source.name + " could not be read: " + source.error + ".\n";
+            // TRANSLATORS: in the import's summary; %1 is a calendar's name, %2 why it could not be read
+            problems += i18n::fill(i18n::tr("%1 could not be read: %2."),
+                                   {source.name, shownCalendarError(source.error)}) +
+                        "\n";
         else if (source.dropped)
-            problems += source.name + " has more events this week than Dorvane imports; " +
-                        std::to_string(source.dropped) + " were left out.\n";
+            problems += i18n::fill(
+                            // TRANSLATORS: in the import's summary; %1 is a calendar's name
+                            i18n::trn("%1 has more events "
+                                      "this week than Dorvane imports; %n was left out.",
+                                      "%1 has more events this week than Dorvane imports; %n were left out.",
+                                      static_cast<std::int64_t>(source.dropped)),
+                            {source.name}) +
+                        "\n";
     }
     if (problems.empty())
         return summary;
@@ -377,12 +388,16 @@ void CalendarImport::sourceRemoved(const std::string& identifier, const std::str
     }
     if (!unedited.empty()) {
         services::Question question;
-        question.title = "Remove the reminders of \u201c" + name + "\u201d?";
-        question.message = std::to_string(unedited.size()) +
-                           (unedited.size() == 1 ? " reminder was" : " reminders were") +
-                           " imported from this calendar and not edited since. Reminders you edited stay.";
-        question.defaultButton = "Remove";
-        question.alternateButton = "Keep";
+        // TRANSLATORS: %1 is a calendar's name
+        question.title = i18n::fill(i18n::tr("Remove the reminders of \u201c%1\u201d?"), {name});
+        question.message =
+            i18n::trn("%n reminder was imported from this calendar and not edited since. Reminders "
+                      "you edited stay.",
+                      "%n reminders were imported from this calendar and not edited since. "
+                      "Reminders you edited stay.",
+                      static_cast<std::int64_t>(unedited.size()));
+        question.defaultButton = i18n::trc("button", "Remove");
+        question.alternateButton = i18n::trc("button", "Keep");
         if (s_.dialogs.ask(question) == services::Button::Default) {
             // Looked up again: the queue may have changed while the question was open.
             std::vector<std::size_t> now_;
@@ -417,12 +432,16 @@ bool CalendarImport::mayRead() {
     for (const auto& c : found)
         names += "\n\u2022 " + c.title + " (" + c.sourceName + ")";
     services::Question question;
-    question.title = "Read your calendars?";
-    question.message =
-        "Dorvane can turn the coming week's events of these calendars into reminders:" + names +
-        "\n\nYou can choose calendars one by one in Preferences, Calendar.";
-    question.defaultButton = "Allow";
-    question.alternateButton = "Don't Allow";
+    question.title = i18n::tr("Read your calendars?");
+    question.message = i18n::fill(
+        // TRANSLATORS: %1 is a list of calendars, one a line, each line starting with a line break
+        i18n::tr("Dorvane can turn "
+                 "the coming week's events of these calendars into "
+                 "reminders:%1\n\nYou can choose calendars one by one in Preferences, "
+                 "Calendar."),
+        {names});
+    question.defaultButton = i18n::trc("button", "Allow");
+    question.alternateButton = i18n::trc("button", "Don't Allow");
     const bool granted = s_.dialogs.ask(question) == services::Button::Default;
     s_.prefs.set(kAccessKey, granted);
     s_.prefs.flush();
@@ -487,7 +506,7 @@ void CalendarImport::importNow(std::function<void(const std::string&)> showSumma
 void CalendarImport::importFromMenu() {
     importNow([this](const std::string& summary) {
         services::Question panel;
-        panel.title = "Import processed.";
+        panel.title = i18n::tr("Import processed.");
         panel.message = summary;
         s_.dialogs.ask(panel);
     });

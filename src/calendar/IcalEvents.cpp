@@ -2,6 +2,7 @@
 
 #include "dates/Locality.h"
 #include "dates/PlainDate.h"
+#include "i18n/Translate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -436,11 +437,11 @@ IcalEvents icalEventsBetween(std::string_view input, plist::Date start, plist::D
     }
     const Layout layout = layOut(input);
     if (!layout.calendar) {
-        result.error = "not a calendar";
+        result.error = i18n::noop("not a calendar");
         return result;
     }
     if (!layout.complete) {
-        result.error = "the calendar text is cut short or broken";
+        result.error = i18n::noop("the calendar text is cut short or broken");
         return result;
     }
     readHeader(layout, result);

@@ -1,6 +1,7 @@
 #include "calendar/ImportedEvents.h"
 
 #include "dates/PlainDate.h"
+#include "i18n/Translate.h"
 
 #include <cmath>
 #include <cstdio>
@@ -84,9 +85,16 @@ std::string reminderText(const services::CalendarEvent& event) {
 }
 
 std::string importSummary(ImportCounts counts) {
-    return "Some weekly events may not appear in the menu because their scheduled time has passed.\n\n" +
-           std::to_string(counts.imported) + " imported, " + std::to_string(counts.updated) + " updated." +
-           (counts.removed ? " " + std::to_string(counts.removed) + " removed: their events are gone." : "");
+    std::string text =
+        i18n::tr("Some weekly events may not appear in the menu because their scheduled time has passed.");
+    // TRANSLATORS: the import's counts of reminders; %1 imported, %2 updated
+    text += "\n\n" + i18n::fill(i18n::tr("%1 imported, %2 updated."),
+                                {std::to_string(counts.imported), std::to_string(counts.updated)});
+    if (counts.removed)
+        // TRANSLATORS: follows "3 imported, 1 updated."; the reminders of calendar events that are gone
+        text += i18n::trn(" %n removed: their events are gone.", " %n removed: their events are gone.",
+                          static_cast<std::int64_t>(counts.removed));
+    return text;
 }
 
 } // namespace calendar

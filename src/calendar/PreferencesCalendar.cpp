@@ -1,5 +1,8 @@
 #include "calendar/PreferencesCalendar.h"
 
+#include "calendar/CalendarFetch.h"
+#include "i18n/Translate.h"
+
 namespace calendar {
 
 namespace {
@@ -66,12 +69,19 @@ std::vector<PreferencesCalendar::SourceRow> PreferencesCalendar::sources() const
     std::vector<SourceRow> rows;
     for (const SourceSpec& described : sources_.sources()) {
         const CalendarSources::Status status = sources_.status(described.identifier);
-        std::string text = status.error;
-        if (text.empty() && status.read)
-            text = "Read" + (timeOfDay_ ? " at " + timeOfDay_(*status.read) : std::string()) + ", " +
-                   std::to_string(status.events) + (status.events == 1 ? " event" : " events") + " this week";
+        std::string text = shownCalendarError(status.error);
+        const auto events = static_cast<std::int64_t>(status.events);
+        if (text.empty() && status.read && timeOfDay_)
+            // TRANSLATORS: a calendar's state in the Calendar tab; %1 is the time it was read ("09:30 AM")
+            text = i18n::fill(i18n::trn("Read at %1, "
+                                        "%n event this week",
+                                        "Read at %1, %n events this week", events),
+                              {timeOfDay_(*status.read)});
+        else if (text.empty() && status.read)
+            // TRANSLATORS: a calendar's state in the Calendar tab
+            text = i18n::trn("Read, %n event this week", "Read, %n events this week", events);
         else if (text.empty())
-            text = status.reading ? "Reading…" : "Not read yet";
+            text = status.reading ? i18n::tr("Reading…") : i18n::tr("Not read yet");
         rows.push_back({described.identifier, rowKind(described.kind), described.location, described.user,
                         status.error, text});
     }

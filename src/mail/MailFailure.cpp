@@ -1,5 +1,6 @@
 #include "mail/MailFailure.h"
 
+#include "i18n/Translate.h"
 #include "mail/MailSender.h"
 
 #include <cmath>
@@ -57,23 +58,46 @@ std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-std::string seconds(double value) {
+std::string englishSeconds(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, std::abs(value - std::round(value)) < 1e-9 ? "%.0f" : "%.1f", value);
     return std::string(buffer) + (value == 1 ? " second" : " seconds");
+}
+
+std::string seconds(double value) {
+    if (std::abs(value - std::round(value)) < 1e-9)
+        return i18n::trnc("waited", "%n second", "%n seconds", static_cast<std::int64_t>(std::round(value)));
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", value);
+    // TRANSLATORS: how long the mail server was waited for; %1 is a number with one decimal, "1.5"
+    return i18n::fill(i18n::trc("waited", "%1 seconds"), {buffer});
 }
 
 std::string server(const FailureContext& c) {
     return c.host + ":" + std::to_string(c.port);
 }
 
-// The step, as a reader of the panel knows it.
-std::string stepWords(const std::string& step) {
+// The step, as a reader of the panel knows it: the end of "did not answer for 30 seconds after …".
+// The conversation's own steps ("MAIL FROM", "DATA") are the protocol's names.
+std::string stepWords(const std::string& step, bool shown) {
     if (step == "the connection")
-        return "connecting";
+        // TRANSLATORS: ends "the mail server did not answer for 30 seconds after …"
+        return shown ? i18n::trc("after", "connecting") : "connecting";
     if (step == "the message")
-        return "the message was sent";
+        // TRANSLATORS: ends "the mail server did not answer for 30 seconds after …"
+        return shown ? i18n::trc("after", "the message was sent") : "the message was sent";
     return step;
+}
+
+// A sentence as the log keeps it (English) and as the panel shows it.
+struct Sentence {
+    std::string log;
+    std::string shown;
+};
+
+// text is a literal marked with i18n::noop().
+Sentence say(const char* text, std::initializer_list<std::string_view> values) {
+    return {i18n::fill(text, values), i18n::fill(i18n::translated(text), values)};
 }
 
 } // namespace
@@ -146,86 +170,148 @@ std::string replyExcerpt(std::string_view reply, std::size_t maxLines, std::size
 
 FailureReport describeFailure(const SmtpOutcome& o, const FailureContext& c) {
     using Reason = SmtpOutcome::Reason;
+    // Said in parentheses after the failure, or nothing.
     const std::string library = o.libraryError.empty() ? std::string() : " (" + o.libraryError + ")";
-    std::string sentence;
+    Sentence sentence;
     bool sayTheReply = !o.reply.empty();
     switch (o.reason) {
     case Reason::none:
         return {};
     case Reason::certificate:
-        sentence = std::string(kNotSentPrefix) +
-                   "the certificate of the mail server is not valid for the name " + quoted(c.host) +
-                   library +
-                   ". Nothing was sent to it. Check the server name in the Mail Server preferences.";
+        // TRANSLATORS: %1 is the mail server's name in quotes; %2 is the mail library's own words in
+        // parentheses, " (…)", or nothing
+        sentence = say(i18n::noop("Error Sending Mail Message: Message not sent: the certificate of the mail "
+                                  "server is not valid for the name %1%2. Nothing was sent to it. Check the "
+                                  "server name in the Mail Server preferences."),
+                       {quoted(c.host), library});
         break;
     case Reason::noEncryption:
-        sentence = std::string(kNotSentPrefix) + "the mail server " + server(c) +
-                   " offers no encryption (STARTTLS), and Dorvane does not send your login or mail "
-                   "unencrypted. If the server expects TLS from the start, choose \"TLS on connect\".";
+        sentence = say(
+            // TRANSLATORS: %1 is the mail server, "name:port"
+            i18n::noop("Error Sending Mail Message: Message not sent: the mail server %1 offers no "
+                       "encryption (STARTTLS), and Dorvane does not send your login or mail "
+                       "unencrypted. If the server expects TLS from the start, choose \"TLS on "
+                       "connect\"."),
+            {server(c)});
         break;
     case Reason::tlsFailed:
-        sentence =
-            std::string(kNotSentPrefix) + "no encrypted connection could be made with " + server(c) +
-            library + ". " +
-            (c.implicitTls ? "If the server starts unencrypted and offers STARTTLS, choose \"STARTTLS\"."
-                           : "If the server expects TLS from the start, choose \"TLS on connect\".");
+        if (c.implicitTls)
+            // TRANSLATORS: %1 is the mail server, "name:port"; %2 is the mail library's own words in
+            // parentheses, " (…)", or nothing
+            sentence = say(i18n::noop("Error Sending Mail Message: Message not sent: no encrypted connection "
+                                      "could be made with %1%2. If the server starts unencrypted and offers "
+                                      "STARTTLS, choose \"STARTTLS\"."),
+                           {server(c), library});
+        else
+            // TRANSLATORS: %1 is the mail server, "name:port"; %2 is the mail library's own words in
+            // parentheses, " (…)", or nothing
+            sentence = say(i18n::noop("Error Sending Mail Message: Message not sent: no encrypted connection "
+                                      "could be made with %1%2. If the server expects TLS from the start, "
+                                      "choose \"TLS on connect\"."),
+                           {server(c), library});
         break;
     case Reason::timedOut: {
-        sentence = std::string(kTimedOutText) + ": the mail server " + server(c) + " did not answer for " +
-                   seconds(c.timeoutSeconds) + " after " + stepWords(o.step) + ".";
-        if (o.step == "the connection" && !c.implicitTls)
-            sentence +=
+        const bool tlsHint = o.step == "the connection" && !c.implicitTls;
+        // TRANSLATORS: %1 is the mail server, "name:port"; %2 how long it was waited for ("30 seconds");
+        // %3 the step of the conversation ("connecting", or the protocol's name of it such as "DATA")
+        sentence.shown = i18n::fill(i18n::tr("Error Sending Mail Message:connection timed out: the mail "
+                                             "server %1 did not answer for %2 after %3."),
+                                    {server(c), seconds(c.timeoutSeconds), stepWords(o.step, true)});
+        if (tlsHint)
+            sentence.shown += i18n::tr(" If the server expects TLS from the start (often port 465), choose "
+                                       "\"TLS on connect\".");
+        sentence.log = std::string(kTimedOutText) + ": the mail server " + server(c) +
+                       " did not answer for " + englishSeconds(c.timeoutSeconds) + " after " +
+                       stepWords(o.step, false) + ".";
+        if (tlsHint)
+            sentence.log +=
                 " If the server expects TLS from the start (often port 465), choose \"TLS on connect\".";
-        FailureReport report{
-            sentence, std::string(kTimedOutLog) + ": " + server(c) + " silent after " + stepWords(o.step),
-            sentence};
+        FailureReport report{sentence.shown,
+                             std::string(kTimedOutLog) + ": " + server(c) + " silent after " +
+                                 stepWords(o.step, false),
+                             sentence.shown};
         report.log = logSafe(report.log);
         return report;
     }
     case Reason::loginRefused:
-        sentence = kAuthenticationFailedText;
+        sentence = {kAuthenticationFailedText, i18n::translated(kAuthenticationFailedText)};
         break;
     case Reason::noLogin:
-        sentence = std::string(kAuthenticationFailedText) +
-                   "  The mail server offers no login of the kind chosen; choose another authentication, "
-                   "or None.";
+        sentence =
+            say(i18n::noop("Authentication Failed!  The mail message could not be sent.  Make sure your "
+                           "mail server username and password are correct.  The mail server offers no "
+                           "login of the kind chosen; choose another authentication, or None."),
+                {});
         break;
     case Reason::senderRefused:
-        sentence = std::string(kNotSentPrefix) + "the mail server refused the sender address " +
-                   quoted(c.from) + ".";
+        // TRANSLATORS: %1 is the sender's email address in quotes
+        sentence = say(i18n::noop("Error Sending Mail Message: Message not sent: the mail server refused the "
+                                  "sender address %1."),
+                       {quoted(c.from)});
         break;
     case Reason::recipientRefused:
-        sentence = std::string(kNotSentPrefix) + "the mail server refused the recipient address " +
-                   quoted(c.to) + ".";
+        // TRANSLATORS: %1 is the recipient's email address in quotes
+        sentence = say(i18n::noop("Error Sending Mail Message: Message not sent: the mail server refused the "
+                                  "recipient address %1."),
+                       {quoted(c.to)});
         break;
     case Reason::messageRefused:
-        sentence = std::string(kNotSentPrefix) + "the mail server refused the message.";
+        sentence = say(i18n::noop("Error Sending Mail Message: Message not sent: the mail server refused the "
+                                  "message."),
+                       {});
         break;
     case Reason::cannotResolve:
-        sentence = std::string(kNotSentPrefix) + "the mail server " + quoted(c.host) + " was not found" +
-                   library + ".";
+        // TRANSLATORS: %1 is the mail server's name in quotes; %2 is the mail library's own words in
+        // parentheses, " (…)", or nothing
+        sentence = say(i18n::noop("Error Sending Mail Message: Message not sent: the mail server %1 was not "
+                                  "found%2."),
+                       {quoted(c.host), library});
         break;
     case Reason::cannotConnect:
-        sentence =
-            std::string(kNotSentPrefix) + "no connection could be made with " + server(c) + library + ".";
+        // TRANSLATORS: %1 is the mail server, "name:port"; %2 is the mail library's own words in
+        // parentheses, " (…)", or nothing
+        sentence = say(i18n::noop("Error Sending Mail Message: Message not sent: no connection could be made "
+                                  "with %1%2."),
+                       {server(c), library});
         break;
     case Reason::badReply:
-        sentence = std::string(kNotSentPrefix) + "the reply of the mail server " + server(c) +
-                   " is not one of a mail server" + library + ".";
+        sentence = say(
+            // TRANSLATORS: %1 is the mail server, "name:port"; %2 is the mail library's own words in
+            // parentheses, " (…)", or nothing
+            i18n::noop("Error Sending Mail Message: Message not sent: the reply of the mail server "
+                       "%1 is not one of a mail server%2."),
+            {server(c), library});
         break;
     case Reason::other:
-        sentence = std::string(kNotSentPrefix) +
-                   (o.libraryError.empty() ? "the conversation failed" : o.libraryError) + " (after " +
-                   stepWords(o.step) + ").";
+        if (o.libraryError.empty()) {
+            sentence.log = i18n::fill("Error Sending Mail Message: Message not sent: the conversation failed "
+                                      "(after %1).",
+                                      {stepWords(o.step, false)});
+            // TRANSLATORS: %1 is the step of the conversation ("connecting", or the protocol's name of it
+            // such as "DATA")
+            sentence.shown = i18n::fill(i18n::tr("Error Sending Mail Message: Message not sent: the "
+                                                 "conversation failed (after %1)."),
+                                        {stepWords(o.step, true)});
+        } else {
+            sentence.log = i18n::fill("Error Sending Mail Message: Message not sent: %1 (after %2).",
+                                      {o.libraryError, stepWords(o.step, false)});
+            sentence.shown = i18n::fill(
+                // TRANSLATORS: %1 is the mail library's own description of the failure (English); %2 the step
+                // of the conversation ("connecting", or the protocol's name of it such as "DATA")
+                i18n::tr("Error Sending Mail Message: Message not sent: %1 (after %2)."),
+                {o.libraryError, stepWords(o.step, true)});
+        }
         break;
     }
     FailureReport report;
-    report.panel = sentence;
-    report.log = sentence;
-    report.brief = sentence;
+    report.panel = sentence.shown;
+    report.log = sentence.log;
+    report.brief = sentence.shown;
     if (sayTheReply) {
-        report.panel += "\n\nThe server answered:\n" + replyExcerpt(o.reply);
-        report.brief += "\n\nThe server answered:\n" + replyExcerpt(o.reply, 3, 60);
+        // TRANSLATORS: before the mail server's own words, in an error panel
+        const std::string answered = i18n::tr("The server answered:");
+        report.panel += "\n\n" + answered + "\n" + replyExcerpt(o.reply);
+        report.brief += "\n\n" + answered + "\n" + replyExcerpt(o.reply, 3, 60);
         report.log += " Server: " + replyExcerpt(o.reply, 3, 200);
     }
     report.log = logSafe(report.log);

@@ -18,8 +18,11 @@ namespace mail {
 
 namespace {
 
-constexpr const char* kEmailCannotBeSent = "The reminder email can't be sent.";
-constexpr const char* kSMSCannotBeSent = "The reminder SMS can't be sent.";
+// The whole question of the panel, so that it reads as one text in every language.
+constexpr const char* kEmailCannotBeSent =
+    i18n::noop("The reminder email can't be sent. Do you want to run Network Diagnostics?");
+constexpr const char* kSMSCannotBeSent =
+    i18n::noop("The reminder SMS can't be sent. Do you want to run Network Diagnostics?");
 constexpr const char* kNoDataToUnarchive = "No data to unarchive";
 
 } // namespace
@@ -74,10 +77,10 @@ bool MailNotifier::checkNetworkConnection(const std::string& message) {
         return true;
     s_.dialogs.beep();
     services::Question question;
-    question.title = kNotConnectedTitle;
-    question.message = message + " " + kRunDiagnosticsQuestion;
-    question.defaultButton = "OK";
-    question.alternateButton = "No";
+    question.title = i18n::translated(kNotConnectedTitle);
+    question.message = i18n::translated(message.c_str());
+    question.defaultButton = i18n::trc("button", "OK");
+    question.alternateButton = i18n::trc("button", "No");
     if (s_.dialogs.ask(question) == services::Button::Default)
         startNetworkDiagnosis();
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "i18n/Translate.h"
 #include "mail/MailPacing.h"
 #include "mail/MailSender.h"
 #include "mail/Notifier.h"
@@ -39,8 +40,8 @@ struct MailConfig {
     double passwordWaitNoticeSeconds = 10;
 };
 
-inline constexpr const char* kNotConnectedTitle = "You are not connected to the Internet.";
-inline constexpr const char* kRunDiagnosticsQuestion = "Do you want to run Network Diagnostics?";
+inline constexpr const char* kNotConnectedTitle = i18n::noop("You are not connected to the Internet.");
+inline constexpr const char* kRunDiagnosticsQuestion = i18n::noop("Do you want to run Network Diagnostics?");
 
 // The reminders' email and SMS: the network test, the recipient, the mail script or a paced sender.
 class MailNotifier : public Notifier {
@@ -53,7 +54,8 @@ public:
     void sendSMSWithSubject(const std::string& subject, const std::string& message) override;
     std::int64_t outgoingMailCount() const override { return pacing_.outgoingMailCount; }
 
-    // True when the network is up; otherwise asks whether to open the network settings, and false.
+    // True when the network is up; otherwise asks whether to open the network settings, and false. The
+    // message is the whole question, a literal marked with i18n::noop().
     bool checkNetworkConnection(const std::string& message);
     // The same test without a question. Only a positive "offline" counts, and a mail server on this
     // machine or the local network is reachable whatever the desktop says of the Internet.

@@ -128,7 +128,7 @@ void MailSender::sendMessageTo(const std::string& to, const std::string& subject
             return;
         s_.pacing.keyringNoticeShown = true;
         s_.log.line("Mail waits for the keyring to give the mail server password");
-        s_.alerts.openErrorPanel(kWaitingForKeyringText);
+        s_.alerts.openErrorPanel(i18n::translated(kWaitingForKeyringText));
     });
 }
 
@@ -190,17 +190,32 @@ void MailSender::doSendMessageTo() {
 void MailSender::startConversation(const Settings& settings, std::string password) {
     const auto port = portNumber(settings.port);
     if (settings.host.empty())
-        return refuse(std::string(kNotSentPrefix) + "no mail server is set in the Mail Server preferences");
+        return refuse(
+            i18n::noop("Error Sending Mail Message: Message not sent: no mail server is set in the Mail "
+                       "Server preferences"),
+            {});
     if (!isUsableHost(settings.host))
-        return refuse(kNotSentPrefix + quoted(settings.host) + " is not a mail server name");
+        return refuse(
+            // TRANSLATORS: %1 is what was entered as the mail server's name, in quotes
+            i18n::noop("Error Sending Mail Message: Message not sent: %1 is not a mail server name"),
+            {quoted(settings.host)});
     if (!port)
-        return refuse(kNotSentPrefix + quoted(settings.port) + " is not a port number");
+        // TRANSLATORS: %1 is what was entered as the mail server's port, in quotes
+        return refuse(i18n::noop("Error Sending Mail Message: Message not sent: %1 is not a port number"),
+                      {quoted(settings.port)});
     const auto from = parseMailbox(settings.from);
     if (!from)
-        return refuse(kNotSentPrefix + quoted(settings.from) + " is not an email address to send from");
+        return refuse(
+            // TRANSLATORS: %1 is what was entered as the sender's address, in quotes
+            i18n::noop("Error Sending Mail Message: Message not sent: %1 is not an email address to send "
+                       "from"),
+            {quoted(settings.from)});
     const auto to = parseMailbox(recipient_);
     if (!to)
-        return refuse(kNotSentPrefix + quoted(recipient_) + " is not an email address to send to");
+        return refuse(
+            // TRANSLATORS: %1 is what was entered as the recipient's address, in quotes
+            i18n::noop("Error Sending Mail Message: Message not sent: %1 is not an email address to send to"),
+            {quoted(recipient_)});
 
     SmtpRequest request;
     request.host = settings.host;
@@ -211,7 +226,7 @@ void MailSender::startConversation(const Settings& settings, std::string passwor
     const bool encrypted = request.implicitTls || request.useSSL;
     if (!encrypted && !isLoopbackHost(request.host)) {
         if (request.mechanism == Mechanism::plain)
-            return refuse(kPlainInClearText);
+            return refuse(kPlainInClearText, {});
         if (request.mechanism == Mechanism::unnamed)
             request.mechanism = Mechanism::cramMd5; // the one offer that keeps the password off the wire
     }
@@ -260,19 +275,24 @@ void MailSender::conversationEnded(const SmtpOutcome& outcome) {
     if (outcome.kind == SmtpOutcome::Kind::notSent)
         s_.dialogs.beep();
     FailureReport failure = describeFailure(outcome, context_);
-    if (failure.panel.empty()) // a failure without a reason: still never silent
-        failure.panel = failure.log = failure.brief =
-            std::string(kNotSentPrefix) + logSafe(outcome.libraryError);
+    if (failure.panel.empty()) { // a failure without a reason: still never silent
+        failure.log = std::string(kNotSentPrefix) + logSafe(outcome.libraryError);
+        failure.panel = failure.brief = i18n::fill(
+            // TRANSLATORS: %1 is the mail library's own description of the failure (English)
+            i18n::tr("Error Sending Mail Message: Message not sent: %1"), {logSafe(outcome.libraryError)});
+    }
     report(failure.panel, failure.log, outcome, failure.brief);
 }
 
 // Settings that cannot make a conversation: reported like a message the server refused.
-void MailSender::refuse(const std::string& panelText) {
+// text is a literal marked with i18n::noop(): the log keeps it in English.
+void MailSender::refuse(const char* text, std::initializer_list<std::string_view> values) {
     s_.dialogs.beep();
     SmtpOutcome outcome;
     outcome.reason = SmtpOutcome::Reason::other;
     outcome_ = outcome;
-    report(panelText, logSafe(panelText), outcome, panelText);
+    const std::string panelText = i18n::fill(i18n::translated(text), values);
+    report(panelText, logSafe(i18n::fill(text, values)), outcome, panelText);
 }
 
 // The end of every message: the panel (or whoever waits on it), the log, the bookkeeping.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "i18n/Translate.h"
 #include "mail/MailFailure.h"
 #include "mail/MimeMessage.h"
 #include "mail/SmtpTransport.h"
@@ -8,9 +9,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace alerts {
@@ -55,19 +58,19 @@ inline constexpr std::int64_t kTlsOnConnect = 1;
 inline constexpr const char* kCaFileKey = "smtpCAFileAD";
 
 // The panel texts, as the user sees them.
-inline constexpr const char* kAuthenticationFailedText =
+inline constexpr const char* kAuthenticationFailedText = i18n::noop(
     "Authentication Failed!  The mail message could not be sent.  Make sure your mail server username and "
-    "password are correct.";
-inline constexpr const char* kTimedOutText = "Error Sending Mail Message:connection timed out";
+    "password are correct.");
+inline constexpr const char* kTimedOutText = i18n::noop("Error Sending Mail Message:connection timed out");
 inline constexpr const char* kTimedOutLog = "Error Sending Mail Message: Connection timed out";
 inline constexpr const char* kNotSentPrefix = "Error Sending Mail Message: Message not sent: ";
-inline constexpr const char* kWaitingForKeyringText =
+inline constexpr const char* kWaitingForKeyringText = i18n::noop(
     "Mail is waiting for your keyring.  Dorvane needs the mail server password from it: answer the "
-    "keyring's prompt (unlock it, or choose a password for a new keyring) and the waiting messages go out.";
-inline constexpr const char* kPlainInClearText =
+    "keyring's prompt (unlock it, or choose a password for a new keyring) and the waiting messages go out.");
+inline constexpr const char* kPlainInClearText = i18n::noop(
     "The mail message was not sent.  Your mail server asks for the password in plain text, and without "
     "SSL it would cross the network unencrypted.  Turn on SSL in the Mail Server preferences, or choose "
-    "CRAM-MD5 authentication.";
+    "CRAM-MD5 authentication.");
 
 // One message: queued, waiting for its turn under the pacing, one conversation, then finished (sent or
 // reported in an error panel). Never retried. (SSMTP on the Mac.)
@@ -106,7 +109,7 @@ private:
     void report(const std::string& panel, const std::string& logLine, const SmtpOutcome& outcome,
                 const std::string& brief);
     void conversationEnded(const SmtpOutcome& outcome);
-    void refuse(const std::string& panelText);
+    void refuse(const char* text, std::initializer_list<std::string_view> values);
     void cleanup();
 
     SenderServices s_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "i18n/Translate.h"
 #include "tasks/TaskRunner.h"
 
 #include <memory>
@@ -38,10 +39,10 @@ public:
     virtual void showTestProgress(const std::string& text) = 0;
 };
 
-inline constexpr const char* kTestEmailSubject = "Dorvane Test Email";
-inline constexpr const char* kTestEmailText = "Your mail server settings in Dorvane are correct!";
-inline constexpr const char* kTestSMSSubject = "Test Reminder!";
-inline constexpr const char* kTestSMSText = "Test Message!";
+inline constexpr const char* kTestEmailSubject = i18n::noop("Dorvane Test Email");
+inline constexpr const char* kTestEmailText = i18n::noop("Your mail server settings in Dorvane are correct!");
+inline constexpr const char* kTestSMSSubject = i18n::noop("Test Reminder!");
+inline constexpr const char* kTestSMSText = i18n::noop("Test Message!");
 
 // The preferences window's test email, test SMS and "me" buttons.
 class MailTestController {

@@ -11,6 +11,8 @@ namespace menu {
 // The countdown text of a difference from now to a due date: "3 days, 0 hours, 5 minutes, 1 seconds",
 // always the plural words, from the largest non-zero unit down; "Expired" when no unit is above zero.
 std::string countdownText(const dates::CalendarDifference& untilDue);
+// Whether countdownText says "Expired" (in whichever language it speaks).
+bool countdownExpired(const dates::CalendarDifference& untilDue);
 
 // The countdown as a screen reader and the tool tip tell it, to the minute: "in 1 day, 5 minutes",
 // "in 28 minutes", "in less than a minute", "expired"; the units that are zero are left out and one is

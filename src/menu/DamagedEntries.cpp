@@ -1,5 +1,6 @@
 #include "menu/DamagedEntries.h"
 
+#include "i18n/Translate.h"
 #include "platform/services/Log.h"
 #include "store/ReminderQueue.h"
 
@@ -21,37 +22,62 @@ const plist::Value* field(const store::EntryArray& array, std::size_t index) {
     return index < array.size() ? &array[index] : nullptr;
 }
 
+// Each cause in the two forms the log has always written (the English is the catalog's key): the field
+// cannot be read as its kind, or the entry has no such field.
+struct Cause {
+    const char* wrong;
+    const char* missing;
+};
+
+// TRANSLATORS: why a reminder in the tray menu is shown as damaged; the "… is missing" forms mean the
+// reminder has no such field at all (translate them as "its text is missing" and so on)
+constexpr Cause kText{i18n::noop("its text is not a string"),
+                      i18n::noop("its text is not a string is missing")};
+constexpr Cause kDue{i18n::noop("its due date is not a date"),
+                     i18n::noop("its due date is not a date is missing")};
+constexpr Cause kCreated{i18n::noop("its creation date is not a date"),
+                         i18n::noop("its creation date is not a date is missing")};
+constexpr Cause kFired{i18n::noop("its last firing date is not a date"),
+                       i18n::noop("its last firing date is not a date is missing")};
+constexpr Cause kOffset{i18n::noop("its offset is not three numbers"),
+                        i18n::noop("its offset is not three numbers is missing")};
+constexpr Cause kInterval{i18n::noop("its repeat interval is not four numbers"),
+                          i18n::noop("its repeat interval is not four numbers is missing")};
+
 } // namespace
+
+std::string shownDamage(const std::string& cause) {
+    for (const Cause& known : {kText, kDue, kCreated, kFired, kOffset, kInterval})
+        for (const char* text : {known.wrong, known.missing})
+            if (cause == text)
+                return i18n::translated(text);
+    return cause;
+}
 
 std::vector<std::string> entryDamage(const store::ReminderQueue& queue, std::size_t index) {
     std::vector<std::string> causes;
     auto check = [&](const store::EntryArray& array, bool (*readable)(const plist::Value&),
-                     const char* cause) {
+                     const Cause& cause) {
         const plist::Value* value = field(array, index);
         if (value == nullptr)
-            causes.push_back(std::string(cause) + " is missing");
+            causes.emplace_back(cause.missing);
         else if (!readable(*value))
-            causes.emplace_back(cause);
+            causes.emplace_back(cause.wrong);
     };
     check(
-        queue.reminderDescriptions, [](const plist::Value& v) { return v.isString(); },
-        "its text is not a string");
+        queue.reminderDescriptions, [](const plist::Value& v) { return v.isString(); }, kText);
     check(
-        queue.reminderQueue, [](const plist::Value& v) { return v.isDate(); }, "its due date is not a date");
+        queue.reminderQueue, [](const plist::Value& v) { return v.isDate(); }, kDue);
     check(
-        queue.reminderDateTimeCreated, [](const plist::Value& v) { return v.isDate(); },
-        "its creation date is not a date");
+        queue.reminderDateTimeCreated, [](const plist::Value& v) { return v.isDate(); }, kCreated);
     check(
-        queue.reminderDateTimeFired, [](const plist::Value& v) { return v.isDate(); },
-        "its last firing date is not a date");
+        queue.reminderDateTimeFired, [](const plist::Value& v) { return v.isDate(); }, kFired);
     check(
-        queue.reminderOffsets, [](const plist::Value& v) { return numbers(v, 3); },
-        "its offset is not three numbers");
+        queue.reminderOffsets, [](const plist::Value& v) { return numbers(v, 3); }, kOffset);
     // A blank interval (the entry does not repeat) is never read.
     check(
         queue.reminderIntervals,
-        [](const plist::Value& v) { return v == store::blankInterval() || numbers(v, 4); },
-        "its repeat interval is not four numbers");
+        [](const plist::Value& v) { return v == store::blankInterval() || numbers(v, 4); }, kInterval);
     return causes;
 }
 

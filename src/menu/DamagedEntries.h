@@ -19,6 +19,8 @@ namespace menu {
 // needs to fire it), in words for the log; empty when all of it can. A file or an old store may bring
 // in such an entry: it is shown marked as damaged rather than dropping the rows after it.
 std::vector<std::string> entryDamage(const store::ReminderQueue& queue, std::size_t index);
+// A cause of entryDamage in the user's language, for the tool tip.
+std::string shownDamage(const std::string& cause);
 
 // Writes each damaged entry and cause to the log once, not at every build of the menu. An entry that
 // was repaired (or left the queue) is forgotten at the end of the build, so a new damage is heard of.

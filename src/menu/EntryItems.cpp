@@ -1,4 +1,5 @@
 #include "dates/DateFormatting.h"
+#include "i18n/Translate.h"
 #include "menu/CountdownText.h"
 #include "menu/DamagedEntries.h"
 #include "menu/EntryCache.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr const char* kDatePattern = "EEE M/d/yyyy hh:mm a";
 constexpr std::size_t kTitleLimit = 50;
-constexpr const char* kDamagedMark = " (damaged)";
 
 // What every item of one entry's group shares.
 struct EntryContext {
@@ -54,33 +54,40 @@ struct Builder {
         items.push_back(row(entry, "date", std::move(text)));
     }
 
-    std::string countdown(const EntryContext& entry) const {
-        const dates::PlainDate due = input.queue.reminderQueue.at(entry.index).asDate();
-        return countdownText(dates::calendarDifferenceSinceDate(due, input.now, input.locality));
-    }
-
     // "Due Fri 1/1/2027 09:30 AM, in 2 hours, 5 minutes": said whether or not the date and countdown
     // rows show. To the minute, so a screen reader resting on the row is not told of every second.
     std::string dueDescription(const EntryContext& entry) const {
         const dates::PlainDate due = input.queue.reminderQueue.at(entry.index).asDate();
-        std::string text = "Due " + formatted(due);
+        const std::string countdown = minuteCountdown(due, input.now, input.locality);
         if (input.queue.isRepeatingReminder(static_cast<std::int64_t>(entry.index)))
-            text += ", repeating";
-        return text + ", " + minuteCountdown(due, input.now, input.locality);
+            // TRANSLATORS: a screen reader's description of a repeating reminder's row: %1 is its due
+            // date and time, %2 the time until then ("in 2 hours, 5 minutes")
+            return i18n::fill(i18n::tr("Due %1, repeating, %2"), {formatted(due), countdown});
+        // TRANSLATORS: a screen reader's description of a reminder's row: %1 is its due date and time,
+        // %2 the time until then ("in 2 hours, 5 minutes")
+        return i18n::fill(i18n::tr("Due %1, %2"), {formatted(due), countdown});
     }
 
     void addCountdown(std::vector<Item>& items, const EntryContext& entry) const {
         const dates::PlainDate due = input.queue.reminderQueue.at(entry.index).asDate();
-        std::string text = countdown(entry);
+        const dates::CalendarDifference untilDue =
+            dates::calendarDifferenceSinceDate(due, input.now, input.locality);
+        std::string text;
         std::optional<std::string> last;
         std::string spoken;
-        if (text == "Expired") {
-            text = "Expired: " + countDownStringFromDate(due, input.now, input.locality);
+        if (countdownExpired(untilDue)) {
+            // TRANSLATORS: the countdown row of a reminder whose time has passed; %1 is how long ago
+            // ("2 h, 10 m ago")
+            text = i18n::fill(i18n::tr("Expired: %1"),
+                              {countDownStringFromDate(due, input.now, input.locality)});
         } else {
+            text = countdownText(untilDue);
             spoken = minuteCountdown(due, input.now, input.locality);
             const dates::PlainDate fired = input.queue.reminderDateTimeFired.at(entry.index).asDate();
             if (!(fired == store::kDistantPast))
-                last = "Last: " + countDownStringFromDate(fired, input.now, input.locality);
+                // TRANSLATORS: when a repeating reminder last fired; %1 is how long ago ("2 h, 10 m ago")
+                last = i18n::fill(i18n::tr("Last: %1"),
+                                  {countDownStringFromDate(fired, input.now, input.locality)});
         }
         items.push_back(row(entry, "countdown", std::move(text)));
         items.back().accessibleName = std::move(spoken);
@@ -121,9 +128,10 @@ struct Builder {
         item.tag = static_cast<std::int64_t>(entry.index);
         // Desktop menus open a row's submenu instead of choosing the row, so opening the reminder is
         // offered in the submenu too.
-        for (auto [name, title, action] : {std::tuple{"edit", "Edit...", Action::showReminder},
-                                           std::tuple{"delete", "Delete", Action::deleteMenuItem},
-                                           std::tuple{"copy", "Copy", Action::copyMenuItem}}) {
+        for (auto [name, title, action] :
+             {std::tuple{"edit", i18n::trc("tray menu", "Edit..."), Action::showReminder},
+              std::tuple{"delete", i18n::trc("tray menu", "Delete"), Action::deleteMenuItem},
+              std::tuple{"copy", i18n::trc("tray menu", "Copy"), Action::copyMenuItem}}) {
             Item command = row(entry, name, title);
             command.action = action;
             command.tag = item.tag;
@@ -136,7 +144,9 @@ struct Builder {
         Item item =
             commandRow(entry, plainTitle(input.queue.reminderDescriptions.at(entry.index).asString()));
         item.styledTitle = styledTitle(entry);
-        item.toolTip = "Created: " + formatted(input.queue.reminderDateTimeCreated.at(entry.index).asDate());
+        // TRANSLATORS: a reminder's tool tip in the tray menu; %1 is the date and time it was made
+        item.toolTip = i18n::fill(i18n::tr("Created: %1"),
+                                  {formatted(input.queue.reminderDateTimeCreated.at(entry.index).asDate())});
         item.accessibleDescription = dueDescription(entry);
         return item;
     }
@@ -167,13 +177,19 @@ struct Builder {
                                        ? &input.queue.reminderDescriptions[entry.index]
                                        : nullptr;
         addIndex(items, entry);
-        Item item =
-            commandRow(entry, (text != nullptr && text->isString() ? plainTitle(text->asString())
-                                                                   : std::string("Unreadable reminder")) +
-                                  kDamagedMark);
-        item.toolTip = "Damaged: ";
-        for (std::size_t k = 0; k < causes.size(); ++k)
-            item.toolTip += (k > 0 ? "; " : "") + causes[k];
+        const std::string title = text != nullptr && text->isString() ? plainTitle(text->asString())
+                                                                      : i18n::tr("Unreadable reminder");
+        // TRANSLATORS: a reminder's row whose data is damaged; %1 is its text
+        Item item = commandRow(entry, i18n::fill(i18n::tr("%1 (damaged)"), {title}));
+        std::string shown;
+        for (std::size_t k = 0; k < causes.size(); ++k) {
+            if (k > 0)
+                // TRANSLATORS: between the causes in "Damaged: its text is not a string; …"
+                shown += i18n::trc("list of damages", "; ");
+            shown += shownDamage(causes[k]);
+        }
+        // TRANSLATORS: a damaged reminder's tool tip; %1 lists what cannot be read
+        item.toolTip = i18n::fill(i18n::tr("Damaged: %1"), {shown});
         items.push_back(std::move(item));
     }
 };

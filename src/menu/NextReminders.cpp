@@ -1,4 +1,5 @@
 #include "dates/CalendarArithmetic.h"
+#include "i18n/Translate.h"
 #include "menu/CountdownText.h"
 #include "menu/StatusMenu.h"
 #include "store/ReminderQueue.h"
@@ -31,14 +32,18 @@ std::string nextRemindersText(const MenuInput& input, std::size_t count) {
         }
     }
     if (soonest.empty())
-        return queue.size() == 0 ? "No Reminders" : std::string();
+        return queue.size() == 0 ? i18n::tr("No Reminders") : std::string();
     std::string text;
     for (const auto& [seconds, index] : soonest) {
         if (!text.empty())
             text += '\n';
         const dates::PlainDate due = queue.reminderQueue.at(index).asDate();
-        text += store::shortenedText(queue.reminderDescriptions.at(index).asString(), kToolTipTitleLimit) +
-                ": " + minuteCountdown(due, input.now, input.locality);
+        text += i18n::fill(
+            // TRANSLATORS: a line of the tray icon's tool tip: %1 is a reminder's text, %2 the time until it
+            // is due ("in 2 hours, 5 minutes")
+            i18n::tr("%1: %2"),
+            {store::shortenedText(queue.reminderDescriptions.at(index).asString(), kToolTipTitleLimit),
+             minuteCountdown(due, input.now, input.locality)});
     }
     return text;
 }

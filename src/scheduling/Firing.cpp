@@ -2,6 +2,7 @@
 
 #include "alerts/AlertWindows.h"
 #include "dates/DateFormatting.h"
+#include "i18n/Translate.h"
 #include "mail/Notifier.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Log.h"
@@ -46,8 +47,11 @@ Fired readEntry(const store::ReminderQueue& q, std::size_t i) {
 std::string emailSubject(const std::string& text) {
     // "..." follows even when nothing was cut.
     if (store::utf16Length(text) > 30)
-        return "Reminder! " + store::shortenedText(text, 30);
-    return "Reminder! " + text + "...";
+        // TRANSLATORS: the subject of a reminder's email; %1 is the start of the reminder's text, already
+        // ending in "..."
+        return i18n::fill(i18n::tr("Reminder! %1"), {store::shortenedText(text, 30)});
+    // TRANSLATORS: the subject of a reminder's email; %1 is the reminder's whole (short) text
+    return i18n::fill(i18n::tr("Reminder! %1..."), {text});
 }
 
 std::string smsText(const std::string& text) {
@@ -72,7 +76,8 @@ void sendEmail(FiringContext& ctx, const Fired& e) {
 void sendSMS(FiringContext& ctx, const Fired& e) {
     const std::string message =
         dates::dateStringWithFormat(e.announced, kAnnouncePattern, ctx.locality) + "\n" + smsText(e.text);
-    ctx.mail.sendSMSWithSubject("Reminder!", message);
+    // TRANSLATORS: the subject of a reminder's text message
+    ctx.mail.sendSMSWithSubject(i18n::tr("Reminder!"), message);
 }
 
 bool fire(FiringContext& ctx, std::size_t i, bool& result) {

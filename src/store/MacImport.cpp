@@ -1,5 +1,6 @@
 #include "store/MacImport.h"
 
+#include "i18n/Translate.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Log.h"
@@ -56,10 +57,12 @@ struct Held {
     const char* told;
 };
 constexpr Held kNeverTaken[] = {
-    {"passwordAD", "the mail password (the Mac kept it in its keychain: type it in the preferences)"},
-    {"loginItem", "starting at login (set it in the preferences)"},
-    {"iCalCalendars", "the Mac's calendar choice"},
-    {"UseMailScript", "the Mac's mail script"},
+    {"passwordAD",
+     // TRANSLATORS: what a Mac preferences file's import leaves out ("Not taken: …")
+     i18n::noop("the mail password (the Mac kept it in its keychain: type it in the preferences)")},
+    {"loginItem", i18n::noop("starting at login (set it in the preferences)")},
+    {"iCalCalendars", i18n::noop("the Mac's calendar choice")},
+    {"UseMailScript", i18n::noop("the Mac's mail script")},
 };
 
 bool isQueueKey(std::string_view key) {
@@ -133,10 +136,6 @@ std::string fileName(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
-std::string plural(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // The recent list's elements that have a text to offer; anything else is dropped.
 plist::Array usableRecent(const plist::Array& recent) {
     plist::Array usable;
@@ -170,12 +169,12 @@ std::variant<MacPreferences, std::string> readMacPreferences(const plist::Data& 
         return std::string("it is not a property list (") + e.what() + ")";
     }
     if (!root.isDictionary())
-        return std::string("it holds no dictionary of settings");
+        return std::string(i18n::noop("it holds no dictionary of settings"));
     const plist::Dictionary& stored = root.asDictionary();
     const plist::Value* dueDates = stored.find("reminderQueue");
     const plist::Value* texts = stored.find("reminderDescriptions");
     if (!dueDates || !dueDates->isArray() || (texts && !texts->isArray()))
-        return std::string("it holds no reminders of the Mac program (no \"reminderQueue\")");
+        return std::string(i18n::noop("it holds no reminders of the Mac program (no \"reminderQueue\")"));
 
     ImportLog importLog(log);
     FileSettings settings(stored);
@@ -224,16 +223,18 @@ std::variant<MacPreferences, std::string> readMacPreferences(const plist::Data& 
         task && (task->asReal() == 3 || task->asReal() == 4)) {
         for (const char* key : {"defaultTask", "defaultTaskPath", "useDefaultTask"})
             found.settings.erase(key);
-        found.leftOut.push_back("the default task, which starts a program of the Mac");
+        // TRANSLATORS: what a Mac preferences file's import leaves out ("Not taken: …")
+        found.leftOut.push_back(i18n::tr("the default task, which starts a program of the Mac"));
     }
     for (const Held& h : kNeverTaken)
         if (stored.contains(h.key))
-            found.leftOut.push_back(h.told);
+            found.leftOut.push_back(i18n::translated(h.told));
     if (!mismatched.empty()) {
         std::string list;
         for (const std::string& key : mismatched)
             list += (list.empty() ? "" : ", ") + key;
-        found.leftOut.push_back("settings with values of another kind (" + list + ")");
+        // TRANSLATORS: what a Mac preferences file's import leaves out; %1 lists the settings' names
+        found.leftOut.push_back(i18n::fill(i18n::tr("settings with values of another kind (%1)"), {list}));
     }
     return found;
 }
@@ -241,9 +242,13 @@ std::variant<MacPreferences, std::string> readMacPreferences(const plist::Data& 
 namespace {
 
 std::string summary(const MacPreferences& found) {
-    std::string text = "The file holds " + plural(found.reminderCount, "reminder", "reminders") + ", " +
-                       plural(found.recentReminders.size(), "recent reminder", "recent reminders") + " and " +
-                       plural(found.settings.size(), "setting", "settings");
+    const std::string reminders =
+        i18n::trn("%n reminder", "%n reminders", static_cast<std::int64_t>(found.reminderCount));
+    const std::string recent = i18n::trn("%n recent reminder", "%n recent reminders",
+                                         static_cast<std::int64_t>(found.recentReminders.size()));
+    const std::string settings =
+        i18n::trn("%n setting", "%n settings", static_cast<std::int64_t>(found.settings.size()));
+    std::string text;
     if (!found.settings.empty()) {
         std::string keys;
         std::size_t listed = 0;
@@ -254,15 +259,21 @@ std::string summary(const MacPreferences& found) {
             }
             keys += (keys.empty() ? "" : ", ") + key;
         }
-        text += " (" + keys + ")";
+        text = i18n::fill(
+            // TRANSLATORS: %1 counts reminders, %2 recent reminders, %3 settings; %4 lists the settings'
+            // names
+            i18n::tr("The file holds %1, %2 and %3 (%4)."), {reminders, recent, settings, keys});
+    } else {
+        // TRANSLATORS: %1 counts reminders ("3 reminders"), %2 recent reminders, %3 settings
+        text = i18n::fill(i18n::tr("The file holds %1, %2 and %3."), {reminders, recent, settings});
     }
-    text += ".";
     if (found.olderData)
-        text += " Its rich text is from an older version and is converted.";
-    std::string left = "the sync account";
+        text += i18n::tr(" Its rich text is from an older version and is converted.");
+    std::string left = i18n::tr("the sync account");
     for (const std::string& l : found.leftOut)
         left += "; " + l;
-    text += "\n\nNot taken: " + left + ".";
+    // TRANSLATORS: %1 lists what the import leaves out, separated by "; "
+    text += "\n\n" + i18n::fill(i18n::tr("Not taken: %1."), {left});
     return text;
 }
 
@@ -324,29 +335,37 @@ bool importMacPreferences(StoreContext& ctx, const std::string& path, richtext::
         if (const auto* refusal = std::get_if<std::string>(&read)) {
             ctx.log.line("importMacPreferences - " + path + ": " + *refusal);
             ctx.dialogs.ask(
-                {"\"" + name + "\" is not the Mac program's preferences file",
-                 "Dorvane can import the preferences file that the Mac program keeps in the Mac's "
-                 "Library/Preferences folder. This file cannot be taken: " +
-                     *refusal + ". Nothing was changed.",
-                 "OK", ""});
+                {i18n::fill(
+                     // TRANSLATORS: %1 is a file's name
+                     i18n::tr("\"%1\" is not the Mac program's preferences file"), {name}),
+                 // TRANSLATORS: %1 says why the file cannot be taken
+                 i18n::fill(i18n::tr("Dorvane can import the preferences file that the Mac program keeps in "
+                                     "the Mac's Library/Preferences folder. This file cannot be taken: "
+                                     "%1. Nothing was changed."),
+                            {refusal->empty() ? *refusal : i18n::translated(refusal->c_str())}),
+                 i18n::trc("button", "OK"), ""});
             return false;
         }
         MacPreferences& found = std::get<MacPreferences>(read);
 
         ctx.host.hideAllAlerts();
         const bool confirmedImport =
-            ctx.dialogs.ask({"Import the Mac preferences \"" + name + "\"?", summary(found), "Import",
-                             "Cancel"}) == services::Button::Default;
+            // TRANSLATORS: %1 is a file's name
+            ctx.dialogs.ask({i18n::fill(i18n::tr("Import the Mac preferences \"%1\"?"), {name}),
+                             summary(found), i18n::trc("button", "Import"), i18n::trc("button", "Cancel")}) ==
+            services::Button::Default;
         bool merge = found.reminderCount == 0; // a file without reminders leaves the queue alone
         bool confirmed = confirmedImport;
         if (confirmed && ctx.queue.size() > 0 && found.reminderCount > 0) {
             // Replacing can not be undone: the user may still step back here.
             const services::Button answer = ctx.dialogs.ask(
-                {"Keep your " + plural(ctx.queue.size(), "reminder", "reminders") + "?",
-                 "Merge adds the Mac's reminders to yours; a reminder found in both keeps its "
-                 "later change. Replace puts the Mac's reminders in place of yours; this "
-                 "can not be undone unless you save your reminders first.",
-                 "Merge", "Replace", "Cancel"});
+                {i18n::trn("Keep your %n reminder?", "Keep your %n reminders?",
+                           static_cast<std::int64_t>(ctx.queue.size())),
+                 i18n::tr("Merge adds the Mac's reminders to yours; a reminder found in both keeps its "
+                          "later change. Replace puts the Mac's reminders in place of yours; this "
+                          "can not be undone unless you save your reminders first."),
+                 i18n::trc("button", "Merge"), i18n::trc("button", "Replace"),
+                 i18n::trc("button", "Cancel")});
             merge = answer == services::Button::Default;
             confirmed = answer != services::Button::Cancel;
         }

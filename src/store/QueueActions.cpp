@@ -1,5 +1,6 @@
 #include "store/QueueActions.h"
 
+#include "i18n/Translate.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Log.h"
 #include "store/ReminderQueue.h"
@@ -14,8 +15,8 @@ services::Button askYesNo(services::Dialogs& dialogs, std::string title, std::st
     services::Question q;
     q.title = std::move(title);
     q.message = std::move(message);
-    q.defaultButton = "Yes";
-    q.alternateButton = "No";
+    q.defaultButton = i18n::trc("button", "Yes");
+    q.alternateButton = i18n::trc("button", "No");
     return dialogs.ask(q);
 }
 
@@ -49,7 +50,7 @@ void removeReminder(StoreContext& ctx, std::int64_t index) {
         const std::string message = shortenedText(text.isString() ? text.asString() : std::string(), 50);
         const plist::Value uuid = ctx.queue.reminderUUID.at(i);
 
-        if (askOverAlerts(ctx, "Are you sure you want to delete this reminder?", message) !=
+        if (askOverAlerts(ctx, i18n::tr("Are you sure you want to delete this reminder?"), message) !=
             services::Button::Default)
             return;
 
@@ -68,8 +69,8 @@ void removeReminder(StoreContext& ctx, std::int64_t index) {
 void clearQueue(StoreContext& ctx) {
     try {
         ctx.host.bringToFront();
-        if (askOverAlerts(ctx, "Clear Queue?", "Are you sure you want to clear the queue?") !=
-            services::Button::Default)
+        if (askOverAlerts(ctx, i18n::tr("Clear Queue?"),
+                          i18n::tr("Are you sure you want to clear the queue?")) != services::Button::Default)
             return;
         ctx.queue.syncImportedUIDs();
         ctx.queue.clear();

@@ -1,5 +1,6 @@
 #include "store/QueueSort.h"
 
+#include "i18n/Translate.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
@@ -25,17 +26,18 @@ struct OrderInfo {
     const char* text;
 };
 
+// TRANSLATORS: the order of the queue, in the tray menu's "7 items, sorted by: …"
 constexpr std::array<OrderInfo, 10> kOrders = {{
-    {Field::reminderQueue, false, "date"},
-    {Field::reminderQueue, true, "reverse date"},
-    {Field::reminderDateTimeCreated, true, "creation date"},
-    {Field::reminderDateTimeCreated, false, "reverse creation date"},
-    {Field::reminderDescriptions, false, "name"},
-    {Field::reminderDescriptions, true, "reverse name"},
-    {Field::reminderDateTimeFired, true, "fired date"},
-    {Field::reminderDateTimeFired, false, "reverse fired date"},
-    {Field::reminderDateTimeModified, true, "modification date"},
-    {Field::reminderDateTimeModified, false, "reverse modification date"},
+    {Field::reminderQueue, false, i18n::noop("date")},
+    {Field::reminderQueue, true, i18n::noop("reverse date")},
+    {Field::reminderDateTimeCreated, true, i18n::noop("creation date")},
+    {Field::reminderDateTimeCreated, false, i18n::noop("reverse creation date")},
+    {Field::reminderDescriptions, false, i18n::noop("name")},
+    {Field::reminderDescriptions, true, i18n::noop("reverse name")},
+    {Field::reminderDateTimeFired, true, i18n::noop("fired date")},
+    {Field::reminderDateTimeFired, false, i18n::noop("reverse fired date")},
+    {Field::reminderDateTimeModified, true, i18n::noop("modification date")},
+    {Field::reminderDateTimeModified, false, i18n::noop("reverse modification date")},
 }};
 
 bool isOrder(std::int32_t sortType) {
@@ -117,7 +119,7 @@ bool isIdentity(const std::vector<std::size_t>& order) {
 std::optional<std::string> sortOrderText(std::int32_t sortType) {
     if (!isOrder(sortType))
         return std::nullopt;
-    return kOrders[static_cast<std::size_t>(sortType - 1)].text;
+    return i18n::translated(kOrders[static_cast<std::size_t>(sortType - 1)].text);
 }
 
 std::vector<std::size_t> sortedOrder(const ReminderQueue& queue, SortOrder order) {

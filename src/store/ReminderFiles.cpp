@@ -1,5 +1,6 @@
 #include "store/ReminderFiles.h"
 
+#include "i18n/Translate.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Log.h"
 #include "plist/KeyedArchive.h"
@@ -38,18 +39,25 @@ std::string lastPathComponent(const std::string& path) {
 // Where the file is, for the question: its name alone can be one of many alike.
 std::string whereItIs(const std::string& path) {
     const char* home = std::getenv("HOME");
-    return "\n\nThe file: " + shownPath(path, home ? home : "");
+    // TRANSLATORS: the last line of a question about opening a file; %1 is where the file is
+    return "\n\n" + i18n::fill(i18n::tr("The file: %1"), {shownPath(path, home ? home : "")});
+}
+
+std::string replaceTitle(const std::string& path) {
+    // TRANSLATORS: %1 is a file's name
+    return i18n::fill(i18n::tr("Are you sure you want to replace the current set of reminders with the "
+                               "contents of the file \"%1\"?"),
+                      {shownFileName(path)});
 }
 
 bool confirmReplace(StoreContext& ctx, const std::string& path) {
     services::Question q;
-    q.title =
-        "Are you sure you want to replace the current set of reminders with the contents of the file \"" +
-        shownFileName(path) + "\"?";
-    q.message = "This operation can not be undone unless you save the current set of reminders first." +
-                whereItIs(path);
-    q.defaultButton = "OK";
-    q.alternateButton = "Cancel";
+    q.title = replaceTitle(path);
+    q.message =
+        i18n::tr("This operation can not be undone unless you save the current set of reminders first.") +
+        whereItIs(path);
+    q.defaultButton = i18n::trc("button", "OK");
+    q.alternateButton = i18n::trc("button", "Cancel");
     return ctx.dialogs.ask(q) == services::Button::Default;
 }
 
@@ -63,7 +71,8 @@ void selItemSaveReminders(StoreContext& ctx) {
     try {
         services::SavePanel panel;
         panel.requiredExtension = kExtension;
-        panel.proposedName = "Untitled";
+        // TRANSLATORS: the proposed name of a new file of reminders
+        panel.proposedName = i18n::tr("Untitled");
         panel.canHideExtension = true;
         auto chosen = ctx.dialogs.choosePathToSave(panel);
         if (!chosen)
@@ -90,8 +99,8 @@ void selItemSaveReminders(StoreContext& ctx) {
 void selItemOpenReminders(StoreContext& ctx) {
     try {
         services::OpenPanel panel;
-        panel.title = "Choose a file";
-        panel.prompt = "Choose";
+        panel.title = i18n::tr("Choose a file");
+        panel.prompt = i18n::trc("button", "Choose");
         panel.allowedExtensions = {kExtension};
         panel.allowsMultipleSelection = false;
         auto chosen = ctx.dialogs.choosePathToOpen(panel);
@@ -134,7 +143,11 @@ std::vector<std::pair<std::size_t, std::string>> tasksThatStartPrograms(const pl
         if (!type || !path || !type->isNumber())
             continue;
         if (const double kind = type->asReal(); kind == 3 || kind == 4)
-            found.emplace_back(i, (kind == 3 ? "Launch Application: " : "Run Script: ") + path->asString());
+            found.emplace_back(i, kind == 3
+                                      // TRANSLATORS: a task in a list; %1 is the program's path
+                                      ? i18n::fill(i18n::tr("Launch Application: %1"), {path->asString()})
+                                      // TRANSLATORS: a task in a list; %1 is the script's path
+                                      : i18n::fill(i18n::tr("Run Script: %1"), {path->asString()}));
     }
     return found;
 }
@@ -184,14 +197,20 @@ void askAboutTasks(StoreContext& ctx, plist::Value& root, const std::string& pat
     for (std::size_t k = 0; k < risky.size() && k < kListed; ++k)
         list += "\n" + risky[k].second;
     if (risky.size() > kListed)
-        list += "\nand " + std::to_string(risky.size() - kListed) + " more";
+        list += "\n" +
+                // TRANSLATORS: ends a list of tasks
+                i18n::trn("and %n more", "and %n more", static_cast<std::int64_t>(risky.size() - kListed));
     services::Question q;
-    q.title = "The file \"" + lastPathComponent(path) + "\" holds tasks that start programs";
-    q.message =
-        "When their reminders fire, these tasks would start programs on this computer:\n" + list +
-        "\n\nKeep them only if you trust where the file came from. Removing them keeps the reminders.";
-    q.defaultButton = "Remove Tasks";
-    q.alternateButton = "Keep Tasks";
+    q.title = i18n::fill(
+        // TRANSLATORS: %1 is a file's name
+        i18n::tr("The file \"%1\" holds tasks that start programs"), {lastPathComponent(path)});
+    // TRANSLATORS: %1 is a list of tasks, one a line, each line starting with a line break
+    q.message = i18n::fill(i18n::tr("When their reminders fire, these tasks would start programs on this "
+                                    "computer:\n%1\n\nKeep them only if you trust where the file came from. "
+                                    "Removing them keeps the reminders."),
+                           {list});
+    q.defaultButton = i18n::trc("button", "Remove Tasks");
+    q.alternateButton = i18n::trc("button", "Keep Tasks");
     if (ctx.dialogs.ask(q) == services::Button::Alternate) {
         ctx.log.line("askOpenFile - kept " + std::to_string(risky.size()) + " tasks that start programs");
         return;
@@ -231,17 +250,21 @@ void applicationOpenFiles(StoreContext& ctx, const std::vector<std::string>& pat
                 continue;
             }
             services::Question q;
-            q.title = "Are you sure you want to replace the current set of reminders with the contents of "
-                      "the file \"" +
-                      shownFileName(*it) + "\"?";
-            q.message = std::to_string(paths.size()) +
-                        " reminder files were opened at once; only one set can be kept, and \"" +
-                        shownFileName(*it) +
-                        "\" is the last of them that can be read. This operation can not be undone unless "
-                        "you save the current set of reminders first." +
+            q.title = replaceTitle(*it);
+            q.message = i18n::fill(
+                            // TRANSLATORS: %1 is a file's name
+                            i18n::trn("%n reminder file was opened at once; only one set can be kept, and "
+                                      "\"%1\" is the last of them that can be read. This operation can "
+                                      "not be undone unless you save the current set of reminders first.",
+                                      "%n reminder files were opened at once; only one set can be kept, "
+                                      "and \"%1\" is the last of them that can be read. This operation "
+                                      "can not be undone unless you save the current set of reminders "
+                                      "first.",
+                                      static_cast<std::int64_t>(paths.size())),
+                            {shownFileName(*it)}) +
                         whereItIs(*it);
-            q.defaultButton = "OK";
-            q.alternateButton = "Cancel";
+            q.defaultButton = i18n::trc("button", "OK");
+            q.alternateButton = i18n::trc("button", "Cancel");
             if (ctx.dialogs.ask(q) == services::Button::Default)
                 replaceQueue(ctx, *root, *it);
             return;

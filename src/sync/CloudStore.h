@@ -53,7 +53,7 @@ struct ConflictCopy {
 
 struct CloudAnswer {
     std::optional<CloudError> error; // kUnknownItem: no record yet
-    bool folderMissing = false;       // with kUnknownItem: the folder that holds the record is not there either
+    bool folderMissing = false; // with kUnknownItem: the folder that holds the record is not there either
     CloudRecord record;
     std::vector<ConflictCopy> conflicts;
     // A record that was fetched but cannot be read (damaged, a newer format, a wrong checksum): the

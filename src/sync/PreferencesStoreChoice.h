@@ -19,12 +19,13 @@ class FolderCloudStore;
 
 // The store the settings name: the folder store ("syncStoreKind" "folder", the default, with
 // "syncFolder"), or a WebDAV folder ("webdav", with "syncWebDAVAddress" and "syncWebDAVUser", the
-// password in the credential store under webDavPasswordKey; no user: a server open to all). The store is made again when its settings
-// change, or after changed().
+// password in the credential store under webDavPasswordKey; no user: a server open to all). The store is made
+// again when its settings change, or after changed().
 class PreferencesStoreChoice : public CloudStoreChoice {
 public:
     PreferencesStoreChoice(services::PreferencesStore& prefs, services::Scheduler& scheduler,
-                           std::filesystem::path lockFolder, services::CredentialStore* credentials = nullptr);
+                           std::filesystem::path lockFolder,
+                           services::CredentialStore* credentials = nullptr);
     ~PreferencesStoreChoice() override;
 
     // None until the WebDAV password has been read (the secret service may take its time).

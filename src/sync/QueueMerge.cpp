@@ -95,7 +95,8 @@ plist::Dictionary combineChanges(const plist::Dictionary& cloud, const plist::Di
     return out;
 }
 
-std::size_t editedOnBothSides(const plist::Dictionary& cloud, const plist::Dictionary& local, plist::Date since) {
+std::size_t editedOnBothSides(const plist::Dictionary& cloud, const plist::Dictionary& local,
+                              plist::Date since) {
     // An entry whose modification date on one side is not after the last sync was edited on the other
     // side alone: that side's copy is simply the newer one.
     const auto editedSince = [since](const plist::Dictionary& d, std::size_t i) {

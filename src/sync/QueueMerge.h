@@ -42,6 +42,7 @@ plist::Dictionary combineChanges(const plist::Dictionary& cloud, const plist::Di
 std::vector<std::string> reminderUUIDs(const plist::Value& root);
 
 // How many reminders are in both (by identity), differ, and were modified on both sides after since.
-std::size_t editedOnBothSides(const plist::Dictionary& cloud, const plist::Dictionary& local, plist::Date since);
+std::size_t editedOnBothSides(const plist::Dictionary& cloud, const plist::Dictionary& local,
+                              plist::Date since);
 
 } // namespace cloudsync

@@ -1,5 +1,6 @@
 #include "sync/SyncController.h"
 
+#include "i18n/Translate.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Log.h"
@@ -147,7 +148,18 @@ void SyncController::setStatusText(std::string text) {
 }
 
 std::string SyncController::connectedText() const {
-    return "Connected to " + s_.stores.storeName();
+    // TRANSLATORS: the Sync tab's state; %1 is where reminders are synced ("the sync folder", a server's
+    // name)
+    return i18n::fill(i18n::tr("Connected to %1"), {shownStoreName()});
+}
+
+std::string SyncController::shownStoreName() const {
+    const std::string name = s_.stores.storeName();
+    // The stores' own names for a place without one; a server is named by its host.
+    for (const char* known : {i18n::noop("the sync folder"), i18n::noop("the WebDAV server")})
+        if (name == known)
+            return i18n::translated(known);
+    return name;
 }
 
 // Identity and account.

@@ -75,6 +75,8 @@ public:
     void setSyncing(bool syncing);
     bool isSyncing() const { return isSyncing_; }
     static std::string errorString(const CloudError& error);
+    // The same in the user's language.
+    static std::string shownErrorString(const CloudError& error);
 
     // Identity and account.
     std::optional<std::string> storeIdentity() const;
@@ -138,6 +140,7 @@ private:
     void noteConflictCopies(const std::vector<ConflictCopy>& copies);
     void storeUnavailable(const CloudError& error, const char* state);
     std::string reasonOf(const CloudError& error) const;
+    std::string shownReasonOf(const CloudError& error) const;
     void showPendingNotice();
     plist::Dictionary* account();
     void setStatusText(std::string text);
@@ -155,6 +158,8 @@ private:
              const std::string& second);
     void later(double seconds, std::function<void()> action);
     std::string connectedText() const;
+    // The store's name as the user reads it (the log keeps storeName(), in English).
+    std::string shownStoreName() const;
     void writeAccounts(const char* key);
 
     SyncServices s_;

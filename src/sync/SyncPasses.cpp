@@ -1,4 +1,5 @@
 // The sync pass and the transfers of the record.
+#include "i18n/Translate.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Log.h"
 #include "plist/KeyedArchive.h"
@@ -76,7 +77,7 @@ bool SyncController::changedSinceSync() {
 }
 
 void SyncController::markSynced(const CloudRecord& record, plist::Date uploadedChange,
-                                  const plist::Data* asset) {
+                                const plist::Data* asset) {
     setAccountObject(plist::Value(record.ourModificationDate), "ourModificationDateLastSynced");
     setAccountObject(plist::Value(uploadedChange), kSyncedChange);
     setAccountObject(plist::Value(static_cast<std::int64_t>(record.generation)), kSyncedGeneration);
@@ -94,7 +95,7 @@ void SyncController::markSynced(const CloudRecord& record, plist::Date uploadedC
 }
 
 std::optional<std::filesystem::path> SyncController::keep(const plist::Data& bytes, const std::string& what,
-                                                            const std::string& extension) {
+                                                          const std::string& extension) {
     const std::string stem = what + " " + dateText(s_.clock.now());
     std::filesystem::path path = config_.keptFolder / (stem + "." + extension);
     std::error_code ec;
@@ -116,12 +117,27 @@ std::string SyncController::reasonOf(const CloudError& error) const {
     return text + " (" + error.description + ")";
 }
 
+// The store's own words stay as the store gave them.
+std::string SyncController::shownReasonOf(const CloudError& error) const {
+    const std::string english = errorString(error);
+    const std::string text = shownErrorString(error);
+    if (error.description.empty() || error.description == english)
+        return text;
+    // TRANSLATORS: %1 is why syncing failed; %2 the sync store's own words (English)
+    return i18n::fill(i18n::tr("%1 (%2)"), {text, error.description});
+}
+
 void SyncController::storeUnavailable(const CloudError& error, const char* state) {
     changeStateTo(state);
     setSyncing(false);
-    std::string text = (error.code == kStoreUnavailable ? "Unavailable: " : "Query Failed: ") + reasonOf(error);
+    const bool unavailable = error.code == kStoreUnavailable;
+    std::string text = unavailable
+                           // TRANSLATORS: the Sync tab's state; %1 is why the store cannot be reached
+                           ? i18n::fill(i18n::tr("Unavailable: %1"), {shownReasonOf(error)})
+                           // TRANSLATORS: the Sync tab's state; %1 is why reading the store failed
+                           : i18n::fill(i18n::tr("Query Failed: %1"), {shownReasonOf(error)});
     if (text != statusText_) // once as it goes away, not at every pass while it stays away
-        s_.log.line(text);
+        s_.log.line((unavailable ? "Unavailable: " : "Query Failed: ") + reasonOf(error));
     setStatusText(std::move(text));
 }
 
@@ -135,7 +151,7 @@ void SyncController::doSync() {
             s_.log.line("iCloud is OFF");
         offLogged_ = true;
         changeStateTo("none");
-        setStatusText("Not Connected");
+        setStatusText(i18n::tr("Not Connected"));
         if (restoreLocal_) {
             restoreLocal_ = false;
             restoreLocal();
@@ -146,7 +162,7 @@ void SyncController::doSync() {
     CloudStore* store = s_.stores.store();
     if (!store) { // its password is still being read
         changeStateTo("none");
-        setStatusText("Not Connected");
+        setStatusText(i18n::tr("Not Connected"));
     } else if (!isSyncing_) {
         setSyncing(true);
         auto exists = accountObjectForKey("databaseExists");
@@ -195,7 +211,8 @@ void SyncController::queryAnswered(CloudAnswer answer) {
                              "databaseExists"); // removed meanwhile: the next pass makes it
         changeStateTo(answer.error ? "red" : "red_download");
         setSyncing(false);
-        setStatusText("Query Failed: " + (answer.error ? reasonOf(*answer.error) : *answer.damage));
+        setStatusText(i18n::fill(i18n::tr("Query Failed: %1"),
+                                 {answer.error ? shownReasonOf(*answer.error) : *answer.damage}));
         return;
     }
     noteConflictCopies(answer.conflicts);
@@ -223,7 +240,7 @@ void SyncController::ownSaveChecked(const CloudRecord& header, CloudAnswer whole
     if (whole.error) {
         changeStateTo("red");
         setSyncing(false);
-        setStatusText("Query Failed: " + reasonOf(*whole.error));
+        setStatusText(i18n::fill(i18n::tr("Query Failed: %1"), {shownReasonOf(*whole.error)}));
         return;
     }
     const bool ours = !whole.damage && lastUpload_ && whole.record.deviceId == deviceId_ &&
@@ -249,7 +266,8 @@ void SyncController::ownSaveChecked(const CloudRecord& header, CloudAnswer whole
     setAccountObject(plist::Value(whole.record.version), kDamagedVersion);
     synchronizeAccount();
     changeStateTo("red_upload");
-    setStatusText("Upload Failed: " + *whole.damage);
+    // TRANSLATORS: the Sync tab's state; %1 is why it failed
+    setStatusText(i18n::fill(i18n::tr("Upload Failed: %1"), {*whole.damage}));
     setSyncing(false);
 }
 
@@ -287,9 +305,9 @@ void SyncController::compare(const CloudRecord& record) {
         if (ignoredOlder_ != record.version + "/" + record.deviceId) {
             ignoredOlder_ = record.version + "/" + record.deviceId;
             auto synced = accountObjectForKey("ourModificationDateLastSynced");
-            s_.log.line("The record in " + s_.stores.storeName() + " (" + dateText(record.ourModificationDate) +
-                        ", generation " + std::to_string(record.generation) +
-                        ") is older than the one last synced (" +
+            s_.log.line("The record in " + s_.stores.storeName() + " (" +
+                        dateText(record.ourModificationDate) + ", generation " +
+                        std::to_string(record.generation) + ") is older than the one last synced (" +
                         (synced && synced->isDate() ? dateText(synced->asDate()) : std::string("?")) +
                         "); it is ignored and written over.");
         }
@@ -309,8 +327,10 @@ void SyncController::compare(const CloudRecord& record) {
         setData(record);
     } else if (cloudChanged && localChanged) {
         changeStateTo("red");
-        setStatusText("Dorvane has not yet synced with " + s_.stores.storeName() +
-                      ". Please wait before saving any changes.");
+        setStatusText(i18n::fill(
+            // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's name)
+            i18n::tr("Dorvane has not yet synced with %1. Please wait before saving any changes."),
+            {shownStoreName()}));
         later(1.0, [this, record] { setData(record); });
         if (!mergeTimer_)
             later(1.0, [this] {
@@ -381,8 +401,9 @@ void SyncController::putInitialData() {
         auto synced = accountObjectForKey("ourModificationDateLastSynced");
         if (found.folderMissing && synced && synced->isDate() && synced->asDate() != store::kDistantPast) {
             // A record was there before: a folder gone with it was taken away, not emptied for us.
-            storeUnavailable({kStoreUnavailable, "the folder that held the record on " + s_.stores.storeName() +
-                                                     " is gone (" + found.error->description + ")"},
+            storeUnavailable({kStoreUnavailable, "the folder that held the record on " +
+                                                     s_.stores.storeName() + " is gone (" +
+                                                     found.error->description + ")"},
                              "red");
             return;
         }
@@ -390,18 +411,19 @@ void SyncController::putInitialData() {
             changeStateTo("red");
             setSyncing(false);
             s_.log.line("putInitialData : Upload failed : " + found.error->description);
-            setStatusText("Upload Failed: " + reasonOf(*found.error));
+            // TRANSLATORS: the Sync tab's state; %1 is why it failed
+            setStatusText(i18n::fill(i18n::tr("Upload Failed: %1"), {shownReasonOf(*found.error)}));
             return;
         }
         changeStateTo("yellow_upload");
-        setStatusText("Creating database");
+        setStatusText(i18n::tr("Creating database"));
         s_.log.line("There no data record, putting initial data... " + found.error->description);
         auto data = dataDictionaryDataFromData();
         if (!data) {
             changeStateTo("red");
             setSyncing(false);
             s_.log.line("putInitialData : Asset file could not be written");
-            setStatusText("Upload Failed: asset could not be written");
+            setStatusText(i18n::tr("Upload Failed: asset could not be written"));
             return;
         }
         CloudRecord record;
@@ -416,13 +438,15 @@ void SyncController::putInitialData() {
             if (saved.error) {
                 s_.log.line("putInitialData : Save failed : " + saved.error->description);
                 changeStateTo("red_upload");
-                setStatusText("Database creation failed: " + reasonOf(*saved.error));
+                setStatusText(
+                    // TRANSLATORS: the Sync tab's state; %1 is why it failed
+                    i18n::fill(i18n::tr("Database creation failed: %1"), {shownReasonOf(*saved.error)}));
             } else {
                 s_.log.line("putInitialData : Save successful");
                 setAccountObject(plist::Value(true), "databaseExists");
                 markSynced(saved.record, change, asset.get());
                 changeStateTo("green");
-                setStatusText("Database creation successful");
+                setStatusText(i18n::tr("Database creation successful"));
             }
             setSyncing(false);
         });
@@ -436,7 +460,7 @@ void SyncController::putData(CloudRecord record) {
 void SyncController::putDataAs(CloudRecord record, std::optional<plist::Date> keepDate) {
     s_.log.line("iCloudController: putData");
     changeStateTo(mergeTimer_ ? "yellow_merge" : "yellow_upload");
-    setStatusText(mergeTimer_ ? "Merging" : "Uploading");
+    setStatusText(mergeTimer_ ? i18n::tr("Merging") : i18n::tr("Uploading"));
     CloudStore* store = storeOrStop();
     if (!store)
         return;
@@ -445,7 +469,7 @@ void SyncController::putDataAs(CloudRecord record, std::optional<plist::Date> ke
         changeStateTo("red");
         setSyncing(false);
         s_.log.line("putData : Asset file could not be written");
-        setStatusText("Upload Failed: asset could not be written");
+        setStatusText(i18n::tr("Upload Failed: asset could not be written"));
         return;
     }
     const plist::Date change = dataModificationDate();
@@ -456,43 +480,45 @@ void SyncController::putDataAs(CloudRecord record, std::optional<plist::Date> ke
     if (auto g = accountObjectForKey(kSyncedGeneration); g && g->isInteger() && g->asInteger() > 0)
         record.generation = std::max(record.generation, static_cast<std::uint64_t>(g->asInteger()));
     auto asset = std::make_shared<plist::Data>(record.asset);
-    lastUpload_ = LastUpload{record.ourModificationDate, {}, sha256(*asset), lastUpload_ && lastUpload_->leftCut};
+    lastUpload_ =
+        LastUpload{record.ourModificationDate, {}, sha256(*asset), lastUpload_ && lastUpload_->leftCut};
     for (const std::string& u : reminderUUIDs(plist::keyedUnarchive(*asset)))
         lastUpload_->uuids.push_back(u);
     std::vector<std::string> resolved = resolvedConflicts_;
     std::weak_ptr<bool> alive = alive_;
-    store->save(std::move(record), false, resolved,
-                [this, alive, change, asset, resolved](CloudAnswer saved) {
-                    if (alive.expired())
-                        return;
-                    if (saved.error) {
-                        s_.log.line("putData : Save failed : " + saved.error->description);
-                        changeStateTo("red_upload");
-                        setStatusText("Upload Failed: " + reasonOf(*saved.error));
-                    } else {
-                        s_.log.line("putData : Save successful");
-                        std::erase_if(resolvedConflicts_, [&](const std::string& name) {
-                            return std::find(resolved.begin(), resolved.end(), name) != resolved.end();
-                        });
-                        markSynced(saved.record, change, asset.get());
-                        lastUpload_.reset();
-                        if (accountObjectForKey(kDamagedVersion)) {
-                            setAccountObject(std::nullopt, kDamagedVersion);
-                            synchronizeAccount();
-                        }
-                        changeStateTo("green");
-                        setStatusText("Upload Successful");
-                    }
-                    setSyncing(false);
-                    if (!saved.error)
-                        showPendingNotice();
+    store->save(
+        std::move(record), false, resolved, [this, alive, change, asset, resolved](CloudAnswer saved) {
+            if (alive.expired())
+                return;
+            if (saved.error) {
+                s_.log.line("putData : Save failed : " + saved.error->description);
+                changeStateTo("red_upload");
+                // TRANSLATORS: the Sync tab's state; %1 is why it failed
+                setStatusText(i18n::fill(i18n::tr("Upload Failed: %1"), {shownReasonOf(*saved.error)}));
+            } else {
+                s_.log.line("putData : Save successful");
+                std::erase_if(resolvedConflicts_, [&](const std::string& name) {
+                    return std::find(resolved.begin(), resolved.end(), name) != resolved.end();
                 });
+                markSynced(saved.record, change, asset.get());
+                lastUpload_.reset();
+                if (accountObjectForKey(kDamagedVersion)) {
+                    setAccountObject(std::nullopt, kDamagedVersion);
+                    synchronizeAccount();
+                }
+                changeStateTo("green");
+                setStatusText(i18n::tr("Upload Successful"));
+            }
+            setSyncing(false);
+            if (!saved.error)
+                showPendingNotice();
+        });
 }
 
 void SyncController::setData(CloudRecord record) {
     s_.log.line("iCloudController: setData");
     changeStateTo("yellow_download");
-    setStatusText("Downloading");
+    setStatusText(i18n::tr("Downloading"));
     CloudStore* store = storeOrStop();
     if (!store)
         return;
@@ -509,7 +535,8 @@ void SyncController::delayedSetData(CloudAnswer answer) {
         if (answer.error->code == kUnknownItem)
             setAccountObject(plist::Value(false), "databaseExists");
         changeStateTo("red_download");
-        setStatusText("Download Failed: " + reasonOf(*answer.error));
+        // TRANSLATORS: the Sync tab's state; %1 is why it failed
+        setStatusText(i18n::fill(i18n::tr("Download Failed: %1"), {shownReasonOf(*answer.error)}));
         setSyncing(false);
         return;
     }
@@ -526,13 +553,24 @@ void SyncController::delayedSetData(CloudAnswer answer) {
         // it at the next pass, unless a good record is written first. What the damaged one held is not
         // known, so every reminder here counts as new to the cloud: a merge then loses none of them.
         const bool writeOver = !answer.newerFormat;
-        if (delegate_)
-            delegate_->tellUser("The reminders downloaded from " + s_.stores.storeName() + " cannot be read.",
-                                "Your reminders on this computer were left as they were (" + problem + ")." +
-                                    (kept ? " The download was kept as " + kept->string() + "." : "") +
-                                    (writeOver ? " They will be saved to " + s_.stores.storeName() +
-                                                     " in its place."
-                                               : ""));
+        if (delegate_) {
+            const std::string store = shownStoreName();
+            std::string told = i18n::fill(
+                // TRANSLATORS: %1 is why the download cannot be read (English, from the record's check)
+                i18n::tr("Your reminders on this computer were left as they were (%1)."), {problem});
+            if (kept)
+                // TRANSLATORS: follows "Your reminders on this computer were left as they were."; %1 is a
+                // file
+                told += i18n::fill(i18n::tr(" The download was kept as %1."), {kept->string()});
+            if (writeOver)
+                // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's name)
+                told += i18n::fill(i18n::tr(" They will be saved to %1 in its place."), {store});
+            delegate_->tellUser(
+                i18n::fill(
+                    // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's name)
+                    i18n::tr("The reminders downloaded from %1 cannot be read."), {store}),
+                told);
+        }
         // Not downloaded again until it changes. A record written over it may carry the same date (our
         // own save made again): that one is still new here, so the date of a damaged one is not taken.
         if (answer.record.generation != 0 && !writeOver)
@@ -548,7 +586,8 @@ void SyncController::delayedSetData(CloudAnswer answer) {
         }
         synchronizeAccount();
         changeStateTo("red_download");
-        setStatusText("Download Failed: " + problem);
+        // TRANSLATORS: the Sync tab's state; %1 is why it failed
+        setStatusText(i18n::fill(i18n::tr("Download Failed: %1"), {problem}));
         setSyncing(false);
         return;
     }
@@ -590,17 +629,46 @@ void SyncController::delayedSetData(CloudAnswer answer) {
         const std::string store = s_.stores.storeName();
         if (auto kept = keep(plist::keyedArchive(plist::Value(*local)), "Reminders kept before a download",
                              "dorvane")) {
-            const std::string what = editedBoth == 1 ? std::string("One reminder was")
-                                                     : std::to_string(editedBoth) + " reminders were";
+            const std::string shown = shownStoreName();
+            // Whole sentences, joined: each reads on its own in every language.
+            std::string told =
+                editedBoth == 1
+                    ? i18n::fill(
+                          // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's
+                          // name)
+                          i18n::tr("One reminder was "
+                                   "changed on this computer and in %1 since the last sync."),
+                          {shown})
+                    : i18n::fill(
+                          // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's
+                          // name)
+                          i18n::trn(
+                              "%n reminder was "
+                              "changed on this computer and in %1 since the last sync.",
+                              "%n reminders were changed on this computer and in %1 since the last sync.",
+                              editedBoth),
+                          {shown});
+            told +=
+                combinedDiffers
+                    ? i18n::fill(
+                          // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's
+                          // name)
+                          i18n::tr(" The copy from %1 is shown, with the reminders made and deleted here "
+                                   "(saved to %1 as well)."),
+                          {shown})
+                    : i18n::fill(
+                          // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's
+                          // name)
+                          i18n::tr(" The copy from %1 is shown, with the reminders made and deleted here."),
+                          {shown});
+            told += i18n::fill(
+                // TRANSLATORS: %1 is a file; "Open Reminders" is the tray menu's "Open Reminders..."
+                i18n::tr(" This computer's reminders as they were are kept in %1; Open Reminders reads "
+                         "them back."),
+                {kept->string()});
             // Told once everything is done (the combined set shown and saved), so the words are true,
             // and so that the notice holds nothing up.
-            pendingNotice_ = {"Reminders changed in two places",
-                              what + " changed on this computer and in " + store +
-                                  " since the last sync. The copy from " + store +
-                                  " is shown, with the reminders made and deleted here" +
-                                  (combinedDiffers ? " (saved to " + store + " as well)" : std::string()) +
-                                  ". This computer's reminders as they were are kept in " + kept->string() +
-                                  "; Open Reminders reads them back."};
+            pendingNotice_ = {i18n::tr("Reminders changed in two places"), told};
             noticePasses_ = 0;
         }
     } else if (combined) {
@@ -608,7 +676,7 @@ void SyncController::delayedSetData(CloudAnswer answer) {
                     " since the last sync were combined.");
     }
     changeStateTo("green");
-    setStatusText("Download Successful");
+    setStatusText(i18n::tr("Download Successful"));
     setSyncing(false);
     if (!combinedDiffers)
         showPendingNotice();

@@ -1,4 +1,5 @@
 // The choice between local and cloud storage, and the merge of the local set into the cloud set.
+#include "i18n/Translate.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
@@ -10,8 +11,8 @@
 
 namespace cloudsync {
 
-bool SyncController::ask(const std::string& message, const std::string& informative,
-                           const std::string& first, const std::string& second) {
+bool SyncController::ask(const std::string& message, const std::string& informative, const std::string& first,
+                         const std::string& second) {
     services::Question q;
     q.title = message;
     q.message = informative;
@@ -25,9 +26,12 @@ void SyncController::inviteUserToUseiCloud() {
     if (!delegate_ || !delegate_->alertWindowParent())
         return;
     const bool localOnly =
-        ask("Would you like to use " + s_.stores.storeName() + " to store your reminders?",
-            "If you select \"Local Only\" you can turn this option on later in the preferences.",
-            "Local Only", "Use " + s_.stores.storeName());
+        // TRANSLATORS: %1 is where reminders are synced: "the sync folder", or the WebDAV server's name
+        ask(i18n::fill(i18n::tr("Would you like to use %1 to store your reminders?"), {shownStoreName()}),
+            i18n::tr("If you select \"Local Only\" you can turn this option on later in the preferences."),
+            i18n::tr("Local Only"),
+            // TRANSLATORS: a button; %1 is where reminders are synced ("the sync folder", a server's name)
+            i18n::fill(i18n::tr("Use %1"), {shownStoreName()}));
     later(0.1, [this, localOnly] { setUseiCloud(!localOnly); });
 }
 
@@ -36,22 +40,30 @@ void SyncController::switchedUseiCloud(bool on) {
         return;
     if (on && !syncIsOn()) {
         if (delegate_)
-            delegate_->tellUser("Choose where to sync first.",
-                                "A sync folder or a WebDAV account must be chosen before reminders can be "
-                                "kept there.");
+            delegate_->tellUser(
+                i18n::tr("Choose where to sync first."),
+                i18n::tr("A sync folder or a WebDAV account must be chosen before reminders can be "
+                         "kept there."));
         return;
     }
     if (!delegate_ || !delegate_->alertWindowParent())
         return;
-    const std::string store = s_.stores.storeName();
-    const bool yes = on ? ask("Use " + store + " to store reminders?",
-                              "You will be asked if you want to merge any current reminders that are local "
-                              "to this device.",
-                              "Yes", "Cancel")
-                        : ask("Stop using " + store + " to store reminders?",
-                              "Your current reminders will remain in " + store +
-                                  " but will not be visible on this device.",
-                              "Yes", "Cancel");
+    const std::string store = shownStoreName();
+    const bool yes =
+        on ? ask(i18n::fill(
+                     // TRANSLATORS: %1 is where reminders are synced: "the sync folder", or the WebDAV
+                     // server's name
+                     i18n::tr("Use %1 to store reminders?"), {store}),
+                 i18n::tr("You will be asked if you want to merge any current reminders that are "
+                          "local to this device."),
+                 i18n::trc("button", "Yes"), i18n::trc("button", "Cancel"))
+           // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's name)
+           : ask(i18n::fill(i18n::tr("Stop using %1 to store reminders?"), {store}),
+                 // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's name)
+                 i18n::fill(i18n::tr("Your current reminders will remain in %1 but will not be "
+                                     "visible on this device."),
+                            {store}),
+                 i18n::trc("button", "Yes"), i18n::trc("button", "Cancel"));
     if (!yes) {
         s_.log.line("Cancelled");
         return;
@@ -70,8 +82,10 @@ void SyncController::setUseiCloud(bool use) {
 void SyncController::willUseiCloud() {
     if (!delegate_ || !delegate_->alertWindowParent())
         return;
-    ask("Dorvane will now display and store reminders in " + s_.stores.storeName() + ".",
-        "Any existing local reminders will remain on this computer.", "OK", "");
+    // TRANSLATORS: %1 is where reminders are synced: "the sync folder", or the WebDAV server's name
+    ask(i18n::fill(i18n::tr("Dorvane will now display and store reminders in %1."), {shownStoreName()}),
+        i18n::tr("Any existing local reminders will remain on this computer."), i18n::trc("button", "OK"),
+        "");
     saveLocal();
     s_.stores.claim();
     setAccountObject(plist::Value(true), "useiCloud");
@@ -86,8 +100,10 @@ void SyncController::willUseiCloud() {
 void SyncController::willUseLocal() {
     if (!delegate_ || !delegate_->alertWindowParent())
         return;
-    ask("Dorvane will now display and store reminders locally on this computer.",
-        "Any existing reminders in " + s_.stores.storeName() + " will remain there.", "OK", "");
+    ask(i18n::tr("Dorvane will now display and store reminders locally on this computer."),
+        // TRANSLATORS: %1 is where reminders are synced: "the sync folder", or the WebDAV server's name
+        i18n::fill(i18n::tr("Any existing reminders in %1 will remain there."), {shownStoreName()}),
+        i18n::trc("button", "OK"), "");
     setAccountObject(plist::Value(false), "useiCloud");
     synchronizeAccount();
     restoreLocal_ = true;
@@ -100,12 +116,17 @@ void SyncController::askMerge() {
     s_.log.line("Number of local reminders = " + std::to_string(n));
     if (n == 0 || !delegate_ || !delegate_->alertWindowParent())
         return;
-    const std::string store = s_.stores.storeName();
-    const std::string what = n == 1 ? std::string("1 reminder") : std::to_string(n) + " reminders";
-    if (!ask("Merge with " + store + "?",
-             what + " will be processed for possible merging with " + store +
-                 ": only unique reminders will be merged.",
-             "Merge", "Don't Merge")) {
+    const std::string store = shownStoreName();
+    // TRANSLATORS: %1 is where reminders are synced: "the sync folder", or the WebDAV server's name
+    if (!ask(i18n::fill(i18n::tr("Merge with %1?"), {store}),
+             // TRANSLATORS: %1 is where reminders are synced ("the sync folder", a server's name)
+             i18n::fill(i18n::trn("%n reminder will be processed for possible merging with %1: only unique "
+                                  "reminders will be merged.",
+                                  "%n reminders will be processed for possible merging with %1: only unique "
+                                  "reminders will be merged.",
+                                  n),
+                        {store}),
+             i18n::tr("Merge"), i18n::tr("Don't Merge"))) {
         s_.log.line("Don't Merge");
         return;
     }

@@ -48,7 +48,9 @@ std::string strongTag(std::string tag) {
     return tag;
 }
 
-bool ok(long status) { return status >= 200 && status < 300; }
+bool ok(long status) {
+    return status >= 200 && status < 300;
+}
 
 struct CurlUrl {
     CURLU* u = curl_url();
@@ -117,9 +119,9 @@ const xmlNode* davChild(const xmlNode* n, const char* name) {
 using dav::textOf;
 
 // Each property set a multistatus answer gives with status 200.
-template <class Visit>
-void forEachProp(std::span<const std::uint8_t> body, Visit visit) {
-    const dav::XmlDoc doc = dav::parseXml(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+template <class Visit> void forEachProp(std::span<const std::uint8_t> body, Visit visit) {
+    const dav::XmlDoc doc =
+        dav::parseXml(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     for (const auto& response : dav::responses(doc.get()))
         if (response.prop)
             visit(response.prop);
@@ -185,15 +187,17 @@ std::variant<WebDavAddress, std::string> parseWebDavAddress(const std::string& a
 }
 
 std::variant<WebDavProperties, std::string> parseRecordProperties(std::span<const std::uint8_t> multistatus) {
-    const dav::XmlDoc doc =
-        dav::parseXml(std::string_view(reinterpret_cast<const char*>(multistatus.data()), multistatus.size()));
+    const dav::XmlDoc doc = dav::parseXml(
+        std::string_view(reinterpret_cast<const char*>(multistatus.data()), multistatus.size()));
     if (!doc)
-        return std::string(multistatus.empty() ? "the answer is empty" : "the answer is not XML (cut short, or a web page)");
+        return std::string(multistatus.empty() ? "the answer is empty"
+                                               : "the answer is not XML (cut short, or a web page)");
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!dav::isElement(root, kDav, "multistatus"))
         return std::string("the answer is not a WebDAV multistatus");
     const std::vector<dav::Response> responses = dav::responses(doc.get());
-    const auto withProps = std::find_if(responses.begin(), responses.end(), [](const dav::Response& r) { return r.prop; });
+    const auto withProps =
+        std::find_if(responses.begin(), responses.end(), [](const dav::Response& r) { return r.prop; });
     if (responses.empty())
         return std::string("the answer names no file");
     WebDavProperties p;
@@ -311,10 +315,10 @@ CloudError WebDavCloudBackend::errorOf(const Reply& reply, const char* method) {
         const bool unreachable = reply.curlCode == CURLE_COULDNT_RESOLVE_HOST ||
                                  reply.curlCode == CURLE_COULDNT_CONNECT ||
                                  reply.curlCode == CURLE_COULDNT_RESOLVE_PROXY;
-        return {unreachable ? kNetworkUnavailable : kNetworkFailure,
-                address_->host + ": " + reply.curlError};
+        return {unreachable ? kNetworkUnavailable : kNetworkFailure, address_->host + ": " + reply.curlError};
     }
-    const std::string what = std::string(method) + " " + address_->host + ": HTTP " + std::to_string(reply.status);
+    const std::string what =
+        std::string(method) + " " + address_->host + ": HTTP " + std::to_string(reply.status);
     switch (reply.status) {
     case 401:
         return {kNotAuthenticated, what + " (the user name or password was refused)"};
@@ -351,14 +355,16 @@ void WebDavCloudBackend::noteBackOff(const Reply& reply) {
         long seconds = 30;
         if (auto it = reply.headers.find("retry-after"); it != reply.headers.end()) {
             const std::string& v = it->second;
-            if (!v.empty() && std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isdigit(c); }))
+            if (!v.empty() &&
+                std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isdigit(c); }))
                 seconds = v.size() > 6 ? kMaxRetryAfterSeconds : std::stol(v);
             else if (const time_t when = curl_getdate(v.c_str(), nullptr); when >= 0)
                 seconds = static_cast<long>(when - std::time(nullptr));
         }
         seconds = std::clamp<long>(seconds, 0, kMaxRetryAfterSeconds);
         notBefore_ = steady_clock::now() + std::chrono::seconds(seconds);
-        backOffError_ = {kRequestRateLimited, address_->host + " asked to wait " + std::to_string(seconds) + " s"};
+        backOffError_ = {kRequestRateLimited,
+                         address_->host + " asked to wait " + std::to_string(seconds) + " s"};
     } else if (reply.status == 423) {
         busyStreak_ = std::min(busyStreak_ + 1, 6);
         notBefore_ = steady_clock::now() + std::chrono::seconds(1 << (busyStreak_ - 1));
@@ -428,12 +434,13 @@ std::optional<CloudError> WebDavCloudBackend::probe() {
         request("DELETE", url, {}, nullptr, kMaxPropfindBytes);
         return *e;
     }
-    etags_ = std::holds_alternative<WebDavProperties>(named) && !std::get<WebDavProperties>(named).etag.empty();
+    etags_ =
+        std::holds_alternative<WebDavProperties>(named) && !std::get<WebDavProperties>(named).etag.empty();
     const Reply again = request("PUT", url, {"If-None-Match: *", "Content-Type: application/octet-stream"},
                                 &bytes, kMaxPropfindBytes);
-    const Reply bogus = request("PUT", url, {"If-Match: \"dorvane-no-such-tag\"",
-                                             "Content-Type: application/octet-stream"},
-                                &bytes, kMaxPropfindBytes);
+    const Reply bogus =
+        request("PUT", url, {"If-Match: \"dorvane-no-such-tag\"", "Content-Type: application/octet-stream"},
+                &bytes, kMaxPropfindBytes);
     for (const Reply* r : {&again, &bogus})
         if (r->curlCode || (r->status != 412 && !ok(r->status))) {
             request("DELETE", url, {}, nullptr, kMaxPropfindBytes);
@@ -477,8 +484,9 @@ std::variant<std::string, CloudError> WebDavCloudBackend::lock(const std::string
     }
     bool clearedOurs = false;
     for (int attempt = 0;; ++attempt) {
-        Reply r = request("LOCK", url, {kLockTimeout, "Depth: 0", "Content-Type: application/xml; charset=utf-8"},
-                          &body, kMaxPropfindBytes);
+        Reply r =
+            request("LOCK", url, {kLockTimeout, "Depth: 0", "Content-Type: application/xml; charset=utf-8"},
+                    &body, kMaxPropfindBytes);
         const auto token = r.headers.find("lock-token");
         if (!r.curlCode && ok(r.status) && token != r.headers.end() && !token->second.empty())
             return token->second;
@@ -504,18 +512,20 @@ std::variant<std::string, CloudError> WebDavCloudBackend::lock(const std::string
 }
 
 std::optional<std::string> WebDavCloudBackend::ownLock(const std::string& url) {
-    const plist::Data body(kLockDiscoveryBody, kLockDiscoveryBody + std::char_traits<char>::length(kLockDiscoveryBody));
+    const plist::Data body(kLockDiscoveryBody,
+                           kLockDiscoveryBody + std::char_traits<char>::length(kLockDiscoveryBody));
     Reply r = request("PROPFIND", url, {"Depth: 0", "Content-Type: application/xml; charset=utf-8"}, &body,
                       kMaxPropfindBytes);
     std::optional<std::string> found;
     if (r.curlCode || r.status != 207)
         return found;
     forEachProp(r.body, [&](const xmlNode* prop) {
-        for (const xmlNode* active = davChild(prop, "lockdiscovery") ? davChild(prop, "lockdiscovery")->children
-                                                                       : nullptr;
+        for (const xmlNode* active =
+                 davChild(prop, "lockdiscovery") ? davChild(prop, "lockdiscovery")->children : nullptr;
              active; active = active->next)
             if (isDav(active, "activelock") && textOf(davChild(active, "owner")) == lockOwner_)
-                if (const std::string href = textOf(davChild(davChild(active, "locktoken"), "href")); !href.empty())
+                if (const std::string href = textOf(davChild(davChild(active, "locktoken"), "href"));
+                    !href.empty())
                     found = "<" + href + ">";
     });
     return found;
@@ -573,8 +583,8 @@ WebDavCloudBackend::Snapshot WebDavCloudBackend::read(bool whole, std::optional<
         std::vector<std::string> headers;
         if (!whole)
             headers.push_back("Range: bytes=0-" + std::to_string(kRecordHeaderMaxBytes - 1));
-        Reply got = request("GET", recordUrl_, headers, nullptr, whole ? kRecordMaxBytes : kRecordHeaderMaxBytes,
-                            !whole);
+        Reply got = request("GET", recordUrl_, headers, nullptr,
+                            whole ? kRecordMaxBytes : kRecordHeaderMaxBytes, !whole);
         first.reset();
         if (!got.curlCode && got.status == 404)
             continue; // removed meanwhile: look again
@@ -602,9 +612,10 @@ WebDavCloudBackend::Snapshot WebDavCloudBackend::read(bool whole, std::optional<
         }
         // Without ETags, the record's own checksum (its header holds the asset's digest) tells versions
         // apart; saves there are made under the lock, where this is compared again.
-        s.version = etags_ ? s.etag
-                           : "sum " + sha256Hex(std::string(reinterpret_cast<const char*>(got.body.data()),
-                                                            std::min(got.body.size(), kRecordHeaderMaxBytes)));
+        s.version = etags_
+                        ? s.etag
+                        : "sum " + sha256Hex(std::string(reinterpret_cast<const char*>(got.body.data()),
+                                                         std::min(got.body.size(), kRecordHeaderMaxBytes)));
         auto decoded = whole ? decodeRecordFile(got.body) : decodeRecordHeader(got.body);
         if (auto* problem = std::get_if<RecordProblem>(&decoded)) {
             s.damage = problem->reason;
@@ -618,7 +629,8 @@ WebDavCloudBackend::Snapshot WebDavCloudBackend::read(bool whole, std::optional<
         s.record.version = s.version; // a damaged record can still be replaced by a save at this version
         return s;
     }
-    s.error = CloudError{kNetworkFailure, "the record on " + address_->host + " kept changing while it was read"};
+    s.error =
+        CloudError{kNetworkFailure, "the record on " + address_->host + " kept changing while it was read"};
     return s;
 }
 
@@ -702,8 +714,10 @@ CloudAnswer WebDavCloudBackend::put(const CloudRecord& record, bool create, cons
                 continue;
             }
             // The same record at the same tag: Apache's weak ETag of a file written this very second.
-            const bool unchanged = create ? now.absent : !now.error && now.record.generation == record.generation;
-            if (unchanged && !now.etag.empty() && now.etag == expectedTag && weakRetries++ < options_.weakTagRetries) {
+            const bool unchanged =
+                create ? now.absent : !now.error && now.record.generation == record.generation;
+            if (unchanged && !now.etag.empty() && now.etag == expectedTag &&
+                weakRetries++ < options_.weakTagRetries) {
                 pause(options_.weakTagWaitSeconds);
                 continue;
             }
@@ -719,17 +733,20 @@ CloudAnswer WebDavCloudBackend::put(const CloudRecord& record, bool create, cons
     if (!after.error && !after.damage && !sameHeader(after.record, next) &&
         after.record.generation == next.generation && lockToken.empty()) {
         // Another save from the same version landed at the same moment: only one of them may win.
-        answer.error = CloudError{kServerRecordChanged, "the record on " + address_->host + " changed meanwhile"};
+        answer.error =
+            CloudError{kServerRecordChanged, "the record on " + address_->host + " changed meanwhile"};
         return answer;
     }
-    next.version = !after.error && !after.damage && sameHeader(after.record, next) ? after.version : std::string();
+    next.version =
+        !after.error && !after.damage && sameHeader(after.record, next) ? after.version : std::string();
     if (!next.version.empty())
         seen_ = after;
     answer.record = std::move(next);
     return answer;
 }
 
-CloudAnswer WebDavCloudBackend::save(const CloudRecord& record, bool create, const std::vector<std::string>&) {
+CloudAnswer WebDavCloudBackend::save(const CloudRecord& record, bool create,
+                                     const std::vector<std::string>&) {
     if (auto refused = refusal()) {
         CloudAnswer a;
         a.error = refused;
@@ -760,7 +777,8 @@ CloudAnswer WebDavCloudBackend::save(const CloudRecord& record, bool create, con
     if (now.error && !now.absent) {
         answer.error = now.error;
     } else if (create ? !now.absent : (now.absent || now.version != record.version)) {
-        answer.error = CloudError{kServerRecordChanged, "the record on " + address_->host + " changed meanwhile"};
+        answer.error =
+            CloudError{kServerRecordChanged, "the record on " + address_->host + " changed meanwhile"};
     } else {
         answer = put(record, create, held, now.etag); // an empty placeholder of the lock is replaced by tag
     }

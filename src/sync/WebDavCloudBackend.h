@@ -34,7 +34,8 @@ struct WebDavProperties {
     std::optional<std::uint64_t> length;
     // What tells one version from the next: the ETag, else the date and length.
     std::string changeKey() const {
-        return !etag.empty() ? etag : "modified " + lastModified + " length " + std::to_string(length.value_or(0));
+        return !etag.empty() ? etag
+                             : "modified " + lastModified + " length " + std::to_string(length.value_or(0));
     }
 };
 // From a multistatus answer: the properties of its first response that has any; an empty etag and length
@@ -110,7 +111,8 @@ private:
     CloudAnswer answerOf(Snapshot snapshot, bool whole);
     CloudError errorOf(const Reply& reply, const char* method);
     // expectedTag: the If-Match condition; empty: If-None-Match: *.
-    CloudAnswer put(const CloudRecord& record, bool create, const std::string& lockToken, std::string expectedTag);
+    CloudAnswer put(const CloudRecord& record, bool create, const std::string& lockToken,
+                    std::string expectedTag);
     std::variant<std::string, CloudError> lock(const std::string& url);
     void unlock(const std::string& url, const std::string& token);
     // The token of a lock this store took and never released, if the server still holds one.

@@ -46,8 +46,9 @@ void WorkerCloudStore::save(CloudRecord record, bool create, std::vector<std::st
 
 CloudAnswer WorkerCloudStore::notAnswering() const {
     CloudAnswer answer;
-    answer.error = CloudError{kStoreUnavailable, name_ + " does not answer (no answer within " +
-                                                     std::to_string(static_cast<int>(timeoutSeconds_)) + " s)"};
+    answer.error =
+        CloudError{kStoreUnavailable, name_ + " does not answer (no answer within " +
+                                          std::to_string(static_cast<int>(timeoutSeconds_)) + " s)"};
     return answer;
 }
 

@@ -255,3 +255,20 @@ TEST_F(MacImportTest, TheMenuCommandAsksForAPropertyListFirst) {
 }
 
 } // namespace
+
+// The summary and the merge question are put together from counted parts: their English stays as it
+// always read.
+TEST_F(MacImportTest, TheSummaryAndTheMergeQuestionReadInWholeSentences) {
+    queue.append(entryNamed("mine", 755000000.0));
+    dialogs.answerNext(Button::Default); // Import
+    dialogs.answerNext(Button::Cancel);  // at Merge / Replace / Cancel
+    EXPECT_FALSE(importMacPreferences(ctx, write(macSettings())));
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(
+        dialogs.asked[0].message,
+        "The file holds 2 reminders, 3 recent reminders and 5 settings (sortType, showItemIndex, email, "
+        "smtpServerNameAD, quickRemindMenuArray).\n\nNot taken: the sync account; the mail password (the "
+        "Mac kept it in its keychain: type it in the preferences); starting at login (set it in the "
+        "preferences).");
+    EXPECT_EQ(dialogs.asked[1].title, "Keep your 1 reminder?");
+}
