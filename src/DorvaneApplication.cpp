@@ -16,7 +16,9 @@
 #include "calendar/CalendarPlugin.h"
 #include "calendar/CalendarSources.h"
 #include "calendar/PreferencesCalendar.h"
+#include "dates/DateFormatting.h"
 #include "dates/PlainDate.h"
+#include "dates/UserFormats.h"
 #include "mail/CurlSmtpTransport.h"
 #include "mail/MailNotifier.h"
 #include "mail/Notifier.h"
@@ -197,6 +199,8 @@ void tellSaveTrouble(const std::optional<store::PreferencesFile::SaveTrouble>& t
 }
 
 std::string shortTime(plist::Date read) {
+    if (!dates::usesUsFormats()) // the user's own time format, as every date shown
+        return dates::dateStringWithFormat(read, dates::userDatePattern(dates::DateStyle::time));
     const auto unix = static_cast<qint64>(dates::timeIntervalSince1970(read));
     return QLocale().toString(QDateTime::fromSecsSinceEpoch(unix).time(), QLocale::ShortFormat).toStdString();
 }

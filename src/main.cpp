@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "DorvaneApplication.h"
+#include "dates/UserFormats.h"
 #include "i18n/Translate.h"
 #include "platform/qt/system/GettextTranslator.h"
 #include "platform/qt/system/QtTranslate.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     if (options.mode != commandline::Options::Mode::run)
         return commandline::runCommandLine(argc, argv, parser, options);
 
+    // Dates follow the user's time locale (LC_TIME), not ICU's default, which follows the language.
+    dates::setUserLocaleId(dates::timeLocaleFromEnvironment());
     QApplication application(argc, argv);
     platform::GettextTranslator::installOn(application);
     QApplication::setApplicationName(QStringLiteral("Dorvane"));

@@ -1,6 +1,7 @@
 #include "alerts/AlertWindowController.h"
 
 #include "dates/DateFormatting.h"
+#include "dates/UserFormats.h"
 #include "platform/services/Log.h"
 #include "richtext/AttributedStringArchive.h"
 
@@ -24,7 +25,10 @@ plist::Dictionary RemindAgainNotice::userInfo() const {
 }
 
 std::string alertDateText(plist::Date date, const dates::Locality& locality) {
-    return dates::descriptionWithCalendarFormat(date, kAlertDateFormat, locality);
+    if (dates::usesUsFormats(locality.localeId))
+        return dates::descriptionWithCalendarFormat(date, kAlertDateFormat, locality);
+    return dates::dateStringWithFormat(date, dates::userDatePattern(dates::DateStyle::spelledOut, locality),
+                                       locality);
 }
 
 AlertWindowController::AlertWindowController(const AlertRequest& request, AlertWindowHost& host,

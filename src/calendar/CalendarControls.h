@@ -19,7 +19,7 @@ public:
     };
     struct EventRow {
         std::string title;
-        std::string startDate; // "EEE M/d/yyyy hh:mm a" in the user's locale and zone
+        std::string startDate; // the user's date pattern, in the user's locale and zone
     };
 
     virtual ~CalendarControls() = default;

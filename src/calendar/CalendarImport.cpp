@@ -3,6 +3,7 @@
 #include "calendar/CalendarFetch.h"
 #include "dates/CalendarArithmetic.h"
 #include "dates/DateFormatting.h"
+#include "dates/UserFormats.h"
 #include "i18n/Translate.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Dialogs.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr const char* kAccessKey = "calendarAccessGranted";
 constexpr const char* kReadKey = "calendarsRead";
 constexpr const char* kImportKey = "importEventsFromCalendar";
-constexpr const char* kTablePattern = "EEE M/d/yyyy hh:mm a";
 
 void logEvent(services::Log& log, const char* what, const services::CalendarEvent& e) {
     // The entry as a dictionary would describe itself; free text stays on one line.
@@ -485,7 +485,8 @@ std::vector<CalendarControls::EventRow> CalendarImport::eventRows() const {
     for (const auto& e : eventList()) {
         std::string when;
         try {
-            when = dates::dateStringWithFormat(e.startDate, kTablePattern, s_.locality);
+            when = dates::dateStringWithFormat(
+                e.startDate, dates::userDatePattern(dates::DateStyle::dateAndTime, s_.locality), s_.locality);
         } catch (const std::exception& ex) {
             s_.log.line(ex.what());
         }

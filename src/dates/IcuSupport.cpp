@@ -15,6 +15,8 @@ std::string userTimeZoneId() {
 }
 
 std::string userLocaleId() {
+    if (const std::string& chosen = detail::userLocaleOverride(); !chosen.empty())
+        return chosen;
     return icu::Locale::getDefault().getName();
 }
 

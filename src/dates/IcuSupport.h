@@ -31,6 +31,9 @@ PlainDate fromIcuMillis(UDate millis);
 
 std::string toUtf8(const icu::UnicodeString& text);
 
+// The locale set by setUserLocaleId(), or empty for ICU's default.
+const std::string& userLocaleOverride();
+
 class ZoneOffsets;
 
 // Working objects, kept per thread and per (zone, locale[, pattern]) so that the once-a-second pass over

@@ -18,7 +18,8 @@ public:
 // (/usr/share/zoneinfo); ICU's compiled-in copy, years older, stands in only for a zone the system
 // cannot give. An empty field means the user's own
 // setting: the zone of TZ or /etc/localtime, as every program of the desktop reads it, and ICU's
-// default locale (read by ICU from LANG/LC_*). Tests pass explicit ids instead of touching the
+// default locale (read by ICU from LANG/LC_*), or the one the application chose with setUserLocaleId()
+// (UserFormats.h: the application follows LC_TIME). Tests pass explicit ids instead of touching the
 // machine's settings.
 struct Locality {
     std::string timeZoneId;

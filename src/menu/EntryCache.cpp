@@ -1,6 +1,7 @@
 #include "menu/EntryCache.h"
 
 #include "dates/DateFormatting.h"
+#include "dates/UserFormats.h"
 #include "richtext/AttributedStringArchive.h"
 
 #include <cmath>
@@ -8,8 +9,6 @@
 namespace menu {
 
 namespace {
-
-constexpr const char* kDatePattern = "EEE M/d/yyyy hh:mm a";
 
 template <class Map> void dropUnused(Map& map, std::uint64_t generation) {
     std::erase_if(map, [&](const auto& slot) { return slot.second.used != generation; });
@@ -77,7 +76,8 @@ const std::string& EntryCache::formattedDate(dates::PlainDate date, const dates:
         found->second.used = generation_;
         return found->second.text;
     }
-    std::string text = dates::dateStringWithFormat(date, kDatePattern, locality);
+    std::string text = dates::dateStringWithFormat(
+        date, dates::userDatePattern(dates::DateStyle::dateAndTime, locality), locality);
     if (dates_.size() >= limit_ || !std::isfinite(date.secondsSince2001)) {
         scratch_ = std::move(text);
         return scratch_;

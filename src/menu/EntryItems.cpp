@@ -1,4 +1,5 @@
 #include "dates/DateFormatting.h"
+#include "dates/UserFormats.h"
 #include "i18n/Translate.h"
 #include "menu/CountdownText.h"
 #include "menu/DamagedEntries.h"
@@ -18,7 +19,6 @@ namespace menu {
 
 namespace {
 
-constexpr const char* kDatePattern = "EEE M/d/yyyy hh:mm a";
 constexpr std::size_t kTitleLimit = 50;
 
 // What every item of one entry's group shares.
@@ -43,8 +43,11 @@ struct Builder {
     }
 
     std::string formatted(dates::PlainDate date) const {
-        return cache != nullptr ? cache->formattedDate(date, input.locality)
-                                : dates::dateStringWithFormat(date, kDatePattern, input.locality);
+        return cache != nullptr
+                   ? cache->formattedDate(date, input.locality)
+                   : dates::dateStringWithFormat(
+                         date, dates::userDatePattern(dates::DateStyle::dateAndTime, input.locality),
+                         input.locality);
     }
 
     void addDate(std::vector<Item>& items, const EntryContext& entry) const {

@@ -1,6 +1,7 @@
 #include "print/PrintDocuments.h"
 
 #include "dates/DateFormatting.h"
+#include "dates/UserFormats.h"
 #include "i18n/Translate.h"
 #include "platform/services/Log.h"
 #include "richtext/AttributedStringArchive.h"
@@ -29,7 +30,9 @@ richtext::AttributedString richHeading() {
 }
 
 std::string dateLine(plist::Date date, const dates::Locality& locality) {
-    return dates::dateStringWithFormat(date, kDateLinePattern, locality) + kLineEnd;
+    return dates::dateStringWithFormat(date, dates::userDatePattern(dates::DateStyle::dateAndTime, locality),
+                                       locality) +
+           kLineEnd;
 }
 
 // Separator and date line, without attributes.

@@ -16,9 +16,6 @@ class ReminderQueue;
 
 namespace print {
 
-// The pattern of every date line.
-inline constexpr const char* kDateLinePattern = "EEE M/d/yyyy hh:mm a";
-
 // What an open alert contributes: when it was due and its rich text (empty when it has none).
 struct AlertToPrint {
     plist::Date thisDate;

@@ -2,6 +2,7 @@
 
 #include "alerts/AlertWindows.h"
 #include "dates/DateFormatting.h"
+#include "dates/UserFormats.h"
 #include "i18n/Translate.h"
 #include "mail/Notifier.h"
 #include "platform/services/Clock.h"
@@ -18,8 +19,6 @@
 namespace scheduling {
 
 namespace {
-
-constexpr const char* kAnnouncePattern = "EEE M/d/yyyy hh:mm a";
 
 // The entry as it stood when it came due; read through a const queue so its arrays keep their revision.
 struct Fired {
@@ -65,7 +64,9 @@ std::string smsText(const std::string& text) {
 void sendEmail(FiringContext& ctx, const Fired& e) {
     const std::string subject = emailSubject(e.text);
     const std::string message =
-        dates::dateStringWithFormat(e.announced, kAnnouncePattern, ctx.locality) + "\n \n" + e.text;
+        dates::dateStringWithFormat(
+            e.announced, dates::userDatePattern(dates::DateStyle::dateAndTime, ctx.locality), ctx.locality) +
+        "\n \n" + e.text;
     const auto contentType = ctx.prefs.value("contentTypeIndex");
     if (contentType && ctx.prefs.integerValue("contentTypeIndex") != 0 &&
         ctx.mail.sendEmailWithSubjectHTML(subject, e.rtf))
@@ -75,7 +76,9 @@ void sendEmail(FiringContext& ctx, const Fired& e) {
 
 void sendSMS(FiringContext& ctx, const Fired& e) {
     const std::string message =
-        dates::dateStringWithFormat(e.announced, kAnnouncePattern, ctx.locality) + "\n" + smsText(e.text);
+        dates::dateStringWithFormat(
+            e.announced, dates::userDatePattern(dates::DateStyle::dateAndTime, ctx.locality), ctx.locality) +
+        "\n" + smsText(e.text);
     // TRANSLATORS: the subject of a reminder's text message
     ctx.mail.sendSMSWithSubject(i18n::tr("Reminder!"), message);
 }

@@ -20,7 +20,7 @@ PreferencesStoreChoice::PreferencesStoreChoice(services::PreferencesStore& prefs
     : prefs_(prefs), scheduler_(scheduler), lockFolder_(std::move(lockFolder)), credentials_(credentials) {}
 
 PreferencesStoreChoice::~PreferencesStoreChoice() {
-    *alive_ = false;
+    owner_.revoke();
 }
 
 std::filesystem::path PreferencesStoreChoice::defaultLockFolder() {
@@ -104,14 +104,13 @@ CloudStore* PreferencesStoreChoice::webDavStore(const WebDav& chosen) {
     if (credentials_ && passwordKey_ != key) {
         if (reading_ != key) {
             reading_ = key;
-            std::weak_ptr<bool> alive = alive_;
-            credentials_->readSecret(key, [this, alive, key](std::string secret) {
-                if (auto a = alive.lock(); !a || !*a || reading_ != key)
+            credentials_->readSecret(key, owner_.guard([this, key](std::string secret) {
+                if (reading_ != key)
                     return;
                 reading_.reset();
                 passwordKey_ = key;
                 password_ = std::move(secret);
-            });
+            }));
         }
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/CloudStore.h"
+#include "tasks/TaskRunner.h"
 
 #include <filesystem>
 #include <memory>
@@ -62,7 +63,7 @@ private:
     std::optional<std::string> passwordKey_; // the key password_ was read for
     std::string password_;
     std::optional<std::string> reading_; // the key being read
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    tasks::Owner owner_; // last: the keyring's answer stops first
 };
 
 } // namespace cloudsync

@@ -49,7 +49,7 @@ std::optional<plist::Value> decodeArchive(const plist::Data* data) {
 } // namespace
 
 SyncController::SyncController(SyncServices services, SyncConfig config)
-    : s_(services), config_(std::move(config)), alive_(std::make_shared<bool>(true)) {
+    : s_(services), config_(std::move(config)) {
     deviceId_ = s_.prefs.stringValue(kDeviceKey);
     if (deviceId_.empty()) {
         deviceId_ = store::UUIDString();
@@ -76,7 +76,7 @@ void SyncController::loadAccounts() {
 }
 
 SyncController::~SyncController() {
-    *alive_ = false;
+    owner_.revoke(); // nothing answered from here on reaches a half-destroyed controller
     if (syncTimer_)
         s_.scheduler.cancel(*syncTimer_);
     if (mergeTimer_)

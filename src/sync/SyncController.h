@@ -5,6 +5,7 @@
 #include "sync/CloudStore.h"
 #include "sync/SyncNotices.h"
 #include "sync/SyncPreferences.h"
+#include "tasks/TaskRunner.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -198,7 +199,7 @@ private:
     std::string deviceId_;
     std::optional<services::Scheduler::TimerId> syncTimer_;
     std::vector<services::Scheduler::TimerId> delayed_;
-    std::shared_ptr<bool> alive_;
+    tasks::Owner owner_; // last: the stores' answers stop first
 };
 
 } // namespace cloudsync

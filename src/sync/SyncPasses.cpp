@@ -169,11 +169,7 @@ void SyncController::doSync() {
         if (!exists || !exists->isNumber() || !exists->asBool()) {
             putInitialData();
         } else {
-            std::weak_ptr<bool> alive = alive_;
-            store->query([this, alive](CloudAnswer answer) {
-                if (!alive.expired())
-                    queryAnswered(std::move(answer));
-            });
+            store->query(owner_.guard([this](CloudAnswer answer) { queryAnswered(std::move(answer)); }));
         }
     }
     launchSyncTimer(3.0);
@@ -226,11 +222,8 @@ void SyncController::queryAnswered(CloudAnswer answer) {
         CloudStore* store = storeOrStop();
         if (!store)
             return;
-        std::weak_ptr<bool> alive = alive_;
-        store->fetch([this, alive, header = record](CloudAnswer whole) {
-            if (!alive.expired())
-                ownSaveChecked(header, std::move(whole));
-        });
+        store->fetch(owner_.guard(
+            [this, header = record](CloudAnswer whole) { ownSaveChecked(header, std::move(whole)); }));
         return;
     }
     compare(record);
@@ -380,10 +373,7 @@ void SyncController::putInitialData() {
     CloudStore* store = storeOrStop();
     if (!store)
         return;
-    std::weak_ptr<bool> alive = alive_;
-    store->query([this, alive, store](CloudAnswer found) {
-        if (alive.expired())
-            return;
+    store->query(owner_.guard([this, store](CloudAnswer found) {
         if (!found.error) {
             s_.log.line("putInitialData : Found database");
             s_.log.line("ourModificationDate = " + dateText(found.record.ourModificationDate));
@@ -432,9 +422,7 @@ void SyncController::putInitialData() {
         record.asset = std::move(*data);
         const plist::Date change = dataModificationDate();
         auto asset = std::make_shared<plist::Data>(record.asset);
-        store->save(std::move(record), true, {}, [this, alive, change, asset](CloudAnswer saved) {
-            if (alive.expired())
-                return;
+        store->save(std::move(record), true, {}, owner_.guard([this, change, asset](CloudAnswer saved) {
             if (saved.error) {
                 s_.log.line("putInitialData : Save failed : " + saved.error->description);
                 changeStateTo("red_upload");
@@ -449,8 +437,8 @@ void SyncController::putInitialData() {
                 setStatusText(i18n::tr("Database creation successful"));
             }
             setSyncing(false);
-        });
-    });
+        }));
+    }));
 }
 
 void SyncController::putData(CloudRecord record) {
@@ -485,11 +473,8 @@ void SyncController::putDataAs(CloudRecord record, std::optional<plist::Date> ke
     for (const std::string& u : reminderUUIDs(plist::keyedUnarchive(*asset)))
         lastUpload_->uuids.push_back(u);
     std::vector<std::string> resolved = resolvedConflicts_;
-    std::weak_ptr<bool> alive = alive_;
     store->save(
-        std::move(record), false, resolved, [this, alive, change, asset, resolved](CloudAnswer saved) {
-            if (alive.expired())
-                return;
+        std::move(record), false, resolved, owner_.guard([this, change, asset, resolved](CloudAnswer saved) {
             if (saved.error) {
                 s_.log.line("putData : Save failed : " + saved.error->description);
                 changeStateTo("red_upload");
@@ -512,7 +497,7 @@ void SyncController::putDataAs(CloudRecord record, std::optional<plist::Date> ke
             setSyncing(false);
             if (!saved.error)
                 showPendingNotice();
-        });
+        }));
 }
 
 void SyncController::setData(CloudRecord record) {
@@ -523,11 +508,9 @@ void SyncController::setData(CloudRecord record) {
     if (!store)
         return;
     (void)record;
-    std::weak_ptr<bool> alive = alive_;
-    store->fetch([this, alive](CloudAnswer answer) {
-        if (!alive.expired())
-            later(1.0, [this, answer = std::move(answer)]() mutable { delayedSetData(std::move(answer)); });
-    });
+    store->fetch(owner_.guard([this](CloudAnswer answer) {
+        later(1.0, [this, answer = std::move(answer)]() mutable { delayedSetData(std::move(answer)); });
+    }));
 }
 
 void SyncController::delayedSetData(CloudAnswer answer) {

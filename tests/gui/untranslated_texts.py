@@ -39,9 +39,9 @@ def application(pid):
 
 
 def bracketed(text):
-    # Placeholders filled in may follow or precede the bracketed part ("[Ïñ %1~]" filled), and a text
-    # may be a line of several ("[À~]\n[ß~]"): each line needs a bracket.
-    return all("[" in line and "]" in line for line in text.splitlines() if line.strip())
+    # A text may hold several catalog texts ("[À~]\n[ß~]") and one may run over several lines or
+    # paragraphs: outside the bracketed parts no word may be left.
+    return "[" in text and NO_WORDS.match(re.sub(r"\[[^\]]*\]", " ", text)) is not None
 
 
 def walk(node, window, found, depth=0):

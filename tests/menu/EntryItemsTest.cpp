@@ -401,3 +401,22 @@ TEST(DamagedEntries, EachEntryAndCauseIsLoggedOnceForAsLongAsItLasts) {
 }
 
 } // namespace
+
+namespace {
+
+// The rows' and tool tips' dates are written as the locale writes them; a cache filled in one locale
+// gives nothing of its text to another.
+TEST_F(EntryItems, DatesFollowTheLocale) {
+    queue.append(entry("Tee", at(2025, 3, 4, 9, 0, 0), "A"));
+    build(everything()); // fills the cache in the US
+    auto in = menu_test::input(queue, everything());
+    in.locality.localeId = "de_DE";
+    for (menu::EntryCache* withCache : {static_cast<menu::EntryCache*>(nullptr), &cache}) {
+        const auto items = menu::entryMenuItems(in, log, withCache);
+        ASSERT_NE(find(items, "entry/A/date"), nullptr);
+        EXPECT_EQ(find(items, "entry/A/date")->title, "Di., 4.3.2025, 09:00");
+        EXPECT_EQ(find(items, "entry/A/title")->toolTip, "Created: Do., 2.1.2025, 08:30");
+    }
+}
+
+} // namespace

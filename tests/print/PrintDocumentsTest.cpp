@@ -109,7 +109,7 @@ TEST(PrintDocuments, DateLineFollowsTheLocale) {
     RecordingLog log;
     const auto queue = queueOf({{kMondayEvening, "x", {}}});
     const std::string plain = print::composeQueuePlain(queue, {"Europe/Berlin", "de_DE"});
-    EXPECT_NE(plain.find("\nDi. 3/3/2015 03:05 AM\n \n"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("\nDi., 3.3.2015, 03:05\n \n"), std::string::npos) << plain;
 }
 
 } // namespace

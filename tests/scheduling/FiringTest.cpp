@@ -108,6 +108,17 @@ TEST_F(FiringTest, MailTextsAndSwitches) {
     EXPECT_EQ(mail.sent[5].body, "Mon 1/1/2024 09:00 AM\n" + std::string(140, 'x'));
 }
 
+// The announced date in the mail and the SMS is written as the user's locale writes dates.
+TEST_F(FiringTest, MailDatesFollowTheLocale) {
+    prefs.set("sendEmail", true);
+    prefs.set("sendSMS", true);
+    ctx.locality = {"Europe/Berlin", "de_DE"};
+    fire(add("Tee", clock.now()));
+    ASSERT_EQ(mail.sent.size(), 2u);
+    EXPECT_EQ(mail.sent[0].body, "Mo., 1.1.2024, 09:00\n \nTee");
+    EXPECT_EQ(mail.sent[1].body, "Mo., 1.1.2024, 09:00\nTee");
+}
+
 TEST_F(FiringTest, SubjectCountsUtf16AndNeverSplitsAPair) {
     prefs.set("sendEmail", true);
     // 29 letters and an emoji (two UTF-16 units): 31 units, cut before the emoji.

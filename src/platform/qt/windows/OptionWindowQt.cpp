@@ -28,12 +28,14 @@ OptionWindowQt::OptionWindowQt(services::Log& log)
              ui_->repeatIntervalPop, ui_->dayBeforePop, ui_->hourBeforePop, ui_->minuteBeforePop};
     days_ = {ui_->ck1, ui_->ck2, ui_->ck3, ui_->ck4, ui_->ck5, ui_->ck6, ui_->ck7};
     // The weekday boxes carry the user's own short day names, Sunday first as the values are kept.
-    const QLocale locale;
+    const QLocale locale = editorLocale(); // the locale of the dates beside them
     for (int day = 0; day < 7; ++day)
         days_[static_cast<std::size_t>(day)]->setText(
             locale.dayName(day == 0 ? 7 : day, QLocale::ShortFormat));
-    ui_->beforeTime->setDisplayFormat(editorTimeFormat());
-    ui_->afterTime->setDisplayFormat(editorTimeFormat());
+    for (QTimeEdit* field : {ui_->beforeTime, ui_->afterTime}) {
+        field->setLocale(editorLocale());
+        field->setDisplayFormat(editorTimeFormat());
+    }
     connect(ui_->repeatIntervalPop, &QComboBox::activated, this, [this] {
         if (controller_)
             guarded([this] { controller_->repeatIntervalPopAction(); });

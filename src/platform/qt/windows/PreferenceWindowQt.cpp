@@ -4,6 +4,7 @@
 #include "platform/qt/system/QtTranslate.h"
 #include "platform/qt/tray/TrayIcons.h"
 #include "platform/qt/windows/CalendarSourceDialogQt.h"
+#include "platform/qt/windows/EditorWindowsQtDates.h"
 #include "platform/qt/windows/ModalLoop.h"
 #include "platform/qt/windows/TabBarAccessible.h"
 #include "platform/qt/windows/WelcomeSheetQt.h"
@@ -78,8 +79,11 @@ PreferenceWindowQt::PreferenceWindowQt(services::Log& log)
     }
     ui_->phoneBox->setInsertPolicy(QComboBox::NoInsert);
     ui_->phoneBox->lineEdit()->setAccessibleName(ui_->phoneBox->accessibleName());
-    ui_->previewField->setDisplayFormat(QStringLiteral("ddd d MMM yyyy  HH:mm"));
-    ui_->previewClock->setDisplayFormat(QStringLiteral("HH:mm"));
+    // A preview of the editor's field, so in the user's date format.
+    ui_->previewField->setLocale(editorLocale());
+    ui_->previewField->setDisplayFormat(editorDateTimeFormat());
+    ui_->previewClock->setLocale(editorLocale());
+    ui_->previewClock->setDisplayFormat(editorTimeFormat());
     ui_->eventsTable->setColumnCount(2);
     ui_->eventsTable->setHorizontalHeaderLabels({qtrc("column", "Event"), qtrc("column", "Starts")});
     ui_->eventsTable->horizontalHeader()->setStretchLastSection(true);

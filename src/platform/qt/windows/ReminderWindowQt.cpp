@@ -46,13 +46,16 @@ ReminderWindowQt::ReminderWindowQt(editor::ReminderLayout layout, const services
         pickerUi_ = std::make_unique<Ui::ReminderWindow>();
         pickerUi_->setupUi(this);
         bind(*pickerUi_, codec, log);
-        w_.date->setDisplayFormat(editorDateFormat() + QStringLiteral("  ") + editorTimeFormat());
+        w_.date->setLocale(editorLocale());
+        w_.date->setDisplayFormat(editorDateTimeFormat());
     } else {
         fieldsUi_ = std::make_unique<Ui::ReminderWindowS>();
         fieldsUi_->setupUi(this);
         bind(*fieldsUi_, codec, log);
         w_.time = fieldsUi_->reminderTime;
+        w_.date->setLocale(editorLocale());
         w_.date->setDisplayFormat(editorDateFormat());
+        w_.time->setLocale(editorLocale());
         w_.time->setDisplayFormat(editorTimeFormat());
         w_.time->installEventFilter(this);
     }
