@@ -17,6 +17,7 @@ namespace app {
 
 TrayStatusMenu::TrayStatusMenu(Services services) : s_(services) {
     s_.statusItem.setMenuSource([this] { return currentMenu(); });
+    s_.statusItem.setSparseMenuSource([this] { return sparseMenu(); });
     // The cache holds a decoded title and a date for every entry the last showing built; kept for a
     // closed menu, it would cost as much again as the queue.
     s_.statusItem.setRowsReleasedHandler([this] { cache_ = menu::EntryCache{}; });
@@ -24,6 +25,7 @@ TrayStatusMenu::TrayStatusMenu(Services services) : s_(services) {
 
 TrayStatusMenu::~TrayStatusMenu() {
     s_.statusItem.setMenuSource({});
+    s_.statusItem.setSparseMenuSource({});
     s_.statusItem.setRowsReleasedHandler({});
 }
 
@@ -161,6 +163,35 @@ std::optional<menu::Item> TrayStatusMenu::currentMenu() {
     } catch (const std::exception& e) {
         s_.log.line(e.what());
         return std::nullopt;
+    }
+}
+
+std::optional<services::StatusItem::SparseMenu> TrayStatusMenu::sparseMenu() {
+    if (!controller_)
+        return std::nullopt;
+    try {
+        controller_->menuWatched();
+        const menu::MenuInput in = input(true);
+        services::StatusItem::SparseMenu sparse;
+        sparse.root = menu::assembleStatusMenu(menu::upperMenuItems(in), {});
+        sparse.shapes = menu::entryShapes(in);
+        sparse.widest = menu::longestEntries(in, 64);
+        sparse.rows = [this, alive = std::weak_ptr<bool>(alive_)](std::size_t first, std::size_t last) {
+            return alive.expired() ? std::vector<menu::Item>() : entryRows(first, last);
+        };
+        return sparse;
+    } catch (const std::exception& e) {
+        s_.log.line(e.what());
+        return std::nullopt;
+    }
+}
+
+std::vector<menu::Item> TrayStatusMenu::entryRows(std::size_t first, std::size_t last) {
+    try {
+        return menu::entryMenuItems(input(false), s_.log, &cache_, &madeDamage_, {first, last});
+    } catch (const std::exception& e) {
+        s_.log.line(e.what());
+        return {};
     }
 }
 

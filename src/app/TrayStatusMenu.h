@@ -5,8 +5,10 @@
 #include "menu/EntryCache.h"
 #include "menu/MenuInput.h"
 #include "menu/MenuItem.h"
+#include "platform/services/StatusItem.h"
 #include "scheduling/StatusMenu.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,7 +23,6 @@ class Clock;
 class HotKeys;
 class Log;
 class PreferencesStore;
-class StatusItem;
 } // namespace services
 
 namespace app {
@@ -72,15 +73,21 @@ public:
     // The whole current tree, as the status item asks for it before showing the menu; nothing (and a
     // log line) when it cannot be built.
     std::optional<menu::Item> currentMenu();
+    // The same with the entries' rows left to be made as they come into sight.
+    std::optional<services::StatusItem::SparseMenu> sparseMenu();
 
 private:
     menu::MenuInput input(bool forCountLine) const;
+    std::vector<menu::Item> entryRows(std::size_t first, std::size_t last);
 
     Services s_;
     AppController* controller_ = nullptr;
     menu::EntryCache cache_;
     menu::DamageLog damage_;      // each damaged entry is logged once, not at every tick
     menu::DamageLog sightDamage_; // the same for the ticks that build only the entries in sight
+    menu::DamageLog madeDamage_;  // and for the rows an open menu makes as they come into sight
+    // The menu may still hold a sparse menu's maker when this goes.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool building_ = false;       // this tick builds a tree
     std::string syncIcon_;        // shown instead of the clock while sync is in use
     std::vector<menu::Item> upper_;

@@ -124,7 +124,21 @@ CalendarSources::CalendarSources(tasks::TaskRunner& runner, services::Scheduler&
         states_[described.identifier].described = described;
     for (auto& [id, state] : states_)
         load(state);
-    timers_.push_back(scheduler_.scheduleRepeating(tickSeconds, [this] { everyMinute(); }));
+    tickSeconds_ = tickSeconds;
+    followSources();
+}
+
+// The minutes are counted only while there is a source to read again: with none they would wake the
+// computer every minute for nothing.
+void CalendarSources::followSources() {
+    if (states_.empty() == !tickTimer_)
+        return;
+    if (tickTimer_) {
+        scheduler_.cancel(*tickTimer_);
+        tickTimer_.reset();
+    } else {
+        tickTimer_ = scheduler_.scheduleRepeating(tickSeconds_, [this] { everyMinute(); });
+    }
 }
 
 CalendarSources::~CalendarSources() {
@@ -132,6 +146,8 @@ CalendarSources::~CalendarSources() {
     setFileWatcher(nullptr);
     for (auto id : timers_)
         scheduler_.cancel(id);
+    if (tickTimer_)
+        scheduler_.cancel(*tickTimer_);
     for (auto& service : services_)
         service->stop();
     // A reading that does not hear its cancellation keeps its service alive, and is left behind at the
@@ -219,6 +235,7 @@ std::string CalendarSources::addServiceState(std::unique_ptr<CalendarService> se
     state.service->watch([&scheduler = scheduler_, notice] { scheduler.post(notice); });
     services_.push_back(state.service);
     load(state);
+    followSources();
     return id;
 }
 
@@ -247,6 +264,7 @@ std::string CalendarSources::setDesktopServiceEnabled(bool on) {
         if (auto it = states_.find(desktopId_); it != states_.end()) {
             it->second.service->stop(); // it stays until the sources go: a reading may still be inside it
             states_.erase(it);
+            followSources();
             if (changed_)
                 changed_();
         }
@@ -274,6 +292,7 @@ std::string CalendarSources::addSource(SourceSpec source) {
     state.described = std::move(source);
     store();
     load(state);
+    followSources();
     return state.described.identifier;
 }
 
@@ -283,6 +302,7 @@ void CalendarSources::removeSource(const std::string& identifier) {
         return;
     states_.erase(it);
     store();
+    followSources();
     if (changed_)
         changed_();
 }

@@ -129,6 +129,7 @@ private:
     void store();
     void watchFiles();
     void everyMinute();
+    void followSources();
     std::string addServiceState(std::unique_ptr<CalendarService> service, const std::string& title);
     std::unique_ptr<tasks::TaskRunner> ownRunner_;
     tasks::TaskRunner& runner_;
@@ -142,6 +143,8 @@ private:
     std::function<void()> changed_;
     std::vector<std::uint64_t> timers_;
     std::uint64_t ticks_ = 0;
+    double tickSeconds_ = 60.0;
+    std::optional<std::uint64_t> tickTimer_;
     services::FileWatcher* watcher_ = nullptr;
     std::vector<std::shared_ptr<CalendarService>> services_;
     ServiceMaker makeDesktop_;

@@ -22,27 +22,26 @@ const plist::Value* field(const store::EntryArray& array, std::size_t index) {
     return index < array.size() ? &array[index] : nullptr;
 }
 
-// Each cause in the two forms the log has always written (the English is the catalog's key): the field
-// cannot be read as its kind, or the entry has no such field.
+// Each cause in its two forms (the English is the catalog's key and the log's text): the field cannot be
+// read as its kind, or the entry has no such field.
 struct Cause {
     const char* wrong;
     const char* missing;
 };
 
-// TRANSLATORS: why a reminder in the tray menu is shown as damaged; the "… is missing" forms mean the
-// reminder has no such field at all (translate them as "its text is missing" and so on)
+// TRANSLATORS: why a reminder in the tray menu is shown as damaged
 constexpr Cause kText{i18n::noop("its text is not a string"),
-                      i18n::noop("its text is not a string is missing")};
+                      i18n::noop("its text is missing")};
 constexpr Cause kDue{i18n::noop("its due date is not a date"),
-                     i18n::noop("its due date is not a date is missing")};
+                     i18n::noop("its due date is missing")};
 constexpr Cause kCreated{i18n::noop("its creation date is not a date"),
-                         i18n::noop("its creation date is not a date is missing")};
+                         i18n::noop("its creation date is missing")};
 constexpr Cause kFired{i18n::noop("its last firing date is not a date"),
-                       i18n::noop("its last firing date is not a date is missing")};
+                       i18n::noop("its last firing date is missing")};
 constexpr Cause kOffset{i18n::noop("its offset is not three numbers"),
-                        i18n::noop("its offset is not three numbers is missing")};
+                        i18n::noop("its offset is missing")};
 constexpr Cause kInterval{i18n::noop("its repeat interval is not four numbers"),
-                          i18n::noop("its repeat interval is not four numbers is missing")};
+                          i18n::noop("its repeat interval is missing")};
 
 } // namespace
 

@@ -93,4 +93,13 @@ struct Item {
     bool enabled() const { return action != Action::none || !submenu.empty(); }
 };
 
+// The rows an entry's group has, told without making them: how many, and which are separators (bit k
+// for row k). Its one reminder row, which opens the entry, is its last row that is not a separator.
+struct EntryShape {
+    std::uint8_t rows = 0;
+    std::uint8_t separators = 0;
+
+    bool operator==(const EntryShape&) const = default;
+};
+
 } // namespace menu

@@ -48,6 +48,13 @@ std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, Ent
 std::vector<Item> entryMenuItems(const MenuInput& input, services::Log& log, EntryCache* cache,
                                  DamageLog* damage, std::pair<std::size_t, std::size_t> range);
 
+// Every entry's shape as entryMenuItems makes its group, read from the queue's fields and the settings
+// without formatting anything, so a menu can lay out all entries and make the rows of those in sight.
+// An entry whose rows fail to be made comes out with fewer rows than its shape says.
+std::vector<EntryShape> entryShapes(const MenuInput& input);
+// The entries with the longest texts, longest first, at most `count`: the widest rows, mostly.
+std::vector<std::size_t> longestEntries(const MenuInput& input, std::size_t count);
+
 // The root of the status menu: the upper part followed by the entry groups.
 Item assembleStatusMenu(std::vector<Item> upper, std::vector<Item> entries);
 

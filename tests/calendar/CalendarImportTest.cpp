@@ -6,6 +6,7 @@
 #include "MemoryPreferencesStore.h"
 #include "RecordingLog.h"
 #include "ScriptedDialogs.h"
+#include "calendar/CalendarSources.h"
 #include "calendar/ImportedEvents.h"
 #include "dates/PlainDate.h"
 #include "store/QueueHost.h"
@@ -483,3 +484,23 @@ INSTANTIATE_TEST_SUITE_P(Zones, CalendarWindowTest,
                                            WindowCase{"Asia/Tokyo", kNow, 7 * kDay},
                                            // 2024-03-28 12:00 Berlin: the clocks go forward on the 31st
                                            WindowCase{"Europe/Berlin", 733316400.0, 7 * kDay - kHour}));
+
+// With no source to read again, nothing counts the minutes: a closed Dorvane sleeps until it is due.
+TEST(CalendarSourcesMinutes, AreCountedOnlyWhileThereIsASource) {
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    RecordingLog log;
+    MemoryPreferencesStore prefs;
+    calendar::CalendarSources sources(scheduler, log, prefs, {}, "", 60.0);
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+
+    const std::string id =
+        sources.addSource({calendar::SourceSpec::Kind::file, "", "/nonexistent/dorvane-test.ics", ""});
+    scheduler.runPosted();
+    EXPECT_GE(scheduler.pendingTimers(), 1u);
+
+    sources.removeSource(id);
+    scheduler.advance(3600);
+    scheduler.runPosted();
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+}

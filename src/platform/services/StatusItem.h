@@ -2,11 +2,13 @@
 
 #include "menu/MenuItem.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace services {
 
@@ -25,6 +27,17 @@ public:
         none, // closed: the tick only calls menuOutdated()
         live, // open: the tick's tree updates the rows in place (texts and marks); rows never move
         full, // the desktop never says when it shows the menu: every tick's tree is applied whole
+    };
+
+    // The menu with its entries' rows left to be made as they come into sight, for a menu that draws
+    // only those: the tree without the entries' rows, every entry's shape, and how to make the rows.
+    struct SparseMenu {
+        menu::Item root;
+        std::vector<menu::EntryShape> shapes;
+        // Entries whose rows are made at once: the list's width is measured on them.
+        std::vector<std::size_t> widest;
+        // The rows of the entries [first, last) of the queue as it is when asked.
+        std::function<std::vector<menu::Item>(std::size_t first, std::size_t last)> rows;
     };
 
     virtual ~StatusItem() = default;
@@ -54,6 +67,9 @@ public:
     // Builds the current tree when the menu is about to show; nothing when it could not be built (the
     // menu keeps what it had).
     virtual void setMenuSource(std::function<std::optional<menu::Item>()> source) { (void)source; }
+    // The same for a menu that makes the entries' rows only as they come into sight; without one, the
+    // whole tree is asked for.
+    virtual void setSparseMenuSource(std::function<std::optional<SparseMenu>()> source) { (void)source; }
     // Runs when the closed menu has let its rows go: what was kept to build them fast may go too.
     virtual void setRowsReleasedHandler(std::function<void()> handler) { (void)handler; }
 };

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidgetAction>
 #include <QWindow>
+#include <algorithm>
 
 namespace platform {
 
@@ -43,7 +44,7 @@ public:
     QString text(QAccessible::Text t) const override {
         if (!isValid())
             return {};
-        const ListedRow& row = view_->row(index_);
+        const ListedRow& row = made();
         switch (t) {
         case QAccessible::Name:
             return spokenText(row);
@@ -58,7 +59,7 @@ public:
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return isValid() ? onScreen(*view_, view_->rowRect(index_)) : QRect(); }
     QAccessible::Role role() const override {
-        return isValid() && view_->row(index_).separator ? QAccessible::Separator : QAccessible::MenuItem;
+        return isValid() && made().separator ? QAccessible::Separator : QAccessible::MenuItem;
     }
     QAccessible::State state() const override {
         QAccessible::State state;
@@ -66,7 +67,7 @@ public:
             state.invalid = true;
             return state;
         }
-        const ListedRow& row = view_->row(index_);
+        const ListedRow& row = made();
         const bool reachable = row.enabled && !row.separator;
         state.disabled = !reachable;
         state.focusable = reachable;
@@ -91,7 +92,7 @@ public:
     }
 
     QStringList actionNames() const override {
-        if (!isValid() || !view_->row(index_).enabled || view_->row(index_).separator)
+        if (!isValid() || !made().enabled || view_->row(index_).separator)
             return {};
         return {view_->row(index_).hasSubmenu ? showMenuAction() : pressAction()};
     }
@@ -112,6 +113,12 @@ public:
     std::size_t index() const { return index_; }
 
 private:
+    // The row as it is read: made first when it was not yet (a reader may look beyond what shows).
+    const ListedRow& made() const {
+        view_->makeRows(index_, index_ + 1);
+        return view_->row(std::min(index_, view_->rowCount() - 1));
+    }
+
     QPointer<EntryRowsView> view_;
     std::size_t index_;
 };

@@ -18,7 +18,6 @@
 #include <QWheelEvent>
 #include <QWidgetAction>
 #include <algorithm>
-#include <numeric>
 
 namespace platform {
 
@@ -137,43 +136,61 @@ bool EntryRowsView::selectable(std::size_t index) const {
     return index < rows_.size() && rows_[index].enabled && !rows_[index].separator;
 }
 
+int EntryRowsView::textHeight(bool separator, const QFont& font) const {
+    QStyleOptionMenuItem option;
+    option.initFrom(&menu_);
+    option.font = font;
+    option.fontMetrics = QFontMetrics(font);
+    option.menuItemType = separator ? QStyleOptionMenuItem::Separator : QStyleOptionMenuItem::Normal;
+    option.text = separator ? QString() : QStringLiteral("Xy");
+    const QSize text = separator ? QSize() : QSize(0, option.fontMetrics.height());
+    return menu_.style()->sizeFromContents(QStyle::CT_MenuItem, &option, text, &menu_).height();
+}
+
+int EntryRowsView::heightOf(const ListedRow& row) const {
+    int height = row.separator ? separatorHeight_ : itemHeight_;
+    if (row.pending || row.separator)
+        return height;
+    if (row.font)
+        height = std::max(height, textHeight(false, row.font->resolve(menu_.font())));
+    if (!row.icon.isNull()) {
+        const int iconSize = menu_.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &menu_);
+        height = std::max(height, itemHeight_ - QFontMetrics(menu_.font()).height() + iconSize);
+    }
+    return height;
+}
+
 // One height for all plain rows and one for separators, so that any row's place is a sum known up
-// front; only a row with a font of its own is measured by itself.
+// front; only a row with a font of its own is measured by itself. Pending rows count as plain ones.
 void EntryRowsView::measure() {
-    QStyle* style = menu_.style();
-    auto heightOf = [&](bool separator, const QFont& font) {
-        QStyleOptionMenuItem option;
-        option.initFrom(&menu_);
-        option.font = font;
-        option.fontMetrics = QFontMetrics(font);
-        option.menuItemType = separator ? QStyleOptionMenuItem::Separator : QStyleOptionMenuItem::Normal;
-        option.text = separator ? QString() : QStringLiteral("Xy");
-        const QSize text = separator ? QSize() : QSize(0, option.fontMetrics.height());
-        return style->sizeFromContents(QStyle::CT_MenuItem, &option, text, &menu_).height();
-    };
-    itemHeight_ = heightOf(false, menu_.font());
-    separatorHeight_ = heightOf(true, menu_.font());
+    itemHeight_ = textHeight(false, menu_.font());
+    separatorHeight_ = textHeight(true, menu_.font());
     anyChecked_ = false;
     maxIconWidth_ = 0;
-    const int iconSize = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &menu_);
+    const int iconSize = menu_.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &menu_);
     tops_.assign(rows_.size() + 1, 0);
-    std::vector<std::size_t> measured;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const ListedRow& row = rows_[i];
-        int height = row.separator ? separatorHeight_ : itemHeight_;
-        if (row.font && !row.separator) {
-            height = std::max(height, heightOf(false, row.font->resolve(menu_.font())));
-            measured.push_back(i);
-        }
-        if (!row.icon.isNull()) {
+        if (!row.icon.isNull())
             maxIconWidth_ = iconSize + 4;
-            height = std::max(height, itemHeight_ - QFontMetrics(menu_.font()).height() + iconSize);
-        }
         anyChecked_ = anyChecked_ || row.checked;
-        tops_[i + 1] = tops_[i] + height;
+        tops_[i + 1] = tops_[i] + heightOf(row);
     }
-    std::vector<std::size_t> longest(rows_.size());
-    std::iota(longest.begin(), longest.end(), std::size_t{0});
+    measureWidth();
+}
+
+void EntryRowsView::measureWidth() {
+    QStyle* style = menu_.style();
+    const int iconSize = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &menu_);
+    std::vector<std::size_t> measured;
+    std::vector<std::size_t> longest;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].pending || rows_[i].separator)
+            continue;
+        longest.push_back(i);
+        if (rows_[i].font)
+            measured.push_back(i);
+    }
     const std::size_t keep = std::min(kMeasuredRows, longest.size());
     std::partial_sort(
         longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(keep), longest.end(),
@@ -181,8 +198,6 @@ void EntryRowsView::measure() {
     measured.insert(measured.end(), longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(keep));
     widestRow_ = 0;
     for (std::size_t i : measured) {
-        if (rows_[i].separator)
-            continue;
         QStyleOptionMenuItem option;
         initOption(option, i);
         QSize text =
@@ -193,6 +208,80 @@ void EntryRowsView::measure() {
         widestRow_ =
             std::max(widestRow_, style->sizeFromContents(QStyle::CT_MenuItem, &option, text, &menu_).width());
     }
+    updateGeometry();
+}
+
+void EntryRowsView::fillRows(std::size_t first, std::size_t count, std::vector<ListedRow> rows) {
+    first = std::min(first, rows_.size());
+    count = std::min(count, rows_.size() - first);
+    const int bottom = tops_[first + count]; // of the rows replaced, in the whole list
+    const int oldHeight = bottom - tops_[first];
+    const std::size_t made = rows.size();
+    const bool moved = made != count;
+    const auto at = rows_.begin() + static_cast<std::ptrdiff_t>(first);
+    if (moved) {
+        if (submenuRow_ != kNone && static_cast<std::size_t>(submenuRow_) >= first)
+            closeSubmenu();
+        if (current_ != kNone && static_cast<std::size_t>(current_) >= first)
+            current_ = static_cast<std::size_t>(current_) < first + count
+                           ? kNone
+                           : current_ + static_cast<int>(made) - static_cast<int>(count);
+        rows_.erase(at, at + static_cast<std::ptrdiff_t>(count));
+        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(first), std::make_move_iterator(rows.begin()),
+                     std::make_move_iterator(rows.end()));
+        // Their places name other rows now; not under a reader's call that may have asked for these.
+        QMetaObject::invokeMethod(
+            this, [this] { accessibility_->rowsReplaced(); }, Qt::QueuedConnection);
+    } else {
+        std::move(rows.begin(), rows.end(), at);
+    }
+    const int iconSize = menu_.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &menu_);
+    std::vector<int> tops(made);
+    int top = tops_[first];
+    for (std::size_t k = 0; k < made; ++k) {
+        const ListedRow& row = rows_[first + k];
+        if (!row.icon.isNull())
+            maxIconWidth_ = iconSize + 4;
+        anyChecked_ = anyChecked_ || row.checked;
+        top += heightOf(row);
+        tops[k] = top;
+    }
+    const int delta = top - tops_[first] - oldHeight;
+    const auto from = tops_.begin() + static_cast<std::ptrdiff_t>(first + 1);
+    if (moved) {
+        tops_.erase(from, from + static_cast<std::ptrdiff_t>(count));
+        tops_.insert(tops_.begin() + static_cast<std::ptrdiff_t>(first + 1), tops.begin(), tops.end());
+    } else {
+        std::copy(tops.begin(), tops.end(), from);
+    }
+    if (delta != 0)
+        for (std::size_t i = first + made + 1; i < tops_.size(); ++i)
+            tops_[i] += delta;
+    if (moved || delta != 0) {
+        updateScrollRange();
+        // Rows above what shows grew or shrank: what shows stays put.
+        if (bottom <= scrollBar_->value())
+            scrollBar_->setValue(scrollBar_->value() + delta);
+        updateGeometry();
+    }
+    update();
+    if (!moved && QAccessible::isActive() && isVisible())
+        for (std::size_t k = 0; k < made; ++k)
+            if (rowRect(first + k).intersects(rect()))
+                accessibility_->changed(first + k, true, true);
+}
+
+void EntryRowsView::makeRows(std::size_t first, std::size_t last) {
+    last = std::min(last, rows_.size());
+    if (!handlers_.make || making_ || first >= last)
+        return;
+    if (std::none_of(rows_.begin() + static_cast<std::ptrdiff_t>(first),
+                     rows_.begin() + static_cast<std::ptrdiff_t>(last),
+                     [](const ListedRow& row) { return row.pending; }))
+        return;
+    making_ = true;
+    handlers_.make(first, last);
+    making_ = false;
 }
 
 int EntryRowsView::rowsWidth() const {
@@ -242,13 +331,16 @@ QSize EntryRowsView::minimumSizeHint() const {
 }
 
 void EntryRowsView::resizeEvent(QResizeEvent*) {
-    const bool bar = contentHeight() > height();
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     scrollBar_->setGeometry(width() - extent, 0, extent, height());
+    updateScrollRange();
+}
+
+void EntryRowsView::updateScrollRange() {
     scrollBar_->setRange(0, std::max(0, contentHeight() - height()));
     scrollBar_->setPageStep(height());
     scrollBar_->setSingleStep(itemHeight_);
-    scrollBar_->setVisible(bar);
+    scrollBar_->setVisible(contentHeight() > height());
 }
 
 // As the menu sets up the options of its own rows, so that the list's rows look the same.
@@ -283,6 +375,10 @@ void EntryRowsView::initOption(QStyleOptionMenuItem& option, std::size_t index) 
 void EntryRowsView::paintEvent(QPaintEvent* event) {
     if (rows_.empty())
         return;
+    {
+        const auto [first, last] = rowsInSight();
+        makeRows(first, last);
+    }
     QPainter painter(this);
     const QRect area = event->rect();
     int first = rowAt(std::max(area.top(), 0));
@@ -312,6 +408,8 @@ void EntryRowsView::updateRow(int index) {
 }
 
 void EntryRowsView::setCurrent(int index, bool byPointer) {
+    if (index != kNone)
+        makeRows(static_cast<std::size_t>(index), static_cast<std::size_t>(index) + 1);
     if (index != kNone && !selectable(static_cast<std::size_t>(index)))
         index = kNone;
     currentByPointer_ = byPointer;
@@ -390,6 +488,7 @@ void EntryRowsView::leaveEvent(QEvent*) {
 }
 
 void EntryRowsView::activate(std::size_t index, bool byKeys) {
+    makeRows(index, index + 1);
     if (!selectable(index))
         return;
     if (rows_[index].hasSubmenu) {
@@ -437,6 +536,7 @@ void EntryRowsView::step(int direction, int rows) {
         index += direction;
         if (index < 0 || index >= static_cast<int>(rows_.size()))
             break;
+        makeRows(static_cast<std::size_t>(index), static_cast<std::size_t>(index) + 1);
         if (selectable(static_cast<std::size_t>(index))) {
             found = index;
             ++moved;

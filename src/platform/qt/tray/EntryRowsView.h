@@ -35,6 +35,8 @@ struct ListedRow {
     bool enabled = false;
     bool checked = false;
     bool hasSubmenu = false;
+    // Not made yet: drawn blank at a plain row's height, made (Handlers::make) before it is seen.
+    bool pending = false;
 };
 
 // A long run of menu rows drawn by the menu's style like the menu's own, but only those in sight: tens of
@@ -47,6 +49,8 @@ public:
         std::function<void(std::size_t)> choose;    // an enabled row without submenu, the menu closed
         std::function<QMenu*(std::size_t)> submenu; // the filled submenu of a row that has one
         std::function<void()> activity;             // a row was hovered or reached with the keys
+        // Rows among [first, last) are pending and about to be seen or read: fillRows() them.
+        std::function<void(std::size_t first, std::size_t last)> make;
     };
 
     EntryRowsView(QMenu& menu, Handlers handlers);
@@ -65,6 +69,13 @@ public:
     const ListedRow& row(std::size_t index) const { return rows_[index]; }
     // A row changed where it stands: only it is drawn again.
     void setRow(std::size_t index, ListedRow row);
+    // Rows [first, first + count), pending, made: `rows` stand in their place, as many as they are. What
+    // shows stays where it is on the screen, also when rows above it turned out taller or more.
+    void fillRows(std::size_t first, std::size_t count, std::vector<ListedRow> rows);
+    // Makes the pending rows among [first, last) through the handler.
+    void makeRows(std::size_t first, std::size_t last);
+    // The list's width measured again on the rows made so far (setRows() measures it on those given).
+    void measureWidth();
     // The tallest the list may be; it scrolls beyond.
     void setHeightLimit(int pixels);
 
@@ -106,6 +117,9 @@ private:
     int rowsWidth() const;
     bool scrolls() const { return contentHeight() > heightLimit_; }
     void measure();
+    int textHeight(bool separator, const QFont& font) const;
+    int heightOf(const ListedRow& row) const;
+    void updateScrollRange();
     void initOption(QStyleOptionMenuItem& option, std::size_t index) const;
     void setCurrent(int index, bool byPointer);
     void hoverAt(const QPoint& pos);
@@ -135,6 +149,7 @@ private:
     int submenuRow_ = kNone;
     QPointer<QMenu> submenu_;
     bool takingMenuRow_ = false;
+    bool making_ = false; // within Handlers::make
     int lastMenuKey_ = 0;
     QTimer submenuTimer_;
     QTimer toolTipTimer_;

@@ -471,6 +471,10 @@ void StatusItemQt::setMenuSource(std::function<std::optional<menu::Item>()> sour
     source_ = std::move(source);
 }
 
+void StatusItemQt::setSparseMenuSource(std::function<std::optional<SparseMenu>()> source) {
+    sparseSource_ = std::move(source);
+}
+
 void StatusItemQt::menuAboutToShow() {
     if (releaseTimer_) {
         scheduler_.cancel(*releaseTimer_);
@@ -483,7 +487,18 @@ void StatusItemQt::menuAboutToShow() {
 // An open menu is kept current in place by the ticks; a whole new tree now could move rows under the
 // pointer (a host asking for a submenu's rows, or for the layout, while the menu is open).
 void StatusItemQt::refreshMenuIfOutdated() {
-    if (!outdated_ || !source_ || isMenuOpen())
+    if (!outdated_ || isMenuOpen())
+        return;
+    // Our own menu's list makes the entries' rows as they come into sight. The window shows the next
+    // reminders from a whole tree, and its ticks give whole trees.
+    if (sparseSource_ && !sni_ && !window_ && menu_.listedEntries()) {
+        if (std::optional<SparseMenu> sparse = sparseSource_()) {
+            menu_.applySparse(*sparse);
+            outdated_ = false;
+        }
+        return;
+    }
+    if (!source_)
         return;
     if (std::optional<menu::Item> root = source_())
         applyWhole(*root);

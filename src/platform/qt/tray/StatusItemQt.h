@@ -74,6 +74,7 @@ public:
     std::optional<std::pair<std::size_t, std::size_t>> entriesInSight() const override;
     void menuOutdated() override;
     void setMenuSource(std::function<std::optional<menu::Item>()> source) override;
+    void setSparseMenuSource(std::function<std::optional<SparseMenu>()> source) override;
     void setRowsReleasedHandler(std::function<void()> handler) override;
 
     // The one place where the menu is about to show, whichever way it opens (the tray's context menu,
@@ -159,6 +160,7 @@ private:
     double lastHostSign_ = -std::numeric_limits<double>::infinity();
     std::function<void(const Choice&)> handler_;
     std::function<std::optional<menu::Item>()> source_;
+    std::function<std::optional<SparseMenu>()> sparseSource_;
     std::function<void()> rowsReleased_;
     // The rows shown are not those of now (a tick passed without a tree, or none was ever given).
     bool outdated_ = true;

@@ -28,15 +28,17 @@ bool isEntry(const menu::Item& item) {
     return item.id.starts_with("entry/");
 }
 
+// An entry's rows share the id up to its last slash.
+std::string_view groupOf(const menu::Item& item) {
+    const std::string_view id = item.id;
+    return id.substr(0, id.rfind('/') + 1);
+}
+
 // The rows an entry's rows are read with: what its disabled rows show (due date, countdown, when it
 // last fired), for each of its enabled rows. An entry's rows share the id up to its last slash.
 std::vector<QString> entryDescriptions(const std::vector<menu::Item>& items, std::size_t begin,
                                        std::size_t end) {
     std::vector<QString> descriptions(end - begin);
-    auto groupOf = [](const menu::Item& item) {
-        const std::string_view id = item.id;
-        return id.substr(0, id.rfind('/') + 1);
-    };
     for (std::size_t first = begin; first < end;) {
         const std::string_view group = groupOf(items[first]);
         std::size_t last = first;
@@ -55,6 +57,29 @@ std::vector<QString> entryDescriptions(const std::vector<menu::Item>& items, std
         first = last;
     }
     return descriptions;
+}
+
+// The rows of one entry among an entries' run, [begin, end), with its queue index: its reminder row's.
+struct EntryGroup {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::optional<std::size_t> entry;
+};
+
+std::vector<EntryGroup> entryGroups(const std::vector<menu::Item>& items, std::size_t begin, std::size_t end) {
+    std::vector<EntryGroup> groups;
+    for (std::size_t first = begin; first < end;) {
+        EntryGroup& group = groups.emplace_back();
+        group.begin = first;
+        const std::string_view id = groupOf(items[first]);
+        for (group.end = first; group.end < end && groupOf(items[group.end]) == id; ++group.end) {
+            const menu::Item& item = items[group.end];
+            if (item.action == menu::Action::showReminder && item.tag >= 0)
+                group.entry = static_cast<std::size_t>(item.tag);
+        }
+        first = group.end;
+    }
+    return groups;
 }
 
 // Enough to tell whether a submenu's rows changed; the entries' submenus have no deeper levels.
@@ -239,30 +264,19 @@ bool TrayMenu::updateInPlace(const menu::Item& root) {
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> TrayMenu::entriesInSight(std::size_t margin) const {
-    if (!list_ || !list_->isVisible() || listed_.size() != list_->rowCount())
+    if (!list_ || !list_->isVisible() || entryFirst_.size() < 2 || entryFirst_.back() != list_->rowCount())
         return std::nullopt;
     const auto [first, last] = list_->rowsInSight();
     if (first >= last)
         return std::nullopt;
-    std::optional<std::size_t> low, high;
-    for (std::size_t i = first; i < last; ++i) {
-        const std::int64_t tag = listed_[i].choice.tag;
-        if (tag < 0 || listed_[i].choice.action != menu::Action::showReminder)
-            continue;
-        low = std::min(low.value_or(static_cast<std::size_t>(tag)), static_cast<std::size_t>(tag));
-        high = std::max(high.value_or(0), static_cast<std::size_t>(tag));
-    }
-    if (!low)
-        return std::nullopt;
-    // The first row of the first entry asked for: where its rows are looked for.
-    const std::size_t from = *low > margin ? *low - margin : 0;
-    std::size_t row = first;
-    while (row > 0 &&
-           !(listed_[row].choice.action == menu::Action::showReminder && listed_[row].choice.tag >= 0 &&
-             static_cast<std::size_t>(listed_[row].choice.tag) < from))
-        --row;
-    sightRow_ = row;
-    return std::pair{from, *high + margin + 1};
+    const std::size_t low = entryOfRow(first);
+    const std::size_t high = entryOfRow(last - 1);
+    return std::pair{low > margin ? low - margin : 0, high + margin + 1};
+}
+
+std::size_t TrayMenu::entryOfRow(std::size_t row) const {
+    const auto above = std::upper_bound(entryFirst_.begin(), entryFirst_.end() - 1, row);
+    return static_cast<std::size_t>(above - entryFirst_.begin()) - 1;
 }
 
 void TrayMenu::setListedEntries(bool listed) {
@@ -324,16 +338,16 @@ bool TrayMenu::applyList(const std::vector<menu::Item>& items, std::size_t begin
     const std::vector<QString> descriptions = entryDescriptions(items, begin, end);
     bool same = rows == listed_.size();
     for (std::size_t i = 0; same && i < rows; ++i)
-        same = listed_[i].id == items[begin + i].id;
+        same = listed_[i] && listed_[i]->id == items[begin + i].id;
     if (!same && !inPlace) {
         std::vector<ListedRow> looks;
         looks.reserve(rows);
         stats_.removed += listed_.size();
-        listed_.clear();
-        listed_.resize(rows);
+        listed_ = std::vector<std::unique_ptr<Listed>>(rows);
         for (std::size_t i = 0; i < rows; ++i) {
             const menu::Item& item = items[begin + i];
-            Listed& row = listed_[i];
+            listed_[i] = std::make_unique<Listed>();
+            Listed& row = *listed_[i];
             row.id = item.id;
             row.choice = {item.action, item.tag, item.reminderUUID};
             row.look = listedRow(item, descriptions[i], row.iconKey, row.fontKey);
@@ -341,6 +355,11 @@ bool TrayMenu::applyList(const std::vector<menu::Item>& items, std::size_t begin
             looks.push_back(row.look);
         }
         stats_.inserted += rows;
+        makeEntryRows_ = {};
+        entryFirst_.clear();
+        for (const EntryGroup& group : entryGroups(items, begin, end))
+            entryFirst_.push_back(group.begin - begin);
+        entryFirst_.push_back(rows);
         list_->setRows(std::move(looks));
         QActionEvent event(QEvent::ActionChanged, list_->action());
         QCoreApplication::sendEvent(menu_.get(), &event);
@@ -348,14 +367,16 @@ bool TrayMenu::applyList(const std::vector<menu::Item>& items, std::size_t begin
     }
     // Only the entries in sight (far fewer rows than the list holds): their rows are found where the
     // window began, in order, so a tick costs what is in sight, not the whole queue.
-    if (!same && inPlace && rows * 2 < listed_.size())
+    if (!same && inPlace && (makeEntryRows_ || rows * 2 < listed_.size()))
         return applyWindow(items, begin, end, descriptions);
     std::unordered_map<std::string_view, std::size_t> byId;
     if (!same)
         for (std::size_t i = begin; i < end; ++i)
             byId.try_emplace(items[i].id, i);
     for (std::size_t i = 0; i < listed_.size(); ++i) {
-        Listed& row = listed_[i];
+        if (!listed_[i])
+            continue;
+        Listed& row = *listed_[i];
         std::size_t at = begin + i;
         if (!same) {
             auto found = byId.find(row.id);
@@ -373,7 +394,7 @@ bool TrayMenu::applyList(const std::vector<menu::Item>& items, std::size_t begin
 // follow the item.
 void TrayMenu::updateListed(std::size_t i, const menu::Item& item, const QString& description, bool inPlace,
                             bool& same) {
-    Listed& row = listed_[i];
+    Listed& row = *listed_[i];
     if (item.isSeparator() != row.look.separator) {
         same = false;
         return;
@@ -418,29 +439,158 @@ void TrayMenu::updateListed(std::size_t i, const menu::Item& item, const QString
     }
 }
 
-// The rows of a window of entries (entriesInSight), found in order from the row that window began at.
-// The list's other rows keep their look; false, so the next showing is a whole apply.
+// The rows of a window of entries (entriesInSight), each entry's found where its rows stand; rows not
+// made yet are made from them. The list's other rows keep their look; false, so the next showing is a
+// whole apply.
 bool TrayMenu::applyWindow(const std::vector<menu::Item>& items, std::size_t begin, std::size_t end,
                            const std::vector<QString>& descriptions) {
     bool same = false;
-    std::size_t row = std::min(sightRow_, listed_.size());
-    for (std::size_t at = begin; at < end; ++at) {
-        // Rows that came or went (a firing moved an entry) are passed over, a few at most.
-        std::size_t found = row;
-        while (found < listed_.size() && found < row + 16 && listed_[found].id != items[at].id)
-            ++found;
-        if (found >= listed_.size() || listed_[found].id != items[at].id)
-            continue;
-        updateListed(found, items[at], descriptions[at - begin], true, same);
-        row = found + 1;
-    }
+    for (const EntryGroup& group : entryGroups(items, begin, end))
+        if (group.entry)
+            placeEntry(*group.entry, items, group.begin, group.end, &descriptions[group.begin - begin], true,
+                       same);
     return false;
 }
 
+// An entry's rows items[begin, end) where the list has its rows. Made rows are updated where their id
+// stands among the entry's (a firing that moved an entry leaves them for the next showing); rows not made
+// yet take them, however many they turn out to be. descriptions: those of items[begin, end).
+void TrayMenu::placeEntry(std::size_t entry, const std::vector<menu::Item>& items, std::size_t begin,
+                          std::size_t end, const QString* descriptions, bool inPlace, bool& same) {
+    if (entry + 1 >= entryFirst_.size() || begin >= end)
+        return;
+    const std::size_t first = entryFirst_[entry];
+    const std::size_t count = entryFirst_[entry + 1] - first;
+    const std::size_t rows = end - begin;
+    if (listed_[first]) {
+        // Each row found by its id among the entry's: a row that came or went (its last firing's line)
+        // leaves the others current.
+        std::size_t from = first;
+        for (std::size_t k = 0; k < rows; ++k) {
+            std::size_t found = from;
+            while (found < first + count && (!listed_[found] || listed_[found]->id != items[begin + k].id))
+                ++found;
+            if (found == first + count)
+                continue;
+            updateListed(found, items[begin + k], descriptions[k], inPlace, same);
+            from = found + 1;
+        }
+        return;
+    }
+    std::vector<std::unique_ptr<Listed>> made(rows);
+    std::vector<ListedRow> looks;
+    looks.reserve(rows);
+    for (std::size_t k = 0; k < rows; ++k) {
+        const menu::Item& item = items[begin + k];
+        made[k] = std::make_unique<Listed>();
+        Listed& row = *made[k];
+        row.id = item.id;
+        row.choice = {item.action, item.tag, item.reminderUUID};
+        row.look = listedRow(item, descriptions[k], row.iconKey, row.fontKey);
+        row.submenu = item.submenu;
+        looks.push_back(row.look);
+    }
+    const auto at = listed_.begin() + static_cast<std::ptrdiff_t>(first);
+    if (rows == count) {
+        std::move(made.begin(), made.end(), at);
+    } else {
+        // Not the rows its shape told (its rows could not be made): the entries after it move.
+        listed_.erase(at, at + static_cast<std::ptrdiff_t>(count));
+        listed_.insert(listed_.begin() + static_cast<std::ptrdiff_t>(first), std::make_move_iterator(made.begin()),
+                       std::make_move_iterator(made.end()));
+        for (std::size_t e = entry + 1; e < entryFirst_.size(); ++e)
+            entryFirst_[e] = entryFirst_[e] + rows - count;
+    }
+    list_->fillRows(first, count, std::move(looks));
+}
+
+// The view is about to show rows [first, last) that are not made yet: the entries they belong to are
+// made, with a margin either side, so a scroll of a few rows finds them ready.
+void TrayMenu::makeRows(std::size_t first, std::size_t last) {
+    if (!makeEntryRows_ || entryFirst_.size() < 2 || first >= last || last > entryFirst_.back())
+        return;
+    constexpr std::size_t kMargin = 20;
+    const std::size_t entries = entryFirst_.size() - 1;
+    const std::size_t low = entryOfRow(first);
+    const std::size_t from = low > kMargin ? low - kMargin : 0;
+    const std::size_t to = std::min(entries, entryOfRow(last - 1) + kMargin + 1);
+    const TrayMenuStats kept = stats_; // making rows is no change of the last tree's application
+    for (std::size_t e = from; e < to;) {
+        while (e < to && listed_[entryFirst_[e]])
+            ++e;
+        std::size_t runEnd = e;
+        while (runEnd < to && !listed_[entryFirst_[runEnd]])
+            ++runEnd;
+        if (e < runEnd)
+            makeEntries(e, runEnd);
+        e = runEnd;
+    }
+    stats_ = kept;
+}
+
+void TrayMenu::makeEntries(std::size_t first, std::size_t last) {
+    const std::vector<menu::Item> items = makeEntryRows_(first, last);
+    const std::vector<QString> descriptions = entryDescriptions(items, 0, items.size());
+    bool same = true;
+    for (const EntryGroup& group : entryGroups(items, 0, items.size()))
+        if (group.entry && *group.entry >= first && *group.entry < last)
+            placeEntry(*group.entry, items, group.begin, group.end, &descriptions[group.begin], false, same);
+}
+
+void TrayMenu::applySparse(const services::StatusItem::SparseMenu& sparse) {
+    if (!listedEntries_ || sparse.shapes.empty() || !sparse.rows) {
+        menu::Item root = sparse.root;
+        if (!sparse.shapes.empty() && sparse.rows) {
+            std::vector<menu::Item> rows = sparse.rows(0, sparse.shapes.size());
+            root.submenu.insert(root.submenu.end(), std::make_move_iterator(rows.begin()),
+                                std::make_move_iterator(rows.end()));
+        }
+        apply(root);
+        return;
+    }
+    stats_ = {};
+    const std::vector<menu::Item>& items = sparse.root.submenu;
+    applyLevel(*root_, withListRow(items, items.size(), items.size()));
+    entryFirst_.assign(sparse.shapes.size() + 1, 0);
+    for (std::size_t e = 0; e < sparse.shapes.size(); ++e)
+        entryFirst_[e + 1] = entryFirst_[e] + sparse.shapes[e].rows;
+    const std::size_t rows = entryFirst_.back();
+    stats_.removed += listed_.size();
+    listed_ = std::vector<std::unique_ptr<Listed>>(rows); // none made: no room for rows never seen
+    std::vector<ListedRow> looks(rows);
+    for (std::size_t e = 0; e < sparse.shapes.size(); ++e) {
+        const menu::EntryShape shape = sparse.shapes[e];
+        int reminderRow = -1;
+        for (int k = 0; k < shape.rows; ++k) {
+            ListedRow& look = looks[entryFirst_[e] + static_cast<std::size_t>(k)];
+            look.pending = true;
+            look.separator = (shape.separators >> k & 1u) != 0;
+            if (!look.separator)
+                reminderRow = k;
+        }
+        if (reminderRow >= 0)
+            looks[entryFirst_[e] + static_cast<std::size_t>(reminderRow)].enabled = true;
+    }
+    stats_.inserted += rows;
+    makeEntryRows_ = sparse.rows;
+    list_->setRows(std::move(looks));
+    std::vector<std::size_t> widest = sparse.widest;
+    std::sort(widest.begin(), widest.end());
+    for (std::size_t e : widest)
+        if (e < sparse.shapes.size() && !listed_[entryFirst_[e]])
+            makeEntries(e, e + 1);
+    // And those the menu opens on, so that the list has its width even when no entry is long.
+    makeRows(0, std::min<std::size_t>(rows, 64));
+    list_->measureWidth();
+    QActionEvent event(QEvent::ActionChanged, list_->action());
+    QCoreApplication::sendEvent(menu_.get(), &event);
+    batch_->release();
+}
+
 QMenu* TrayMenu::listedSubmenu(std::size_t index) {
-    if (index >= listed_.size() || listed_[index].submenu.empty())
+    if (index >= listed_.size() || !listed_[index] || listed_[index]->submenu.empty())
         return nullptr;
-    Listed& row = listed_[index];
+    Listed& row = *listed_[index];
     if (!row.sub)
         row.sub = makeSubmenu();
     if (!row.sub->filled)
@@ -459,7 +609,9 @@ void TrayMenu::releaseList() {
         delete action; // and the list with it
     }
     list_ = nullptr;
-    listed_ = std::vector<Listed>(); // clear() would keep room for every entry of the last showing
+    listed_ = std::vector<std::unique_ptr<Listed>>(); // clear() would keep room for every entry of the last showing
+    entryFirst_ = {};
+    makeEntryRows_ = {};
 }
 
 void TrayMenu::hold(QMenu& menu) {
@@ -475,7 +627,9 @@ void TrayMenu::release() {
     }
     root_->rows.clear();
     list_ = nullptr; // deleted with its action
-    listed_ = std::vector<Listed>();
+    listed_ = std::vector<std::unique_ptr<Listed>>();
+    entryFirst_ = {};
+    makeEntryRows_ = {};
 }
 
 bool TrayMenu::empty() const {
@@ -613,15 +767,18 @@ std::unique_ptr<TrayMenu::Row> TrayMenu::makeRow(QMenu& owner, const menu::Item&
     if (item.id == kListId) {
         EntryRowsView::Handlers handlers;
         handlers.choose = [this](std::size_t index) {
-            if (index >= listed_.size())
+            if (index >= listed_.size() || !listed_[index])
                 return;
-            const services::StatusItem::Choice choice = listed_[index].choice; // as for an action
+            const services::StatusItem::Choice choice = listed_[index]->choice; // as for an action
             guarded("a menu command", [this, &choice] {
                 if (handler_)
                     handler_(choice);
             });
         };
         handlers.submenu = [this](std::size_t index) { return listedSubmenu(index); };
+        handlers.make = [this](std::size_t first, std::size_t last) {
+            guarded("the menu's rows", [&] { makeRows(first, last); });
+        };
         handlers.activity = [this] {
             if (onActivity_)
                 onActivity_();

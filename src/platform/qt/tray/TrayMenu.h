@@ -68,6 +68,11 @@ public:
     EntryRowsView* entryList() const { return list_; }
     // Applies the rows of root.submenu (root itself is not shown).
     void apply(const menu::Item& root);
+    // As apply() for a tree without the entries' rows (services::StatusItem::SparseMenu): with listed
+    // entries the list is laid out from the entries' shapes and makes an entry's rows, by `rows`, when
+    // they are about to be seen (and the widest entries' at once, for its width). Else the rows are
+    // all made here and applied whole.
+    void applySparse(const services::StatusItem::SparseMenu& sparse);
     // For an open menu: changes the look and commands of the rows whose id is in the tree, where they
     // stand, and nothing else: no row comes, goes or moves under the pointer. False when the tree had
     // rows this left out (come, gone or moved): the menu is then due for a whole apply().
@@ -114,6 +119,12 @@ private:
     ListedRow listedRow(const menu::Item& item, const QString& description, std::size_t& iconKey,
                         QString& fontKey);
     QMenu* listedSubmenu(std::size_t index);
+    void setEntryRows(const std::vector<menu::Item>& items, std::size_t begin, std::size_t end);
+    std::size_t entryOfRow(std::size_t row) const;
+    void makeRows(std::size_t first, std::size_t last);
+    void makeEntries(std::size_t first, std::size_t last);
+    void placeEntry(std::size_t entry, const std::vector<menu::Item>& items, std::size_t begin,
+                    std::size_t end, const QString* descriptions, bool inPlace, bool& same);
     void releaseList();
     std::unique_ptr<Level> makeSubmenu();
     void count(std::size_t& counter) {
@@ -134,8 +145,11 @@ private:
     bool quiet_ = false;
     bool listedEntries_ = false;
     EntryRowsView* list_ = nullptr; // owned by its action, a row of the root menu
-    std::vector<Listed> listed_;
-    mutable std::size_t sightRow_ = 0; // the first listed row of the last entriesInSight()
+    std::vector<std::unique_ptr<Listed>> listed_; // none: a row not made yet
+    // Each entry's first row in the list, and the list's row count last.
+    std::vector<std::size_t> entryFirst_;
+    // Makes the rows of entries [first, last) of a list laid out from shapes; empty when all are made.
+    std::function<std::vector<menu::Item>(std::size_t, std::size_t)> makeEntryRows_;
     std::function<void(const services::StatusItem::Choice&)> handler_;
     std::function<void()> onActivity_;
     std::function<void()> onClosed_;

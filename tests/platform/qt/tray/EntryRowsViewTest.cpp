@@ -12,6 +12,7 @@
 #include <QToolTip>
 #include <QWidgetAction>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -35,35 +36,44 @@ struct Entry {
     std::string text;
 };
 
-// The shape the tick builds: the menu's commands, then each entry's date, countdown and title (with
-// its commands in a submenu), entries apart by separators.
-Item tree(const std::vector<Entry>& entries) {
+// One entry's rows as the tick builds them: its date, countdown and title (with its commands in a
+// submenu), and a separator unless it is the last.
+void appendEntry(std::vector<Item>& rows, const Entry& e, std::size_t index, bool last) {
+    const std::string prefix = "entry/" + e.key + "/";
+    rows.push_back(command(prefix + "date", e.date, Action::none));
+    rows.push_back(command(prefix + "countdown", e.countdown, Action::none));
+    Item title = command(prefix + "title", e.text, Action::showReminder);
+    title.tag = static_cast<std::int64_t>(index);
+    title.reminderUUID = e.key;
+    title.indentation = 1;
+    title.toolTip = "Created: Mon 3/3/2025 09:05 PM";
+    for (auto [name, label, action] : {std::tuple{"edit", "Edit...", Action::showReminder},
+                                       std::tuple{"delete", "Delete", Action::deleteMenuItem}}) {
+        Item sub = command(prefix + name, label, action);
+        sub.tag = title.tag;
+        sub.reminderUUID = e.key;
+        title.submenu.push_back(sub);
+    }
+    rows.push_back(title);
+    if (!last)
+        rows.push_back(Item::separator(prefix + "sep"));
+}
+
+// The menu's commands: Quit Dorvane, a separator, New Reminder..., the heading.
+Item commands() {
     Item root;
     root.submenu.push_back(command("quit", "Quit Dorvane", Action::quit));
     root.submenu.push_back(Item::separator("sep/1"));
     root.submenu.push_back(command("new", "New Reminder...", Action::newReminder));
     root.submenu.push_back(command("heading", "Reminder Queue", Action::none));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        const std::string prefix = "entry/" + e.key + "/";
-        root.submenu.push_back(command(prefix + "date", e.date, Action::none));
-        root.submenu.push_back(command(prefix + "countdown", e.countdown, Action::none));
-        Item title = command(prefix + "title", e.text, Action::showReminder);
-        title.tag = static_cast<std::int64_t>(i);
-        title.reminderUUID = e.key;
-        title.indentation = 1;
-        title.toolTip = "Created: Mon 3/3/2025 09:05 PM";
-        for (auto [name, label, action] : {std::tuple{"edit", "Edit...", Action::showReminder},
-                                           std::tuple{"delete", "Delete", Action::deleteMenuItem}}) {
-            Item sub = command(prefix + name, label, action);
-            sub.tag = title.tag;
-            sub.reminderUUID = e.key;
-            title.submenu.push_back(sub);
-        }
-        root.submenu.push_back(title);
-        if (i + 1 < entries.size())
-            root.submenu.push_back(Item::separator(prefix + "sep"));
-    }
+    return root;
+}
+
+// The shape the tick builds: the menu's commands, then each entry's rows.
+Item tree(const std::vector<Entry>& entries) {
+    Item root = commands();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        appendEntry(root.submenu, entries[i], i, i + 1 == entries.size());
     return root;
 }
 
@@ -97,10 +107,48 @@ protected:
         root().popup(QPoint(0, 0));
     }
 
+    // That many entries given as a menu that makes their rows as they come into sight, opened; an entry
+    // in `broken` is made as its title and separator only (as a damaged one), though told four rows.
+    void openSparse(int count, std::set<std::size_t> broken = {}) {
+        entries.clear();
+        for (int i = 0; i < count; ++i)
+            entries.push_back({"K" + std::to_string(i), "Fri 1/1/2027 03:25 AM", "1 minutes",
+                               "Entry " + std::to_string(i)});
+        services::StatusItem::SparseMenu sparse;
+        sparse.root = commands();
+        for (int i = 0; i < count; ++i)
+            sparse.shapes.push_back({static_cast<std::uint8_t>(i + 1 < count ? 4 : 3),
+                                     static_cast<std::uint8_t>(i + 1 < count ? 0b1000 : 0)});
+        sparse.rows = [this, broken](std::size_t first, std::size_t last) {
+            std::vector<Item> rows;
+            for (std::size_t i = first; i < last && i < entries.size(); ++i) {
+                made.insert(i);
+                const std::size_t from = rows.size();
+                appendEntry(rows, entries[i], i, i + 1 == entries.size());
+                if (broken.contains(i))
+                    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(from),
+                               rows.begin() + static_cast<std::ptrdiff_t>(from) + 2);
+            }
+            return rows;
+        };
+        menu.applySparse(sparse);
+        menu.fitInto(400);
+        root().popup(QPoint(0, 0));
+        (void)root().grab();
+    }
+    std::size_t pendingRows() {
+        std::size_t pending = 0;
+        for (std::size_t i = 0; i < list().rowCount(); ++i)
+            pending += list().row(i).pending ? 1 : 0;
+        return pending;
+    }
+
     struct Application {
         Application() { testing_support::qtApplication(); }
     } application;
     TrayMenu menu{false};
+    std::vector<Entry> entries;
+    std::set<std::size_t> made; // the entries whose rows were asked for
     std::vector<services::StatusItem::Choice> chosen;
 };
 
@@ -270,6 +318,73 @@ TEST_F(EntryRowsViewTest, AListTallerThanItsRoomScrollsToTheRowTheKeysReach) {
     root().hide();
 }
 
+// Ten thousand entries: the first showing makes the rows in sight and a margin, the list counts all of
+// them for its scroll range, and scrolling or the keys make the rows they bring into sight.
+TEST_F(EntryRowsViewTest, AFirstShowingMakesOnlyTheRowsInSightAndScrollingMakesTheNext) {
+    openSparse(10000);
+    const std::size_t rows = list().rowCount();
+    ASSERT_EQ(rows, 4u * 10000 - 1);
+    EXPECT_LT(made.size(), 100u);
+    EXPECT_GT(pendingRows(), rows - 400);
+    EXPECT_EQ(list().row(1).text, "1 minutes");
+    EXPECT_FALSE(list().row(2).pending);
+    EXPECT_TRUE(list().row(rows - 1).pending);
+    EXPECT_TRUE(list().row(rows - 1).enabled) << "an entry's row counts as one before it is made";
+
+    // Scrolled to the end: the rows coming into sight are made before they are drawn.
+    list().scrollTo(rows - 1);
+    (void)root().grab();
+    EXPECT_EQ(list().row(rows - 1).text, "    Entry 9999");
+    EXPECT_EQ(list().row(rows - 2).text, "1 minutes");
+    EXPECT_TRUE(list().row(rows / 2).pending) << "the middle was never in sight";
+    EXPECT_LT(made.size(), 200u);
+
+    // The keys walk up into rows made as they are reached; a row made chooses its own entry.
+    list().setCurrentRow(rows - 1);
+    for (int step = 0; step < 40; ++step)
+        key(root(), Qt::Key_Up);
+    const std::size_t reached = rows - 1 - 40 * 4;
+    ASSERT_EQ(list().currentRow(), reached);
+    EXPECT_EQ(list().row(reached).text, "    Entry 9959");
+    EXPECT_TRUE(list().rect().contains(list().rowRect(reached)));
+    list().activate(reached, true); // its submenu: Edit... and Delete
+    ASSERT_TRUE(list().openSubmenu());
+    EXPECT_EQ(list().openSubmenu()->actions().size(), 2);
+    root().hide();
+}
+
+// An entry whose rows turn out fewer than its shape told (it could not be read) takes only those: the
+// entries after it keep their own rows and commands, and what shows stays where it was.
+TEST_F(EntryRowsViewTest, AnEntryMadeWithFewerRowsThanToldMovesTheRowsAfterIt) {
+    openSparse(3, {1});
+    ASSERT_EQ(list().rowCount(), 4u + 2 + 3);
+    EXPECT_EQ(list().row(4).text, "    Entry 1");
+    EXPECT_EQ(list().row(8).text, "    Entry 2");
+    list().activate(8, true);
+    ASSERT_TRUE(list().openSubmenu());
+    list().openSubmenu()->actions()[0]->trigger();
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].tag, 2);
+    EXPECT_EQ(chosen[0].reminderUUID, "K2");
+    root().hide();
+
+    // Far down a long list, an entry above what shows made with fewer rows leaves the rows in sight put.
+    made.clear();
+    openSparse(2000, {100});
+    list().scrollTo(4 * 1000);
+    (void)root().grab();
+    const std::size_t top = *list().rowAt(QPoint(5, 1));
+    const QString shown = list().row(top).text;
+    EXPECT_FALSE(made.contains(100));
+    const std::size_t rows = list().rowCount();
+    list().makeRows(4 * 100, 4 * 100 + 1);
+    ASSERT_TRUE(made.contains(100));
+    EXPECT_EQ(list().rowCount(), rows - 2);
+    EXPECT_EQ(*list().rowAt(QPoint(5, 1)), top - 2);
+    EXPECT_EQ(list().row(top - 2).text, shown);
+    root().hide();
+}
+
 class EntryRowsAccessibilityTest : public EntryRowsViewTest {
 protected:
     QAccessibleInterface* readList() { return QAccessible::queryAccessibleInterface(list().action()); }
@@ -419,6 +534,27 @@ TEST_F(EntryRowsAccessibilityTest, InALongListARowOutOfSightSaysSo) {
     EXPECT_FALSE(row->state().offscreen);
     EXPECT_TRUE(row->state().focused);
     EXPECT_TRUE(readList()->child(2)->state().offscreen);
+    root().hide();
+}
+
+// The list names the whole queue's count and has a row for every row, without making them all; a
+// reader that reads a row out of sight has it made.
+TEST_F(EntryRowsAccessibilityTest, TheListCountsAndReadsRowsNotYetMade) {
+    openSparse(10000);
+    EXPECT_EQ(readList()->text(QAccessible::Name), "Reminder queue, 10000 reminders");
+    ASSERT_EQ(readList()->childCount(), static_cast<int>(list().rowCount()));
+    EXPECT_LT(made.size(), 100u);
+    EXPECT_FALSE(made.contains(5000));
+
+    QAccessibleInterface* row = readList()->child(4 * 5000 + 2);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text(QAccessible::Name), "Entry 5000");
+    EXPECT_EQ(row->text(QAccessible::Description), "Fri 1/1/2027 03:25 AM; 1 minutes");
+    EXPECT_EQ(row->role(), QAccessible::MenuItem);
+    EXPECT_TRUE(row->state().offscreen);
+    EXPECT_TRUE(made.contains(5000));
+    EXPECT_EQ(readList()->child(4 * 5000 + 3)->role(), QAccessible::Separator);
+    EXPECT_LT(made.size(), 200u);
     root().hide();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/services/HotKeys.h"
 #include "store/ReminderQueue.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -111,6 +112,42 @@ TEST_F(TrayStatusMenuTest, AnOpenMenuKeepsOnlyTheEntriesInSightCurrent) {
     h.scheduler.advance(1);
     EXPECT_NE(list->row(rows - 2).text, lastCountdown);
     menu()->hide();
+}
+
+// The first showing lays the whole queue out from its entries' shapes and makes only the rows in sight
+// (and a margin): the list has every row for its scroll range and its reader, and scrolling makes the
+// rows it reaches from the queue as it is then.
+TEST_F(TrayStatusMenuTest, TheFirstShowingMakesOnlyTheRowsInSight) {
+    for (int i = 0; i < 3000; ++i) {
+        store::ReminderEntry entry = store::newReminderEntry(h.clock.now());
+        entry.description = "Entry " + std::to_string(i);
+        entry.dueDate = plist::Date{700200000.0 + 60.0 * i};
+        controller->queue().append(entry);
+    }
+    controller->saveDefaults();
+    h.scheduler.advance(0);
+    statusItem.trayMenu().fitInto(400);
+    menu()->popup(QPoint(0, 0));
+    (void)menu()->grab();
+    platform::EntryRowsView* list = statusItem.trayMenu().entryList();
+    ASSERT_TRUE(list);
+    const std::size_t rows = list->rowCount();
+    ASSERT_EQ(rows, 4u * 3002 - 1) << "date, countdown, title and separator each";
+    std::size_t pending = 0;
+    for (std::size_t i = 0; i < rows; ++i)
+        pending += list->row(i).pending ? 1 : 0;
+    EXPECT_GT(pending, rows - 600) << "at most the widest entries, those in sight and a margin";
+    EXPECT_EQ(list->row(2).text, "    Call Ann");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(list->action())->text(QAccessible::Name),
+              "Reminder queue, 3002 reminders");
+
+    h.clock.advance(60);
+    list->scrollTo(rows - 1);
+    (void)menu()->grab();
+    EXPECT_EQ(list->row(rows - 1).text, "    Entry 2999");
+    EXPECT_FALSE(list->row(rows - 2).pending);
+    menu()->hide();
+    EXPECT_TRUE(h.log.lines.empty()) << h.log.lines.front();
 }
 
 TEST_F(TrayStatusMenuTest, SyncStatesShowTheirOwnDrawingsAndNoneGivesTheChosenClockBack) {
