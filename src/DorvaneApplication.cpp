@@ -247,7 +247,7 @@ struct DorvaneApplication::Parts {
     mail::MailNotifier mail;
     app::UserNotices notices{dialogs, log};
     cloudsync::PreferencesStoreChoice syncStores{
-        prefs, scheduler, cloudsync::PreferencesStoreChoice::defaultLockFolder(), &credentials};
+        prefs, scheduler, background, cloudsync::PreferencesStoreChoice::defaultLockFolder(), &credentials};
     cloudsync::SyncController sync{{clock, scheduler, log, dialogs, prefs, syncStores}, {keptFolder()}};
     platform::FileWatcherQt calendarFiles; // outlives the sources that listen to it
     // A CalDAV account's password lives in the credential store under the account's identifier.
