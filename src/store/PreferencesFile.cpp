@@ -258,6 +258,8 @@ RestoreOutcome restorePreferencesFile(const fs::path& from, const fs::path& to, 
 
 RestoreOutcome PreferencesFile::restoreFrom(const fs::path& from) {
     waitForSaves();
+    if (handedOver_ != answered_) // a save that lands later would replace what is put back
+        return RestoreOutcome{false, "the settings of this session are still being saved", std::nullopt};
     RestoreOutcome outcome = restorePreferencesFile(from, file_, maxFileBytes_);
     if (outcome.restored) {
         restored_ = true;

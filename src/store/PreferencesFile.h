@@ -84,8 +84,8 @@ public:
 
     const std::filesystem::path& path() const { return file_; }
     // Puts `from` back as this store's file (see restorePreferencesFile) once what is pending is
-    // written; when it worked, nothing is saved from then on, so the restored file is what the next
-    // start reads. The caller restarts Dorvane to use it.
+    // written (refused when that takes longer than the runner's deadline); when it worked, nothing is saved
+    // from then on, so the restored file is what the next start reads. The caller restarts Dorvane to use it.
     RestoreOutcome restoreFrom(const std::filesystem::path& from);
     bool restored() const { return restored_; }
     // Changes not yet handed to a save.

@@ -192,6 +192,32 @@ TEST_F(PreferencesFileBackgroundTest, AnUnreadFileIsRefusedAtOnceWithoutTheWorke
     EXPECT_TRUE(fs::is_directory(file));
 }
 
+// A disk that stops taking writes while closed: the sequence's thread waits at the gate before it
+// writes anything.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = true;
+    void set(bool to) {
+        {
+            std::lock_guard lock(mutex);
+            open = to;
+        }
+        opened.notify_all();
+    }
+    static tasks::TaskRunner::Launcher launcher(const std::shared_ptr<Gate>& gate) {
+        return [gate](std::function<void()> drain) {
+            std::thread([gate, drain = std::move(drain)] {
+                {
+                    std::unique_lock lock(gate->mutex);
+                    gate->opened.wait(lock, [&] { return gate->open; });
+                }
+                drain();
+            }).detach();
+        };
+    }
+};
+
 // Quitting, on the runner's own threads: the store's destructor waits for the last save, at most the
 // runner's deadline.
 class PreferencesFileAtQuit : public ::testing::Test {
@@ -250,29 +276,8 @@ TEST_F(PreferencesFileAtQuit, QuittingWhileSavingFailsSaysSoInTheLog) {
 // settings were not saved, and the file in place is the whole earlier one. The save left behind still
 // lands once the disk answers.
 TEST_F(PreferencesFileAtQuit, ASaveNotDoneByTheDeadlineIsLeftBehindAndTheEarlierFileStaysWhole) {
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool open = true;
-        void set(bool to) {
-            {
-                std::lock_guard lock(mutex);
-                open = to;
-            }
-            opened.notify_all();
-        }
-    };
     auto gate = std::make_shared<Gate>();
-    // The sequence's thread waits at the gate before it writes anything.
-    tasks::TaskRunner slow{loop, log, std::chrono::milliseconds(300), [gate](std::function<void()> drain) {
-                               std::thread([gate, drain = std::move(drain)] {
-                                   {
-                                       std::unique_lock lock(gate->mutex);
-                                       gate->opened.wait(lock, [&] { return gate->open; });
-                                   }
-                                   drain();
-                               }).detach();
-                           }};
+    tasks::TaskRunner slow{loop, log, std::chrono::milliseconds(300), Gate::launcher(gate)};
     {
         auto prefs = open(slow);
         prefs->set("counter", 1);
@@ -344,6 +349,33 @@ TEST(PreferencesFileOnDisk, SavesLandInOrderAndQuitWaitsForTheLastOne) {
     for (const auto& entry : fs::directory_iterator(home.path()))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"preferences.plist"}) << "no temporary file left";
+}
+
+// Putting kept settings back waits for the saves under way, and refuses rather than let one land
+// over what it put back.
+TEST_F(PreferencesFileAtQuit, RestoringWhileASaveHangsIsRefusedAndLosesNothing) {
+    auto gate = std::make_shared<Gate>();
+    tasks::TaskRunner slow{loop, log, std::chrono::milliseconds(300), Gate::launcher(gate)};
+    const fs::path kept = home / "kept.plist";
+    {
+        PreferencesFile other(kept, log);
+        other.set("counter", 7);
+        ASSERT_TRUE(other.flush());
+    }
+    auto prefs = open(slow);
+    gate->set(false);
+    prefs->set("counter", 1);
+    prefs->flush();
+    const store::RestoreOutcome refused = prefs->restoreFrom(kept);
+    EXPECT_FALSE(refused.restored);
+    EXPECT_NE(refused.problem.find("still being saved"), std::string::npos) << refused.problem;
+    EXPECT_FALSE(prefs->restored());
+    gate->set(true);
+    ASSERT_TRUE(loop.runUntil([&] { return !prefs->savesInFlight(); }, 20));
+    EXPECT_EQ(onDisk("counter"), 1);
+    const store::RestoreOutcome outcome = prefs->restoreFrom(kept);
+    ASSERT_TRUE(outcome.restored) << outcome.problem;
+    EXPECT_EQ(onDisk("counter"), 7);
 }
 
 } // namespace
