@@ -247,8 +247,9 @@ TEST_F(PreferencesFileAtQuit, ClosingWritesWhatIsPendingAndWhatIsInFlight) {
     for (const Case& c : {Case{"a save in flight", true}, Case{"changes not yet handed over", false}}) {
         SCOPED_TRACE(c.what);
         fs::remove_all(home / "config");
+        tasks::TaskRunner quitting{loop, log}; // each quit has its deadline
         {
-            auto prefs = open(runner);
+            auto prefs = open(quitting);
             prefs->set("sortType", 2);
             if (c.flushFirst)
                 prefs->flush();
