@@ -4,7 +4,7 @@
 #include "RecordingLog.h"
 #include "TemporaryFolder.h"
 #include "store/PreferencesFile.h"
-#include "store/SerialWorker.h"
+#include "tasks/TaskRunner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,17 +51,17 @@ void BM_SaveHandedToWorker(benchmark::State& state) {
     testing_support::TemporaryFolder home;
     testing_support::RecordingLog log;
     testing_support::LoopScheduler scheduler;
-    store::ThreadWorker worker;
+    tasks::TaskRunner runner{scheduler, log};
     const plist::Dictionary values = largeQueue(static_cast<std::size_t>(state.range(0)));
     store::PreferencesFile prefs(home / "preferences.plist", log);
-    prefs.writeInBackground(worker, scheduler);
+    prefs.writeInBackground(runner);
     fill(prefs, values);
     std::int64_t round = 0;
     for (auto _ : state) {
         changeOne(prefs, values, ++round);
         prefs.flush();
-        state.PauseTiming(); // the disk's part runs on the worker; each round starts with it idle
-        worker.drain();
+        state.PauseTiming(); // the disk's part runs on the runner; each round starts with it idle
+        prefs.waitForSaves();
         scheduler.runUntil([] { return true; }, 0);
         state.ResumeTiming();
     }

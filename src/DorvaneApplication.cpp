@@ -60,7 +60,6 @@
 #include "print/Printing.h"
 #include "richtext/AttachmentScaling.h"
 #include "store/PreferencesFile.h"
-#include "store/SerialWorker.h"
 #include "sync/PreferencesStoreChoice.h"
 #include "sync/SyncController.h"
 #include "tasks/TaskRunner.h"
@@ -217,12 +216,11 @@ struct DorvaneApplication::Parts {
     const bool entryLogSet = (platform::setEntryLog(&log), true);
     platform::ClockQt clock;
     platform::SchedulerQt scheduler{log};
-    // Background work of mail, sound and the calendars; before them so that it goes after them,
-    // waiting for what they left running at most its deadline, all together.
+    // Background work of the settings, mail, sound, sync and the calendars; before them so that it goes
+    // after them, waiting for what they left running at most its deadline, all together (the settings'
+    // last save included).
     tasks::TaskRunner background{scheduler, log};
     platform::DialogsQt dialogs{scheduler};
-    // Before the settings so that it outlives them: their destructor waits for the last save.
-    store::ThreadWorker saveWorker;
     store::PreferencesFile prefs{store::defaultPreferencesPath(), log};
     platform::CredentialStoreQt credentials{
         log, platform::EncryptedPasswordFile(platform::EncryptedPasswordFile::defaultFolder())};
@@ -249,7 +247,7 @@ struct DorvaneApplication::Parts {
     mail::MailNotifier mail;
     app::UserNotices notices{dialogs, log};
     cloudsync::PreferencesStoreChoice syncStores{
-        prefs, scheduler, cloudsync::PreferencesStoreChoice::defaultLockFolder(), &credentials};
+        prefs, scheduler, background, cloudsync::PreferencesStoreChoice::defaultLockFolder(), &credentials};
     cloudsync::SyncController sync{{clock, scheduler, log, dialogs, prefs, syncStores}, {keptFolder()}};
     platform::FileWatcherQt calendarFiles; // outlives the sources that listen to it
     // A CalDAV account's password lives in the credential store under the account's identifier.
@@ -337,7 +335,7 @@ DorvaneApplication::Parts::Parts(const commandline::Options& options)
 
 // The handlers each part gives another, once both exist.
 void DorvaneApplication::Parts::bindParts() {
-    prefs.writeInBackground(saveWorker, scheduler);
+    prefs.writeInBackground(background);
     prefs.setSaveNotice(tellSaveTrouble);
     workspace.setRefusalHandler([this](const QString& path, const QString& reason) {
         // Refused while a reminder fires: told after the tick, never in a loop of its own inside it.

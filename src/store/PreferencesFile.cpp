@@ -1,13 +1,12 @@
 #include "store/PreferencesFile.h"
 
-#include "platform/services/Scheduler.h"
 #include "plist/BinaryPlist.h"
 #include "plist/PropertyList.h"
 #include "store/AtomicFile.h"
-#include "store/SerialWorker.h"
 #include "store/ValueIdentity.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -103,49 +102,46 @@ struct PreferencesFile::Outcome {
     std::optional<WriteFailure> failure;
 };
 
-// What the main thread and the worker share. The worker takes the latest save waiting, so saves
-// handed over faster than the disk takes them are written once, newest last.
+// What the main thread and the save sequence share. The sequence takes the latest save waiting, so
+// saves handed over faster than the disk takes them are written once, newest last.
 struct PreferencesFile::Background {
-    SerialWorker& worker;
-    services::Scheduler& scheduler;
-    PreferencesFile* owner; // main thread only; null once the store is gone
-
     std::mutex mutex;
+    std::condition_variable answered;
     std::optional<std::pair<std::uint64_t, Stored>> waiting;
-    std::optional<Outcome> last; // the newest outcome the worker produced
+    std::optional<Outcome> last; // the newest outcome written
 
-    // Hands a save over; true when the worker has to be woken for it.
+    // Hands a save over; true when a task has to be posted for it.
     bool hand(std::uint64_t save, Stored values) {
         std::lock_guard lock(mutex);
-        const bool wake = !waiting;
+        const bool post = !waiting;
         waiting.emplace(save, std::move(values));
-        return wake;
+        return post;
     }
 
-    // On the worker.
-    static void writeWaiting(const std::shared_ptr<Background>& self, const fs::path& file,
-                             std::size_t maxBytes) {
+    // On the sequence; nothing when a task before it took the save already.
+    static std::optional<Outcome> writeWaiting(const std::shared_ptr<Background>& self, const fs::path& file,
+                                               std::size_t maxBytes) {
         std::optional<std::pair<std::uint64_t, Stored>> save;
         {
             std::lock_guard lock(self->mutex);
             save.swap(self->waiting);
         }
         if (!save)
-            return;
+            return std::nullopt;
         Outcome outcome{save->first, writeStored(file, save->second, maxBytes)};
         save.reset(); // values the main thread has replaced meanwhile are freed here, not there
         {
             std::lock_guard lock(self->mutex);
             self->last = outcome;
         }
-        self->scheduler.post([self, outcome] {
-            if (self->owner)
-                self->owner->saved(outcome);
-        });
+        self->answered.notify_all();
+        return outcome;
     }
 
-    std::optional<Outcome> lastOutcome() {
-        std::lock_guard lock(mutex);
+    // The newest outcome once save (or a later one) is written, or the newest there is at until.
+    std::optional<Outcome> waitFor(std::uint64_t save, std::chrono::steady_clock::time_point until) {
+        std::unique_lock lock(mutex);
+        answered.wait_until(lock, until, [&] { return last && last->save >= save; });
         return last;
     }
 };
@@ -172,28 +168,38 @@ PreferencesFile::~PreferencesFile() {
         return;
     saveNotice_ = nullptr; // nobody is left to read a notice; the log still says it
     try {
-        if (!waitForSaves() && saveTrouble_)
+        // Quitting: the last save shares the runner's one deadline with all other background work.
+        if (waitForSavesUntil(runner_->quitBy()))
+            return;
+        if (handedOver_ != answered_)
+            log_.line("Preferences not saved at quit: the last save did not finish within " +
+                      std::to_string(runner_->deadline().count()) + " ms; " + file_.string() +
+                      " holds the settings saved before it");
+        else if (saveTrouble_)
             log_.line("Preferences not saved at quit: " + saveTrouble_->reason);
     } catch (const std::exception& error) {
         log_.line(std::string("Preferences not saved at quit: ") + error.what());
     }
-    background_->owner = nullptr;
 }
 
-void PreferencesFile::writeInBackground(SerialWorker& worker, services::Scheduler& scheduler) {
-    if (background_)
-        background_->owner = nullptr;
-    background_ = std::shared_ptr<Background>(new Background{worker, scheduler, this, {}, {}, {}});
+void PreferencesFile::writeInBackground(tasks::TaskRunner& runner) {
+    runner_ = &runner;
+    saves_ = runner.sequence("settings", tasks::TaskRunner::AtQuit::finish);
+    background_ = std::make_shared<Background>();
 }
 
 bool PreferencesFile::waitForSaves() {
+    return waitForSavesUntil(runner_ ? std::chrono::steady_clock::now() + runner_->deadline()
+                                     : std::chrono::steady_clock::time_point{});
+}
+
+bool PreferencesFile::waitForSavesUntil(std::chrono::steady_clock::time_point until) {
     const bool handed = flush();
     if (!background_)
         return handed;
-    background_->worker.drain();
-    if (const std::optional<Outcome> last = background_->lastOutcome())
+    if (const std::optional<Outcome> last = background_->waitFor(handedOver_, until))
         saved(*last);
-    return !saveTrouble_ && !changed_;
+    return !saveTrouble_ && !changed_ && answered_ == handedOver_;
 }
 
 namespace {
@@ -252,6 +258,8 @@ RestoreOutcome restorePreferencesFile(const fs::path& from, const fs::path& to, 
 
 RestoreOutcome PreferencesFile::restoreFrom(const fs::path& from) {
     waitForSaves();
+    if (handedOver_ != answered_) // a save that lands later would replace what is put back
+        return RestoreOutcome{false, "the settings of this session are still being saved", std::nullopt};
     RestoreOutcome outcome = restorePreferencesFile(from, file_, maxFileBytes_);
     if (outcome.restored) {
         restored_ = true;
@@ -340,9 +348,15 @@ bool PreferencesFile::flush() {
     if (background_) {
         // The values are shared, not copied: the main thread's part of a save is one pointer per key.
         if (background_->hand(save, stored_))
-            background_->worker.submit([self = background_, file = file_, max = maxFileBytes_] {
-                Background::writeWaiting(self, file, max);
-            });
+            saves_.post(
+                owner_,
+                [self = background_, file = file_, max = maxFileBytes_](const tasks::StopToken&) {
+                    return Background::writeWaiting(self, file, max);
+                },
+                [this](tasks::Outcome<std::optional<Outcome>> outcome) {
+                    if (outcome.value && *outcome.value)
+                        saved(**outcome.value);
+                });
         return !saveTrouble_;
     }
     saved(Outcome{save, writeStored(file_, stored_, maxFileBytes_)});

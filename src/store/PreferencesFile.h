@@ -3,7 +3,9 @@
 #include "platform/services/Log.h"
 #include "platform/services/PreferencesStore.h"
 #include "store/AtomicFile.h"
+#include "tasks/TaskRunner.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,13 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace services {
-class Scheduler;
-}
-
 namespace store {
-
-class SerialWorker;
 
 // $XDG_CONFIG_HOME/dorvane/preferences.plist; XDG_CONFIG_HOME counts only when absolute, else
 // <home>/.config is used.
@@ -47,8 +43,9 @@ RestoreOutcome restorePreferencesFile(const std::filesystem::path& from, const s
 //
 // Each value is kept on its own and shared with the saves under way, so a save hands over what changed
 // and never copies the rest. With writeInBackground() the bytes are built, synced and renamed into place
-// on a worker, in order: flush() returns without waiting for the disk, and the outcome comes back
-// through the scheduler. The destructor (or waitForSaves()) writes what is pending and waits for it.
+// on a sequence of the task runner, in order: flush() returns without waiting for the disk, and the
+// outcome comes back on the main thread. The destructor (or waitForSaves()) writes what is pending and
+// waits for it, at most the runner's deadline; without a runner every flush() writes there and then.
 class PreferencesFile : public services::PreferencesStore {
 public:
     // Why saving fails, and where.
@@ -72,11 +69,11 @@ public:
     PreferencesFile(const PreferencesFile&) = delete;
     PreferencesFile& operator=(const PreferencesFile&) = delete;
 
-    // From now on saves are written on worker and their outcomes handed back through scheduler (on the
-    // main thread); both must outlive this store.
-    void writeInBackground(SerialWorker& worker, services::Scheduler& scheduler);
-    // Hands over what is pending and waits until the worker has written it: at quit. Outcomes already
-    // waiting for the main thread are taken in on the way. True when the last save worked.
+    // From now on saves are written on a sequence of runner that finishes at quit, their outcomes handed
+    // back on the main thread; the runner must outlive this store.
+    void writeInBackground(tasks::TaskRunner& runner);
+    // Hands over what is pending and waits until it is written, at most the runner's deadline. Outcomes
+    // already waiting for the main thread are taken in on the way. True when the last save worked.
     bool waitForSaves();
 
     void registerDefaults(const plist::Dictionary& defaults) override;
@@ -87,8 +84,8 @@ public:
 
     const std::filesystem::path& path() const { return file_; }
     // Puts `from` back as this store's file (see restorePreferencesFile) once what is pending is
-    // written; when it worked, nothing is saved from then on, so the restored file is what the next
-    // start reads. The caller restarts Dorvane to use it.
+    // written (refused when that takes longer than the runner's deadline); when it worked, nothing is saved
+    // from then on, so the restored file is what the next start reads. The caller restarts Dorvane to use it.
     RestoreOutcome restoreFrom(const std::filesystem::path& from);
     bool restored() const { return restored_; }
     // Changes not yet handed to a save.
@@ -108,6 +105,7 @@ private:
     struct Background;
     struct Outcome;
 
+    bool waitForSavesUntil(std::chrono::steady_clock::time_point until);
     void load();
     void setAside(std::string_view reason);
     bool saveFailed(std::string reason, bool tooLarge = false);
@@ -119,6 +117,8 @@ private:
     std::size_t maxFileBytes_;
     plist::Dictionary defaults_;
     Stored stored_;
+    tasks::TaskRunner* runner_ = nullptr;
+    tasks::Sequence saves_;
     std::shared_ptr<Background> background_;
     std::uint64_t handedOver_ = 0; // saves handed to the worker, numbered from 1
     std::uint64_t answered_ = 0;   // the latest of them whose outcome came back
@@ -129,6 +129,7 @@ private:
     std::string unreadBecause_; // why the file found at load could not be read
     std::optional<SaveTrouble> saveTrouble_;
     SaveNotice saveNotice_;
+    tasks::Owner owner_; // last: the outcomes stop first
 };
 
 } // namespace store

@@ -14,10 +14,11 @@
 namespace cloudsync {
 
 PreferencesStoreChoice::PreferencesStoreChoice(services::PreferencesStore& prefs,
-                                               services::Scheduler& scheduler,
+                                               services::Scheduler& scheduler, tasks::TaskRunner& runner,
                                                std::filesystem::path lockFolder,
                                                services::CredentialStore* credentials)
-    : prefs_(prefs), scheduler_(scheduler), lockFolder_(std::move(lockFolder)), credentials_(credentials) {}
+    : prefs_(prefs), scheduler_(scheduler), runner_(runner), lockFolder_(std::move(lockFolder)),
+      credentials_(credentials) {}
 
 PreferencesStoreChoice::~PreferencesStoreChoice() {
     owner_.revoke();
@@ -83,8 +84,9 @@ CloudStore* PreferencesStoreChoice::store() {
         if (claim_)
             folderBackend_->claimAtNextLook();
         claim_ = false;
-        store_ = std::make_unique<WorkerCloudStore>(scheduler_, std::move(backend), kFolderTimeoutSeconds,
-                                                    "the sync folder " + chosen->string());
+        store_ =
+            std::make_unique<WorkerCloudStore>(runner_, scheduler_, std::move(backend), kFolderTimeoutSeconds,
+                                               "the sync folder " + chosen->string());
         current_ = "folder:" + chosen->string();
     }
     return store_.get();
@@ -116,14 +118,14 @@ CloudStore* PreferencesStoreChoice::webDavStore(const WebDav& chosen) {
     }
     // No password kept is still worth asking with: the server's refusal says what is missing.
     store_ = std::make_unique<WorkerCloudStore>(
-        scheduler_, std::make_unique<WebDavCloudBackend>(chosen.address, chosen.user, password_));
+        runner_, scheduler_, std::make_unique<WebDavCloudBackend>(chosen.address, chosen.user, password_));
     current_ = key;
     return store_.get();
 }
 
 void PreferencesStoreChoice::claim() {
     if (folderBackend_ && store_)
-        folderBackend_->claimAtNextLook(); // runs before any later operation: the worker takes them in order
+        folderBackend_->claimAtNextLook(); // before any later operation: the sequence keeps their order
     else
         claim_ = true;
 }

@@ -24,8 +24,9 @@ class FolderCloudStore;
 // again when its settings change, or after changed().
 class PreferencesStoreChoice : public CloudStoreChoice {
 public:
+    // The stores' calls run on sequences of runner.
     PreferencesStoreChoice(services::PreferencesStore& prefs, services::Scheduler& scheduler,
-                           std::filesystem::path lockFolder,
+                           tasks::TaskRunner& runner, std::filesystem::path lockFolder,
                            services::CredentialStore* credentials = nullptr);
     ~PreferencesStoreChoice() override;
 
@@ -54,6 +55,7 @@ private:
 
     services::PreferencesStore& prefs_;
     services::Scheduler& scheduler_;
+    tasks::TaskRunner& runner_;
     std::filesystem::path lockFolder_;
     services::CredentialStore* credentials_;
     std::string current_; // what the store in hand was made from

@@ -1,33 +1,21 @@
 #include "sync/WorkerCloudStore.h"
 
-#include <exception>
+#include <algorithm>
 
 namespace cloudsync {
 
-WorkerCloudStore::WorkerCloudStore(services::Scheduler& scheduler, std::unique_ptr<CloudBackend> backend,
-                                   double timeoutSeconds, std::string name)
+WorkerCloudStore::WorkerCloudStore(tasks::TaskRunner& runner, services::Scheduler& scheduler,
+                                   std::unique_ptr<CloudBackend> backend, double timeoutSeconds,
+                                   std::string name)
     : scheduler_(scheduler), backend_(std::move(backend)), timeoutSeconds_(timeoutSeconds),
-      name_(std::move(name)), shared_(std::make_shared<Shared>()),
-      self_(std::make_shared<WorkerCloudStore*>(this)) {
-    shared_->scheduler = &scheduler_;
-    shared_->backend = backend_;
-    std::thread(work, shared_, std::weak_ptr<WorkerCloudStore*>(self_)).detach();
-}
+      name_(std::move(name)), calls_(runner.sequence("sync: " + name_)) {}
 
 WorkerCloudStore::~WorkerCloudStore() {
-    std::deque<std::pair<Job, std::shared_ptr<Pending>>> waiting;
-    {
-        std::lock_guard lock(shared_->mutex);
-        shared_->stopping = true;
-        waiting.swap(shared_->jobs);
-        shared_->scheduler = nullptr; // the worker posts nothing from now on
-    }
-    for (auto& job : waiting) // not started: nobody hears of them
-        if (job.second->timer && job.second->done)
-            scheduler_.cancel(*job.second->timer);
-    backend_->cancel(); // a slow server ends its call soon; a dead share's call ends when it does
-    shared_->wake.notify_all();
-    self_.reset();
+    for (const auto& pending : waiting_) // nobody hears of them any more
+        if (pending->timer && pending->done)
+            scheduler_.cancel(*pending->timer);
+    // Queued calls are never started; a slow server ends its call soon, a dead share's call when it does.
+    owner_.revoke();
 }
 
 void WorkerCloudStore::query(Done done) {
@@ -65,70 +53,43 @@ void WorkerCloudStore::deliver(const std::shared_ptr<Pending>& pending, CloudAns
 void WorkerCloudStore::enqueue(Job job, Done done) {
     auto pending = std::make_shared<Pending>(Pending{std::move(done), std::nullopt});
     if (overdue_ > 0) {
-        // The worker is still in a call that does not return: nothing more is put behind it.
-        std::weak_ptr<WorkerCloudStore*> self = self_;
-        scheduler_.post([self, pending, answer = notAnswering()]() mutable {
-            if (auto s = self.lock())
-                (*s)->deliver(pending, std::move(answer));
-        });
+        // The sequence is still in a call that does not return: nothing more is put behind it.
+        scheduler_.post(owner_.guard(
+            [this, pending, answer = notAnswering()]() mutable { deliver(pending, std::move(answer)); }));
         return;
     }
     if (timeoutSeconds_ > 0) {
-        std::weak_ptr<WorkerCloudStore*> self = self_;
-        pending->timer = scheduler_.scheduleOnce(timeoutSeconds_, [self, pending] {
-            auto s = self.lock();
-            if (!s || !pending->done)
+        pending->timer = scheduler_.scheduleOnce(timeoutSeconds_, owner_.guard([this, pending] {
+            if (!pending->done)
                 return;
             pending->timer.reset();
-            ++(*s)->overdue_;
-            (*s)->deliver(pending, (*s)->notAnswering());
+            ++overdue_;
+            deliver(pending, notAnswering());
             pending->done = nullptr;
             pending->timer = services::Scheduler::TimerId{}; // marks it as counted in overdue_
-        });
+        }));
     }
-    {
-        std::lock_guard lock(shared_->mutex);
-        shared_->jobs.emplace_back(std::move(job), std::move(pending));
-    }
-    shared_->wake.notify_one();
-}
-
-void WorkerCloudStore::work(std::shared_ptr<Shared> shared, std::weak_ptr<WorkerCloudStore*> owner) {
-    for (;;) {
-        Job job;
-        std::shared_ptr<Pending> pending;
-        {
-            std::unique_lock lock(shared->mutex);
-            shared->wake.wait(lock, [&] { return shared->stopping || !shared->jobs.empty(); });
-            if (shared->stopping)
-                return;
-            job = std::move(shared->jobs.front().first);
-            pending = std::move(shared->jobs.front().second);
-            shared->jobs.pop_front();
-        }
-        CloudAnswer answer;
-        try {
-            answer = job(*shared->backend);
-        } catch (const std::exception& e) {
-            answer.error = CloudError{kNetworkFailure, e.what()};
-        }
-        std::lock_guard lock(shared->mutex);
-        if (shared->stopping || !shared->scheduler)
-            return;
-        // The owner is read on the main thread only, where it is destroyed.
-        shared->scheduler->post([owner, pending, answer = std::move(answer)]() mutable {
-            auto s = owner.lock();
-            if (!s)
-                return;
-            WorkerCloudStore& store = **s;
+    waiting_.push_back(pending);
+    calls_.post(
+        owner_,
+        [backend = backend_, job = std::move(job)](const tasks::StopToken& stop) {
+            // The store closed, or the program quitting: the backend gives up its call where it can.
+            tasks::StopHook cancel(stop, [backend] { backend->cancel(); });
+            return job(*backend);
+        },
+        [this, pending](tasks::Outcome<CloudAnswer> outcome) {
+            std::erase(waiting_, pending);
             if (!pending->done && pending->timer) { // answered "unavailable" meanwhile: it answers again
-                if (store.overdue_ > 0)
-                    --store.overdue_;
+                if (overdue_ > 0)
+                    --overdue_;
                 return;
             }
-            store.deliver(pending, std::move(answer));
+            if (!outcome.ok()) {
+                outcome.value.emplace();
+                outcome.value->error = CloudError{kNetworkFailure, outcome.failure};
+            }
+            deliver(pending, std::move(*outcome.value));
         });
-    }
 }
 
 } // namespace cloudsync

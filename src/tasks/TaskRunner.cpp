@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct RunnerCore {
     mutable std::mutex mutex;
     std::condition_variable idle;
     bool closed = false;
+    std::optional<std::chrono::steady_clock::time_point> quitBy;
     int running = 0;                         // tasks inside their work now
     int unfinished = 0;                      // tasks of AtQuit::finish sequences not done yet
     std::map<const void*, std::string> busy; // which sequences, for the line naming those left behind
@@ -264,8 +266,15 @@ Sequence TaskRunner::sequence(std::string name, AtQuit atQuit) {
     return Sequence(std::move(state));
 }
 
+std::chrono::steady_clock::time_point TaskRunner::quitBy() {
+    std::lock_guard lock(core_->mutex);
+    if (!core_->quitBy)
+        core_->quitBy = std::chrono::steady_clock::now() + deadline_;
+    return *core_->quitBy;
+}
+
 void TaskRunner::shutdown() {
-    const auto until = std::chrono::steady_clock::now() + deadline_;
+    const auto until = quitBy();
     std::vector<std::shared_ptr<detail::StopState>> owners;
     std::vector<std::shared_ptr<detail::SequenceState>> sequences;
     {

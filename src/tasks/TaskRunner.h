@@ -192,6 +192,11 @@ public:
     // no task reaches the scheduler or the log. Called again, it does nothing.
     void shutdown();
     bool quitting() const;
+    // When quitting has to be over: fixed by the first call (or by shutdown()) at now plus the deadline,
+    // so a wait at quit before shutdown (the last save) and shutdown's own share the one deadline. Only
+    // for waits at quit: a runner that goes on afterwards keeps the moment fixed.
+    std::chrono::steady_clock::time_point quitBy();
+    std::chrono::milliseconds deadline() const { return deadline_; }
     // Tasks running right now, on any sequence.
     int running() const;
 

@@ -4,6 +4,7 @@
 #include "app/PreferencesSync.h"
 
 #include "ManualClock.h"
+#include "ManualLauncher.h"
 #include "ManualScheduler.h"
 #include "MemoryPreferencesStore.h"
 #include "RecordingLog.h"
@@ -57,9 +58,11 @@ protected:
     ManualClock clock{plist::Date{700000000}};
     ManualScheduler scheduler{clock};
     RecordingLog log;
+    ManualLauncher threads;
+    tasks::TaskRunner runner{scheduler, log, tasks::kQuitDeadline, threads.launcher()};
     ScriptedDialogs dialogs;
     MemoryPreferencesStore prefs;
-    cloudsync::PreferencesStoreChoice stores{prefs, scheduler, locks.path()};
+    cloudsync::PreferencesStoreChoice stores{prefs, scheduler, runner, locks.path()};
     cloudsync::SyncController sync{{clock, scheduler, log, dialogs, prefs, stores}, {folder / "kept"}};
     Delegate delegate;
     app::PreferencesSync side{sync, stores, prefs};
@@ -144,7 +147,7 @@ TEST_F(PreferencesSyncTest, TheAvailabilityTextNeverStandsAboveAFailure) {
         for (int i = 0; i < 400 && sync.syncState().rfind(prefix, 0) != 0; ++i) {
             scheduler.advance(0.5);
             scheduler.runPosted();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the store's worker is real
+            threads.runAll();
             scheduler.runPosted();
         }
         return sync.syncState().rfind(prefix, 0) == 0;

@@ -1,17 +1,20 @@
-// The settings file written on a worker: the main thread hands over, the worker writes in order, the
-// outcome comes back through the scheduler, and nothing is lost at quit.
+// The settings file written on the task runner: the main thread hands over, the sequence writes in
+// order, the outcome comes back through the scheduler, and nothing is lost at quit within the deadline.
 #include "LoopScheduler.h"
 #include "ManualClock.h"
+#include "ManualLauncher.h"
 #include "ManualScheduler.h"
 #include "RecordingLog.h"
 #include "TemporaryFolder.h"
 #include "store/PreferencesFile.h"
-#include "store/SerialWorker.h"
+#include "tasks/TaskRunner.h"
 
-#include <deque>
+#include <condition_variable>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -19,24 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using store::PreferencesFile;
 using Notices = std::vector<std::optional<PreferencesFile::SaveTrouble>>;
-
-// The worker in virtual time: what it was handed runs when the test says so.
-class ManualWorker : public store::SerialWorker {
-public:
-    void submit(std::function<void()> work) override { work_.push_back(std::move(work)); }
-    void drain() override { runAll(); }
-    void runAll() {
-        while (!work_.empty()) {
-            std::function<void()> work = std::move(work_.front());
-            work_.pop_front();
-            work();
-        }
-    }
-    std::size_t waiting() const { return work_.size(); }
-
-private:
-    std::deque<std::function<void()>> work_;
-};
 
 ino_t inodeOf(const fs::path& file) {
     struct stat info {};
@@ -47,15 +32,15 @@ class PreferencesFileBackgroundTest : public ::testing::Test {
 protected:
     std::unique_ptr<PreferencesFile> open() {
         auto prefs = std::make_unique<PreferencesFile>(file, log);
-        prefs->writeInBackground(worker, scheduler);
+        prefs->writeInBackground(runner);
         prefs->setSaveNotice([this](const auto& trouble) { notices.push_back(trouble); });
         return prefs;
     }
     // What is on disk, read by a store of its own.
     std::int64_t onDisk(std::string_view key) { return PreferencesFile(file, log).integerValue(key); }
-    // The worker writes, then the main loop takes the outcomes in.
+    // The sequence writes, then the main loop takes the outcomes in.
     void settle() {
-        worker.runAll();
+        threads.runAll();
         scheduler.runPosted();
     }
 
@@ -65,7 +50,8 @@ protected:
     testing_support::RecordingLog log;
     testing_support::ManualClock clock;
     testing_support::ManualScheduler scheduler{clock};
-    ManualWorker worker;
+    testing_support::ManualLauncher threads;
+    tasks::TaskRunner runner{scheduler, log, tasks::kQuitDeadline, threads.launcher()};
     Notices notices;
 };
 
@@ -83,8 +69,8 @@ TEST_F(PreferencesFileBackgroundTest, FlushHandsOverAndTheWorkerWritesTheNewestS
     EXPECT_TRUE(prefs->flush());
     prefs->remove("clockoption");
     EXPECT_TRUE(prefs->flush());
-    EXPECT_EQ(worker.waiting(), 1u);
-    worker.runAll();
+    threads.runAll();
+    EXPECT_EQ(scheduler.pendingPosts(), 1u) << "one save ran";
     EXPECT_EQ(onDisk("sortType"), 3);
     EXPECT_FALSE(PreferencesFile(file, log).value("clockoption"));
     EXPECT_TRUE(prefs->savesInFlight()) << "until the outcome is back on the main thread";
@@ -111,7 +97,7 @@ TEST_F(PreferencesFileBackgroundTest, AValueReplacedWhileASaveReadsItLeavesThatS
     const plist::Value* now = prefs->find("reminderQueue");
     ASSERT_TRUE(now);
     EXPECT_EQ(now->asArray().size(), 1u);
-    worker.runAll();
+    threads.runAll();
     EXPECT_EQ(PreferencesFile(file, log).arrayValue("reminderQueue").size(), 1000u);
     EXPECT_TRUE(prefs->hasPendingChanges());
     prefs->flush();
@@ -201,12 +187,59 @@ TEST_F(PreferencesFileBackgroundTest, AnUnreadFileIsRefusedAtOnceWithoutTheWorke
     auto prefs = open();
     prefs->set("sortType", 2);
     EXPECT_FALSE(prefs->flush());
-    EXPECT_EQ(worker.waiting(), 0u);
+    EXPECT_TRUE(threads.drains.empty());
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_TRUE(fs::is_directory(file));
 }
 
-TEST_F(PreferencesFileBackgroundTest, ClosingWritesWhatIsPendingAndWhatIsInFlight) {
+// A disk that stops taking writes while closed: the sequence's thread waits at the gate before it
+// writes anything.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = true;
+    void set(bool to) {
+        {
+            std::lock_guard lock(mutex);
+            open = to;
+        }
+        opened.notify_all();
+    }
+    static tasks::TaskRunner::Launcher launcher(const std::shared_ptr<Gate>& gate) {
+        return [gate](std::function<void()> drain) {
+            std::thread([gate, drain = std::move(drain)] {
+                {
+                    std::unique_lock lock(gate->mutex);
+                    gate->opened.wait(lock, [&] { return gate->open; });
+                }
+                drain();
+            }).detach();
+        };
+    }
+};
+
+// Quitting, on the runner's own threads: the store's destructor waits for the last save, at most the
+// runner's deadline.
+class PreferencesFileAtQuit : public ::testing::Test {
+protected:
+    std::unique_ptr<PreferencesFile> open(tasks::TaskRunner& on) {
+        auto prefs = std::make_unique<PreferencesFile>(file, log);
+        prefs->writeInBackground(on);
+        prefs->setSaveNotice([this](const auto& trouble) { notices.push_back(trouble); });
+        return prefs;
+    }
+    std::int64_t onDisk(std::string_view key) { return PreferencesFile(file, log).integerValue(key); }
+
+    testing_support::TemporaryFolder home;
+    fs::path folder = home / "config/dorvane";
+    fs::path file = folder / "preferences.plist";
+    testing_support::RecordingLog log;
+    testing_support::LoopScheduler loop;
+    tasks::TaskRunner runner{loop, log};
+    Notices notices;
+};
+
+TEST_F(PreferencesFileAtQuit, ClosingWritesWhatIsPendingAndWhatIsInFlight) {
     struct Case {
         const char* what;
         bool flushFirst;
@@ -214,32 +247,58 @@ TEST_F(PreferencesFileBackgroundTest, ClosingWritesWhatIsPendingAndWhatIsInFligh
     for (const Case& c : {Case{"a save in flight", true}, Case{"changes not yet handed over", false}}) {
         SCOPED_TRACE(c.what);
         fs::remove_all(home / "config");
+        tasks::TaskRunner quitting{loop, log}; // each quit has its deadline
         {
-            auto prefs = open();
+            auto prefs = open(quitting);
             prefs->set("sortType", 2);
             if (c.flushFirst)
                 prefs->flush();
             prefs->set("clockoption", 3);
         } // quit
-        EXPECT_EQ(worker.waiting(), 0u);
         EXPECT_EQ(onDisk("sortType"), 2);
         EXPECT_EQ(onDisk("clockoption"), 3);
-        scheduler.runPosted(); // an outcome delivered after the store is gone is dropped
+        loop.runUntil([] { return true; }, 0); // an outcome delivered after the store is gone is dropped
     }
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
 
-TEST_F(PreferencesFileBackgroundTest, QuittingWhileSavingFailsSaysSoInTheLog) {
+TEST_F(PreferencesFileAtQuit, QuittingWhileSavingFailsSaysSoInTheLog) {
     fs::create_directories(folder.parent_path());
     std::ofstream(folder) << "in the way";
     {
-        auto prefs = open();
+        auto prefs = open(runner);
         prefs->set("sortType", 2);
     }
     EXPECT_TRUE(log.anyContains("Preferences not saved at quit: "));
     EXPECT_TRUE(notices.empty()) << "no notice once nobody is left to read it";
 }
 
-// On a real disk with the real worker: saves as fast as the main thread can hand them over, large
+// A disk that stops taking the last save: quitting does not wait past the runner's deadline, says the
+// settings were not saved, and the file in place is the whole earlier one. The save left behind still
+// lands once the disk answers.
+TEST_F(PreferencesFileAtQuit, ASaveNotDoneByTheDeadlineIsLeftBehindAndTheEarlierFileStaysWhole) {
+    auto gate = std::make_shared<Gate>();
+    tasks::TaskRunner slow{loop, log, std::chrono::milliseconds(300), Gate::launcher(gate)};
+    {
+        auto prefs = open(slow);
+        prefs->set("counter", 1);
+        prefs->flush();
+        ASSERT_TRUE(loop.runUntil([&] { return !prefs->savesInFlight(); }, 20));
+        ASSERT_TRUE(prefs->saving());
+        gate->set(false);
+        prefs->set("counter", 2);
+    } // quit: returns although the save never starts
+    EXPECT_TRUE(log.anyContains("Preferences not saved at quit: the last save did not finish within 300 ms"));
+    EXPECT_EQ(onDisk("counter"), 1);
+    slow.shutdown(); // the same deadline, passed already
+    EXPECT_TRUE(log.anyContains("Background work did not stop in time"));
+    gate->set(true);
+    for (int i = 0; i < 2000 && onDisk("counter") != 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(onDisk("counter"), 2) << "a save left behind at quit still finishes";
+}
+
+// On a real disk with the real runner: saves as fast as the main thread can hand them over, large
 // enough that the disk lags; the file only ever moves forward, and quitting with a save under way
 // leaves the last state on disk.
 TEST(PreferencesFileOnDisk, SavesLandInOrderAndQuitWaitsForTheLastOne) {
@@ -247,7 +306,8 @@ TEST(PreferencesFileOnDisk, SavesLandInOrderAndQuitWaitsForTheLastOne) {
     const fs::path file = home / "preferences.plist";
     testing_support::RecordingLog log;
     testing_support::LoopScheduler scheduler;
-    store::ThreadWorker worker;
+    // Time enough for the large saves on a loaded machine: this is about their order, not the deadline.
+    tasks::TaskRunner runner{scheduler, log, std::chrono::seconds(30)};
     const plist::Value bulk = plist::Data(std::size_t{4} << 20, 0x5a);
     std::int64_t lastSeen = 0;
     auto seen = [&] {
@@ -260,7 +320,7 @@ TEST(PreferencesFileOnDisk, SavesLandInOrderAndQuitWaitsForTheLastOne) {
     constexpr std::int64_t kSaves = 40;
     {
         PreferencesFile prefs(file, log);
-        prefs.writeInBackground(worker, scheduler);
+        prefs.writeInBackground(runner);
         prefs.set("bulk", bulk);
         for (std::int64_t i = 1; i <= kSaves; ++i) {
             prefs.set("counter", i);
@@ -290,6 +350,33 @@ TEST(PreferencesFileOnDisk, SavesLandInOrderAndQuitWaitsForTheLastOne) {
     for (const auto& entry : fs::directory_iterator(home.path()))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"preferences.plist"}) << "no temporary file left";
+}
+
+// Putting kept settings back waits for the saves under way, and refuses rather than let one land
+// over what it put back.
+TEST_F(PreferencesFileAtQuit, RestoringWhileASaveHangsIsRefusedAndLosesNothing) {
+    auto gate = std::make_shared<Gate>();
+    tasks::TaskRunner slow{loop, log, std::chrono::milliseconds(300), Gate::launcher(gate)};
+    const fs::path kept = home / "kept.plist";
+    {
+        PreferencesFile other(kept, log);
+        other.set("counter", 7);
+        ASSERT_TRUE(other.flush());
+    }
+    auto prefs = open(slow);
+    gate->set(false);
+    prefs->set("counter", 1);
+    prefs->flush();
+    const store::RestoreOutcome refused = prefs->restoreFrom(kept);
+    EXPECT_FALSE(refused.restored);
+    EXPECT_NE(refused.problem.find("still being saved"), std::string::npos) << refused.problem;
+    EXPECT_FALSE(prefs->restored());
+    gate->set(true);
+    ASSERT_TRUE(loop.runUntil([&] { return !prefs->savesInFlight(); }, 20));
+    EXPECT_EQ(onDisk("counter"), 1);
+    const store::RestoreOutcome outcome = prefs->restoreFrom(kept);
+    ASSERT_TRUE(outcome.restored) << outcome.problem;
+    EXPECT_EQ(onDisk("counter"), 7);
 }
 
 } // namespace

@@ -39,6 +39,10 @@ public:
 
     bool paused() const { return paused_; }
     std::size_t pendingTimers() const { return timers_.size(); }
+    std::size_t pendingPosts() {
+        std::lock_guard lock(postedMutex_);
+        return posted_.size();
+    }
 
 private:
     struct Timer {

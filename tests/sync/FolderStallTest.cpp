@@ -3,12 +3,14 @@
 // and neither the passes nor closing or changing the store wait for the stuck call.
 #include "LoopScheduler.h"
 #include "MemoryPreferencesStore.h"
+#include "RecordingLog.h"
 #include "plist/KeyedArchive.h"
 #include "SyncTestSupport.h"
 #include "sync/FolderCloudStore.h"
 #include "sync/PreferencesStoreChoice.h"
 #include "sync/SyncPreferences.h"
 #include "sync/WorkerCloudStore.h"
+#include "tasks/TaskRunner.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -114,12 +116,14 @@ protected:
     TemporaryFolder base, locks;
     StallingMount fs{base.path()};
     testing_support::LoopScheduler loop;
+    testing_support::RecordingLog runnerLog;
+    tasks::TaskRunner runner{loop, runnerLog};
 };
 
 TEST_F(FolderStall, AFileSystemThatStopsAnsweringMakesTheStoreUnavailableWithoutWaiting) {
     auto backend = std::make_unique<cloudsync::FolderCloudStore>(fs.mount(), locks.path());
     backend->claimAtNextLook();
-    auto store = std::make_unique<cloudsync::WorkerCloudStore>(loop, std::move(backend), 1.0, "the sync folder");
+    auto store = std::make_unique<cloudsync::WorkerCloudStore>(runner, loop, std::move(backend), 1.0, "the sync folder");
     ASSERT_EQ(ask(*store).error->code, cloudsync::kUnknownItem); // answering: an empty store of ours
     fs.stall();
     const auto stuck = ask(*store);
@@ -141,7 +145,7 @@ TEST_F(FolderStall, ChangingTheStoreWhileItsFolderStallsDoesNotWait) {
     testing_support::MemoryPreferencesStore prefs;
     prefs.set(cloudsync::kSyncStoreKindKey, std::string("folder"));
     prefs.set(cloudsync::kSyncFolderKey, fs.mount().string());
-    cloudsync::PreferencesStoreChoice choice(prefs, loop, locks.path());
+    cloudsync::PreferencesStoreChoice choice(prefs, loop, runner, locks.path());
     choice.changed(); // chosen in the Sync tab
     ASSERT_EQ(ask(*choice.store()).error->code, cloudsync::kUnknownItem);
     EXPECT_TRUE(std::filesystem::exists(fs.mount() / cloudsync::FolderCloudStore::kMarkerName));
@@ -164,7 +168,8 @@ TEST_F(FolderStall, ChangingTheStoreWhileItsFolderStallsDoesNotWait) {
 TEST_F(FolderStall, APassOnAStalledFolderShowsItUnavailableAndCatchesUpAfterwards) {
     auto backend = std::make_unique<cloudsync::FolderCloudStore>(fs.mount(), locks.path());
     backend->claimAtNextLook();
-    cloudsync::WorkerCloudStore store(loop, std::move(backend), 1.0, "the sync folder " + fs.mount().string());
+    cloudsync::WorkerCloudStore store(runner, loop, std::move(backend), 1.0,
+                                      "the sync folder " + fs.mount().string());
     RecordingLog log;
     ScriptedDialogs dialogs;
     MemoryPreferencesStore prefs;

@@ -2,8 +2,10 @@
 
 #include "FakeCredentialStore.h"
 #include "ManualClock.h"
+#include "ManualLauncher.h"
 #include "ManualScheduler.h"
 #include "MemoryPreferencesStore.h"
+#include "RecordingLog.h"
 #include "TemporaryFolder.h"
 #include "sync/SyncPreferences.h"
 
@@ -24,10 +26,13 @@ protected:
 
     ManualClock clock{plist::Date{700000000}};
     ManualScheduler scheduler{clock};
+    RecordingLog log;
+    ManualLauncher threads;
+    tasks::TaskRunner runner{scheduler, log, tasks::kQuitDeadline, threads.launcher()};
     MemoryPreferencesStore prefs;
     FakeCredentialStore credentials;
     TemporaryFolder locks;
-    PreferencesStoreChoice choice{prefs, scheduler, locks.path(), &credentials};
+    PreferencesStoreChoice choice{prefs, scheduler, runner, locks.path(), &credentials};
 };
 
 TEST_F(StoreChoiceTest, AWebDavAccountIsMadeOnceItsPasswordIsRead) {

@@ -5,6 +5,7 @@
 #include "store/AtomicFile.h"
 #include "sync/CloudRecordFile.h"
 #include "sync/WorkerCloudStore.h"
+#include "tasks/TaskRunner.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -219,8 +220,10 @@ TEST_F(WebDavFaults, ClosingTheStoreDuringAStalledRequestDoesNotWaitForIt) {
     {
         ManualClock clock{plist::Date{700000000}};
         ManualScheduler scheduler{clock};
+        RecordingLog log;
+        tasks::TaskRunner runner{scheduler, log};
         cloudsync::WorkerCloudStore store(
-            scheduler, std::make_unique<WebDavCloudBackend>(davFolder(proxy.url("")), kDavUser, kDavPassword));
+            runner, scheduler, std::make_unique<WebDavCloudBackend>(davFolder(proxy.url("")), kDavUser, kDavPassword));
         store.query([](cloudsync::CloudAnswer) { ADD_FAILURE() << "an answer after the store was closed"; });
         while (proxy.methods().empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -2,6 +2,7 @@
 
 #include "LoopScheduler.h"
 #include "ManualClock.h"
+#include "ManualLauncher.h"
 #include "ManualScheduler.h"
 #include "RecordingLog.h"
 
@@ -14,21 +15,6 @@
 using namespace testing_support;
 
 namespace {
-
-// Sequences drained when the test says, on the test's thread: the whole runner in virtual time.
-struct ManualLauncher {
-    std::vector<std::function<void()>> drains;
-    tasks::TaskRunner::Launcher launcher() {
-        return [this](std::function<void()> drain) { drains.push_back(std::move(drain)); };
-    }
-    void runAll() {
-        while (!drains.empty()) {
-            auto batch = std::exchange(drains, {});
-            for (auto& d : batch)
-                d();
-        }
-    }
-};
 
 struct VirtualRunner : ::testing::Test {
     ManualClock clock;
