@@ -126,7 +126,7 @@ public:
     }
     void importMacPreferences() override {
         if (controller)
-            controller->selItemImportMacPreferences();
+            controller->chooseAndImportMacPreferences();
     }
 };
 

@@ -66,16 +66,16 @@ void AppController::clearQueue() {
     store::clearQueue(storeContext_);
 }
 
-void AppController::selItemSaveReminders() {
-    store::selItemSaveReminders(storeContext_);
+void AppController::chooseAndSaveReminders() {
+    store::chooseAndSaveReminders(storeContext_);
 }
 
-void AppController::selItemOpenReminders() {
-    store::selItemOpenReminders(storeContext_);
+void AppController::chooseAndOpenReminders() {
+    store::chooseAndOpenReminders(storeContext_);
 }
 
-void AppController::selItemImportMacPreferences() {
-    if (store::selItemImportMacPreferences(storeContext_, s_.oldRichTextScaler))
+void AppController::chooseAndImportMacPreferences() {
+    if (store::chooseAndImportMacPreferences(storeContext_, s_.oldRichTextScaler))
         settingsImported();
 }
 

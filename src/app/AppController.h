@@ -87,11 +87,11 @@ public:
     void setShowRuler();
     void quit();
     void importCalendarEventsPrefs();
-    void selItemSaveReminders();
-    void selItemOpenReminders();
+    void chooseAndSaveReminders();
+    void chooseAndOpenReminders();
     // "Import Mac Preferences...", and the same for a file named on the command line: after the user's
     // confirmation the queue, the recent list and the settings come from the Mac's preferences file.
-    void selItemImportMacPreferences();
+    void chooseAndImportMacPreferences();
     void importMacPreferences(const std::string& path);
     // The desktop's open-document request (a .dorvane file opened from the file manager); always true.
     bool applicationOpenFile(const std::string& path);

@@ -77,14 +77,14 @@ void MenuCommands::perform(const services::StatusItem::Choice& choice) {
     case Action::goToMAS:
         openPage(t_.storePage);
         return;
-    case Action::selItemSaveReminders:
-        c.selItemSaveReminders();
+    case Action::chooseAndSaveReminders:
+        c.chooseAndSaveReminders();
         return;
-    case Action::selItemOpenReminders:
-        c.selItemOpenReminders();
+    case Action::chooseAndOpenReminders:
+        c.chooseAndOpenReminders();
         return;
-    case Action::selItemImportMacPreferences:
-        c.selItemImportMacPreferences();
+    case Action::chooseAndImportMacPreferences:
+        c.chooseAndImportMacPreferences();
         return;
     case Action::newReminder:
         t_.editor.newReminder();

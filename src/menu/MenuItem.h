@@ -15,8 +15,8 @@ enum class Action : std::uint8_t {
     quit,
     goToWebsite,
     goToMAS,
-    selItemSaveReminders,
-    selItemOpenReminders,
+    chooseAndSaveReminders,
+    chooseAndOpenReminders,
     newReminder,
     exposeCurrentAlert,
     showAllCurrentAlerts,
@@ -48,7 +48,7 @@ enum class Action : std::uint8_t {
     showReminder,
     deleteMenuItem,
     copyMenuItem,
-    selItemImportMacPreferences,
+    chooseAndImportMacPreferences,
 };
 
 // One row of the status menu as plain data: the tick builds a fresh tree every second and the tray

@@ -165,10 +165,10 @@ std::vector<Item> upperMenuItems(const MenuInput& input) {
     items.push_back(command("mas", i18n::tr("View in Software Centre..."), Action::goToMAS));
     items.push_back(Item::separator("sep/5"));
     items.push_back(Item::separator("sep/6"));
-    items.push_back(command("save", i18n::tr("Save Reminders..."), Action::selItemSaveReminders));
-    items.push_back(command("open", i18n::tr("Open Reminders..."), Action::selItemOpenReminders));
+    items.push_back(command("save", i18n::tr("Save Reminders..."), Action::chooseAndSaveReminders));
+    items.push_back(command("open", i18n::tr("Open Reminders..."), Action::chooseAndOpenReminders));
     items.push_back(
-        command("importMac", i18n::tr("Import Mac Preferences..."), Action::selItemImportMacPreferences));
+        command("importMac", i18n::tr("Import Mac Preferences..."), Action::chooseAndImportMacPreferences));
     items.push_back(Item::separator("sep/9"));
     items.push_back(withHotKey(command("new", i18n::tr("New Reminder..."), Action::newReminder),
                                s.useGlobalHotKeys, 'M'));

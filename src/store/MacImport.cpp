@@ -395,7 +395,7 @@ bool importMacPreferences(StoreContext& ctx, const std::string& path, richtext::
     }
 }
 
-bool selItemImportMacPreferences(StoreContext& ctx, richtext::AttachmentScaler* scaler) {
+bool chooseAndImportMacPreferences(StoreContext& ctx, richtext::AttachmentScaler* scaler) {
     try {
         services::OpenPanel panel;
         panel.title = "Choose the Mac program's preferences file";

@@ -38,6 +38,6 @@ bool importMacPreferences(StoreContext& ctx, const std::string& path,
                           richtext::AttachmentScaler* scaler = nullptr);
 
 // "Import Mac Preferences...": asks for the file, then imports it.
-bool selItemImportMacPreferences(StoreContext& ctx, richtext::AttachmentScaler* scaler = nullptr);
+bool chooseAndImportMacPreferences(StoreContext& ctx, richtext::AttachmentScaler* scaler = nullptr);
 
 } // namespace store

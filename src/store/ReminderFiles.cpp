@@ -67,7 +67,7 @@ plist::Data reminderFileBytes(const ReminderQueue& queue, services::Log& log) {
     return plist::keyedArchive(buildDataDictionary(queue, log));
 }
 
-void selItemSaveReminders(StoreContext& ctx) {
+void chooseAndSaveReminders(StoreContext& ctx) {
     try {
         services::SavePanel panel;
         panel.requiredExtension = kExtension;
@@ -96,7 +96,7 @@ void selItemSaveReminders(StoreContext& ctx) {
     }
 }
 
-void selItemOpenReminders(StoreContext& ctx) {
+void chooseAndOpenReminders(StoreContext& ctx) {
     try {
         services::OpenPanel panel;
         panel.title = i18n::tr("Choose a file");

@@ -10,10 +10,10 @@ namespace store {
 
 // "Save Reminders...": asks for a path and writes the queue there as a reminder file, atomically.
 // A failed write leaves any old file intact and is logged (it shows nothing).
-void selItemSaveReminders(StoreContext& ctx);
+void chooseAndSaveReminders(StoreContext& ctx);
 
 // "Open Reminders...": asks for a reminder file and hands it to askOpenFile.
-void selItemOpenReminders(StoreContext& ctx);
+void chooseAndOpenReminders(StoreContext& ctx);
 
 // Asks for confirmation, then replaces the queue from the file and tells the sync controller. A file
 // that cannot be read, is not a keyed archive or fails the data dictionary check changes nothing and

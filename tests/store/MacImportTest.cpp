@@ -248,7 +248,7 @@ TEST_F(MacImportTest, TasksThatStartProgramsAreAskedAboutAndAProgramDefaultTaskI
 
 TEST_F(MacImportTest, TheMenuCommandAsksForAPropertyListFirst) {
     dialogs.chooseNextOpenPath(std::nullopt);
-    EXPECT_FALSE(selItemImportMacPreferences(ctx));
+    EXPECT_FALSE(chooseAndImportMacPreferences(ctx));
     ASSERT_EQ(dialogs.openPanels.size(), 1u);
     EXPECT_EQ(dialogs.openPanels[0].allowedExtensions, std::vector<std::string>{"plist"});
     EXPECT_TRUE(dialogs.asked.empty());

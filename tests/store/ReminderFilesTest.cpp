@@ -26,7 +26,7 @@ protected:
 
     std::string saveAs(const std::string& name) {
         dialogs.chooseNextSavePath((folder / name).string());
-        selItemSaveReminders(ctx);
+        chooseAndSaveReminders(ctx);
         return (folder / name).string();
     }
 
@@ -57,7 +57,7 @@ TEST_F(ReminderFilesTest, SaveOffersTheReminderTypeAndAddsItsExtension) {
 
 TEST_F(ReminderFilesTest, CancellingTheSavePanelWritesNothing) {
     dialogs.chooseNextSavePath(std::nullopt);
-    selItemSaveReminders(ctx);
+    chooseAndSaveReminders(ctx);
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
     EXPECT_TRUE(log.lines.empty());
 }
@@ -99,7 +99,7 @@ TEST_F(ReminderFilesTest, OpenAsksWithTheFileNameOnlyAndReplacesTheQueue) {
     dialogs.chooseNextOpenPath(file);
     dialogs.answerNext(services::Button::Default);
 
-    selItemOpenReminders(ctx);
+    chooseAndOpenReminders(ctx);
 
     ASSERT_EQ(dialogs.openPanels.size(), 1u);
     EXPECT_EQ(dialogs.openPanels[0].title, "Choose a file");
