@@ -138,7 +138,16 @@ void MailSender::sendNow(Finished finished) {
     sendQueuedMessage();
 }
 
+// Until the move at start has put an older version's password into the credential store, the store has
+// none and the settings still hold it: a message due meanwhile signs in with that one.
+std::string MailSender::orUnmovedPassword(std::string fromStore) const {
+    if (fromStore.empty())
+        return s_.prefs.stringValue("passwordAD");
+    return fromStore;
+}
+
 void MailSender::passwordArrived(std::string password) {
+    password = orUnmovedPassword(std::move(password));
     passwordPending_ = false;
     s_.pacing.keyringNoticeShown = false;
     if (noticeTimer_ != 0)
@@ -183,8 +192,9 @@ void MailSender::doSendMessageTo() {
         return startConversation(settings, std::move(password));
     }
     // A login chosen after the message was queued: read now.
-    s_.credentials.readPassword(owner_.guard(
-        [this, settings](std::string password) { startConversation(settings, std::move(password)); }));
+    s_.credentials.readPassword(owner_.guard([this, settings](std::string password) {
+        startConversation(settings, orUnmovedPassword(std::move(password)));
+    }));
 }
 
 void MailSender::startConversation(const Settings& settings, std::string password) {

@@ -103,6 +103,7 @@ private:
     struct Settings;
 
     void sendQueuedMessage();
+    std::string orUnmovedPassword(std::string fromStore) const;
     void passwordArrived(std::string password);
     void doSendMessageTo();
     void startConversation(const Settings& settings, std::string password);

@@ -336,6 +336,19 @@ TEST_F(Sender, AKeyringPromptHoldsNoOtherMessage) {
     EXPECT_EQ(notifier().outgoingMailCount(), 0);
 }
 
+// An older version kept the password in the settings; at start it moves to the credential store, and a
+// message due before the move is done signs in with the one still in the settings.
+TEST_F(Sender, AMessageDueBeforeThePasswordHasMovedSignsInWithTheOneStillInTheSettings) {
+    prefs.set("authenticationAD", plist::Value(std::int64_t{2}));
+    prefs.set("passwordAD", std::string("from-an-older-version"));
+    credentials.stored.clear();
+    queue();
+    advance(10);
+    ASSERT_EQ(transport.running(), 1u);
+    EXPECT_EQ(transport.started.back().request.password, "from-an-older-version");
+    transport.finish(Kind::sent);
+}
+
 TEST_F(Sender, ChangingTheRateRestartsTheBeat) {
     notifier();
     prefs.set("rateIndex", plist::Value(std::int64_t{2}));
