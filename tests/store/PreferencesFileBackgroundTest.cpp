@@ -198,6 +198,7 @@ struct Gate {
     std::mutex mutex;
     std::condition_variable opened;
     bool open = true;
+    int draining = 0; // drains launched and not yet returned: a sequence takes new work without a launch
     void set(bool to) {
         {
             std::lock_guard lock(mutex);
@@ -205,14 +206,24 @@ struct Gate {
         }
         opened.notify_all();
     }
+    bool idle() {
+        std::lock_guard lock(mutex);
+        return draining == 0;
+    }
     static tasks::TaskRunner::Launcher launcher(const std::shared_ptr<Gate>& gate) {
         return [gate](std::function<void()> drain) {
+            {
+                std::lock_guard lock(gate->mutex);
+                ++gate->draining;
+            }
             std::thread([gate, drain = std::move(drain)] {
                 {
                     std::unique_lock lock(gate->mutex);
                     gate->opened.wait(lock, [&] { return gate->open; });
                 }
                 drain();
+                std::lock_guard lock(gate->mutex);
+                --gate->draining;
             }).detach();
         };
     }
@@ -283,7 +294,9 @@ TEST_F(PreferencesFileAtQuit, ASaveNotDoneByTheDeadlineIsLeftBehindAndTheEarlier
         auto prefs = open(slow);
         prefs->set("counter", 1);
         prefs->flush();
-        ASSERT_TRUE(loop.runUntil([&] { return !prefs->savesInFlight(); }, 20));
+        // The reply can come before the drain that sent it has returned; a save handed over then would
+        // run on that drain and pass the closed gate.
+        ASSERT_TRUE(loop.runUntil([&] { return !prefs->savesInFlight() && gate->idle(); }, 20));
         ASSERT_TRUE(prefs->saving());
         gate->set(false);
         prefs->set("counter", 2);
