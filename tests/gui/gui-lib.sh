@@ -11,6 +11,10 @@ cleanup() {
   rm -rf "$scratch"
 }
 
+# log_tail LOG: what fail shows of a Dorvane log; a script whose log carries more than Dorvane's own
+# lines (a protocol trace) defines its own.
+log_tail() { tail -n 30 "$1"; }
+
 # fail MESSAGE: says what went wrong, shows the end of every Dorvane log (and what the script's own
 # on_failure adds) and keeps a screenshot.
 fail() {
@@ -20,7 +24,7 @@ fail() {
   for log in "$scratch"/dorvane*.log "$scratch"/*/dorvane.log; do
     [ -f "$log" ] || continue
     echo "--- $log" >&2
-    tail -n 30 "$log" >&2
+    log_tail "$log" >&2 || true
     if [ -n "${artifacts:-}" ]; then cp "$log" "$artifacts/$(basename "$(dirname "$log")")-$(basename "$log")"; fi
   done
   if [ -n "${artifacts:-}" ]; then import -window root "$artifacts/failure.png" 2>/dev/null || true; fi
@@ -28,10 +32,11 @@ fail() {
 }
 
 # wait_until SECONDS COMMAND...: true once the command succeeds, false when the deadline passes.
+# The clock is read to the microsecond, so that a bound of a second or two is what it says.
 wait_until() {
-  local deadline=$((SECONDS + $1)); shift
+  local deadline=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000)); shift
   until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
+    [ "${EPOCHREALTIME//[!0-9]/}" -lt "$deadline" ] || return 1
     sleep 0.1
   done
 }
@@ -55,12 +60,14 @@ start_session_bus() {
   DBUS_SESSION_BUS_ADDRESS=$(cat "$1/bus")
 }
 
-# Xvfb on a display it picks itself (it writes the number to descriptor 3), exported as DISPLAY.
+# start_xvfb [WIDTHxHEIGHT]: Xvfb on a display it picks itself (it writes the number to descriptor 3),
+# exported as DISPLAY; 1280x800 unless a test lays out its panel for another screen.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
   pids+=($!)
   wait_until 30 grep -q '[0-9]' "$scratch/display" || fail "Xvfb did not start"
-  export DISPLAY=:$(tr -dc '0-9' <"$scratch/display")
+  DISPLAY=:$(tr -dc '0-9' <"$scratch/display")
+  export DISPLAY
 }
 
 # start_trayer EDGE: the XEmbed tray host, a panel on that edge of the screen.
