@@ -1,14 +1,18 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2154 # scratch and test_name are the sourcing script's
 # Sourced by the GUI test scripts: waits on conditions with a deadline, the X server and tray host,
 # and the windows of one Dorvane process. Every wait polls; none counts on the machine being fast.
 # The script sets `test_name` and `scratch` before using fail.
 
 gui_lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 pids=()
+# cleanup: ends what the test started, undoes what the script's own on_cleanup undoes (mounts), and
+# removes the scratch folder, never crossing into a file system still mounted in it.
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$scratch"
+  if declare -F on_cleanup >/dev/null; then on_cleanup || true; fi
+  rm -rf --one-file-system "$scratch"
 }
 
 # log_tail LOG: what fail shows of a Dorvane log; a script whose log carries more than Dorvane's own
@@ -50,6 +54,14 @@ home_env() {
     "XDG_CACHE_HOME=$1/home/.cache" "XDG_RUNTIME_DIR=$1/run"
 }
 
+# bus_has_name NAME [ADDRESS]: the name has an owner on the session bus (or on the bus at ADDRESS).
+bus_has_name() {
+  local bus=--session
+  [ -z "${2:-}" ] || bus=--bus=$2
+  dbus-send "$bus" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
+}
+
 # start_session_bus DIR: a session bus of its own for one user, its address in DIR/bus and in
 # DBUS_SESSION_BUS_ADDRESS (not exported); stopped with the test.
 start_session_bus() {
@@ -75,7 +87,7 @@ start_trayer() {
   trayer --edge "$1" --align right --widthtype request --height 32 --transparent false --tint 0xdddddd \
     >"$scratch/trayer.log" 2>&1 &
   pids+=($!)
-  wait_until 30 xdotool search --classname trayer || fail "trayer did not start"
+  wait_until 30 xdotool search --classname trayer || fail "trayer did not start: $(tail -n 5 "$scratch/trayer.log")"
 }
 
 # tray_icon PID: the visible tray icon of that Dorvane, the one of its windows no larger than a panel's
@@ -140,11 +152,7 @@ start_keyring() {
     env $(home_env "$1") DBUS_SESSION_BUS_ADDRESS="$(cat "$1/bus")" \
       gnome-keyring-daemon --foreground --unlock --components=secrets >"$1/keyring.log" 2>&1 &
   pids+=($!)
-  secret_service_up() {
-    DBUS_SESSION_BUS_ADDRESS=$(cat "$1/bus") dbus-send --session --print-reply --dest=org.freedesktop.DBus \
-      /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q 'boolean true'
-  }
-  wait_until 30 secret_service_up "$1" || fail "no secret service came up in $1: $(cat "$1/keyring.log")"
+  wait_until 30 bus_has_name org.freedesktop.secrets "$(cat "$1/bus")" || fail "no secret service came up in $1: $(cat "$1/keyring.log")"
 }
 
 # start_sabredav DIR USER PASSWORD: the sync tests' SabreDAV server (`php -S`, basic auth, locks) on a
