@@ -62,6 +62,19 @@ bus_has_name() {
     org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
 }
 
+# seed_sync_folder PREFS FOLDER: settings with one reminder and sync through FOLDER chosen, not yet
+# taken up: the invitation comes at the start.
+seed_sync_folder() {
+  python3 - "$1" "$2" <<'PY'
+import datetime, plistlib, sys
+now = datetime.datetime.utcnow()
+prefs = {"reminderQueue": [now + datetime.timedelta(minutes=30)], "reminderDescriptions": ["Water the plants"],
+         "hidePreferencesAtLogin": True, "syncStoreKind": "folder", "syncFolder": sys.argv[2]}
+with open(sys.argv[1], "wb") as f:
+    plistlib.dump(prefs, f, fmt=plistlib.FMT_BINARY)
+PY
+}
+
 # start_session_bus DIR: a session bus of its own for one user, its address in DIR/bus and in
 # DBUS_SESSION_BUS_ADDRESS (not exported); stopped with the test.
 start_session_bus() {
