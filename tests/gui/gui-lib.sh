@@ -1,15 +1,23 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2154 # scratch and test_name are the sourcing script's
 # Sourced by the GUI test scripts: waits on conditions with a deadline, the X server and tray host,
 # and the windows of one Dorvane process. Every wait polls; none counts on the machine being fast.
 # The script sets `test_name` and `scratch` before using fail.
 
 gui_lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 pids=()
+# cleanup: ends what the test started, undoes what the script's own on_cleanup undoes (mounts), and
+# removes the scratch folder, never crossing into a file system still mounted in it.
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$scratch"
+  if declare -F on_cleanup >/dev/null; then on_cleanup || true; fi
+  rm -rf --one-file-system "$scratch"
 }
+
+# log_tail LOG: what fail shows of a Dorvane log; a script whose log carries more than Dorvane's own
+# lines (a protocol trace) defines its own.
+log_tail() { tail -n 30 "$1"; }
 
 # fail MESSAGE: says what went wrong, shows the end of every Dorvane log (and what the script's own
 # on_failure adds) and keeps a screenshot.
@@ -20,7 +28,7 @@ fail() {
   for log in "$scratch"/dorvane*.log "$scratch"/*/dorvane.log; do
     [ -f "$log" ] || continue
     echo "--- $log" >&2
-    tail -n 30 "$log" >&2
+    log_tail "$log" >&2 || true
     if [ -n "${artifacts:-}" ]; then cp "$log" "$artifacts/$(basename "$(dirname "$log")")-$(basename "$log")"; fi
   done
   if [ -n "${artifacts:-}" ]; then import -window root "$artifacts/failure.png" 2>/dev/null || true; fi
@@ -28,10 +36,11 @@ fail() {
 }
 
 # wait_until SECONDS COMMAND...: true once the command succeeds, false when the deadline passes.
+# The clock is read to the microsecond, so that a bound of a second or two is what it says.
 wait_until() {
-  local deadline=$((SECONDS + $1)); shift
+  local deadline=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000)); shift
   until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
+    [ "${EPOCHREALTIME//[!0-9]/}" -lt "$deadline" ] || return 1
     sleep 0.1
   done
 }
@@ -45,6 +54,27 @@ home_env() {
     "XDG_CACHE_HOME=$1/home/.cache" "XDG_RUNTIME_DIR=$1/run"
 }
 
+# bus_has_name NAME [ADDRESS]: the name has an owner on the session bus (or on the bus at ADDRESS).
+bus_has_name() {
+  local bus=--session
+  [ -z "${2:-}" ] || bus=--bus=$2
+  dbus-send "$bus" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
+}
+
+# seed_sync_folder PREFS FOLDER: settings with one reminder and sync through FOLDER chosen, not yet
+# taken up: the invitation comes at the start.
+seed_sync_folder() {
+  python3 - "$1" "$2" <<'PY'
+import datetime, plistlib, sys
+now = datetime.datetime.utcnow()
+prefs = {"reminderQueue": [now + datetime.timedelta(minutes=30)], "reminderDescriptions": ["Water the plants"],
+         "hidePreferencesAtLogin": True, "syncStoreKind": "folder", "syncFolder": sys.argv[2]}
+with open(sys.argv[1], "wb") as f:
+    plistlib.dump(prefs, f, fmt=plistlib.FMT_BINARY)
+PY
+}
+
 # start_session_bus DIR: a session bus of its own for one user, its address in DIR/bus and in
 # DBUS_SESSION_BUS_ADDRESS (not exported); stopped with the test.
 start_session_bus() {
@@ -55,12 +85,14 @@ start_session_bus() {
   DBUS_SESSION_BUS_ADDRESS=$(cat "$1/bus")
 }
 
-# Xvfb on a display it picks itself (it writes the number to descriptor 3), exported as DISPLAY.
+# start_xvfb [WIDTHxHEIGHT]: Xvfb on a display it picks itself (it writes the number to descriptor 3),
+# exported as DISPLAY; 1280x800 unless a test lays out its panel for another screen.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
   pids+=($!)
   wait_until 30 grep -q '[0-9]' "$scratch/display" || fail "Xvfb did not start"
-  export DISPLAY=:$(tr -dc '0-9' <"$scratch/display")
+  DISPLAY=:$(tr -dc '0-9' <"$scratch/display")
+  export DISPLAY
 }
 
 # start_trayer EDGE: the XEmbed tray host, a panel on that edge of the screen.
@@ -68,7 +100,7 @@ start_trayer() {
   trayer --edge "$1" --align right --widthtype request --height 32 --transparent false --tint 0xdddddd \
     >"$scratch/trayer.log" 2>&1 &
   pids+=($!)
-  wait_until 30 xdotool search --classname trayer || fail "trayer did not start"
+  wait_until 30 xdotool search --classname trayer || fail "trayer did not start: $(tail -n 5 "$scratch/trayer.log")"
 }
 
 # tray_icon PID: the visible tray icon of that Dorvane, the one of its windows no larger than a panel's
@@ -133,11 +165,7 @@ start_keyring() {
     env $(home_env "$1") DBUS_SESSION_BUS_ADDRESS="$(cat "$1/bus")" \
       gnome-keyring-daemon --foreground --unlock --components=secrets >"$1/keyring.log" 2>&1 &
   pids+=($!)
-  secret_service_up() {
-    DBUS_SESSION_BUS_ADDRESS=$(cat "$1/bus") dbus-send --session --print-reply --dest=org.freedesktop.DBus \
-      /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q 'boolean true'
-  }
-  wait_until 30 secret_service_up "$1" || fail "no secret service came up in $1: $(cat "$1/keyring.log")"
+  wait_until 30 bus_has_name org.freedesktop.secrets "$(cat "$1/bus")" || fail "no secret service came up in $1: $(cat "$1/keyring.log")"
 }
 
 # start_sabredav DIR USER PASSWORD: the sync tests' SabreDAV server (`php -S`, basic auth, locks) on a
