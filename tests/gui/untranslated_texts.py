@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Lists the texts of a Dorvane running in the pseudo-locale (en@pseudo) that did not come through the
-catalog: every window's title, labels, buttons, boxes, tabs and menu rows, read from Qt's
-accessibility tree over AT-SPI. A text from the catalog is bracketed ("[Šñöözé~~]"); one without
+catalog: every window's title, labels, buttons, boxes, tabs, menu rows, combo boxes' rows and tool
+tips, read from Qt's accessibility tree over AT-SPI. A text from the catalog is bracketed ("[Šñöözé~~]"); one without
 brackets was never marked or was built outside the catalog. Exits 1 when any is found, 2 when the
 process is not on the accessibility bus in time. Debian's own Python, which has the AT-SPI bindings.
 
@@ -51,6 +51,11 @@ NAME_LINE = re.compile(r"^(?:Dorvane \d[\w.~+-]*|[\w.+'-]+(?: \d[\w.]*)? — (?:
 # paths and addresses shown in empty fields.
 NOT_WORDS = re.compile(r"^(?:separator|/\S*|\w+://\S*)$")
 
+# A combo box's rows, read while its list is closed; those that are no words to translate: protocols'
+# and methods' names (STARTTLS, CRAM-MD5), file names (soft_chime.wav) and carriers' domains with the
+# carrier's name ("vtext.com (Verizon)").
+COMBO_ROW_NAMES = re.compile(r"^(?:[A-Z0-9-]+|[\w.-]+\.[a-z0-9]+|[\w.-]+\.[a-z]{2,} \(.*\))$")
+
 
 def without_name_lines(text):
     return "\n".join(line for line in text.split("\n") if not NAME_LINE.match(line.strip())).strip()
@@ -62,7 +67,7 @@ def bracketed(text):
     return "[" in text and NO_WORDS.match(re.sub(r"\[[^\]]*\]", " ", text)) is not None
 
 
-def walk(node, window, found, depth=0):
+def walk(node, window, found, depth=0, combo=False):
     if node is None or depth > 40:
         return
     try:
@@ -77,14 +82,17 @@ def walk(node, window, found, depth=0):
         window = name
     if NOT_WORDS.match(description.strip()):
         description = ""
+    row = combo and role in (Atspi.Role.LIST_ITEM, Atspi.Role.MENU_ITEM)
+    if row and COMBO_ROW_NAMES.match(name.strip()):
+        name = ""
     for what, shown, roles in (("", name, ROLES), (" (description)", description, None)):
         text = without_name_lines(shown.strip())
-        chosen = ((roles is None or role in roles) and showing and text and text not in NAMES
+        chosen = ((roles is None or role in roles or row) and (showing or row) and text and text not in NAMES
                   and not NO_WORDS.match(text) and not DATE_WORDS.match(text))
         if chosen and not bracketed(text):
             found.append("in %r, %s%s: %r" % (window, node.get_role_name(), what, shown))
     for i in range(node.get_child_count()):
-        walk(node.get_child_at_index(i), window, found, depth + 1)
+        walk(node.get_child_at_index(i), window, found, depth + 1, combo or role == Atspi.Role.COMBO_BOX)
 
 
 def main():
