@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Lists the texts of a Dorvane running in the pseudo-locale (en@pseudo) that did not come through the
 catalog: every window's title, labels, buttons, boxes, tabs, menu rows, combo boxes' rows and tool
-tips, read from Qt's accessibility tree over AT-SPI. A text from the catalog is bracketed ("[Šñöözé~~]"); one without
-brackets was never marked or was built outside the catalog. Exits 1 when any is found, 2 when the
+tips, read from Qt's accessibility tree over AT-SPI. A text from the catalog is bracketed
+("[Šñöözé~~]"); one without brackets was never marked or was built outside the catalog. Exits 1 when any is found, 2 when the
 process is not on the accessibility bus in time. Debian's own Python, which has the AT-SPI bindings.
 
     untranslated_texts.py PID
