@@ -15,6 +15,7 @@
 namespace commandline {
 
 using platform::qtr;
+using platform::qtrc;
 
 namespace {
 
@@ -135,8 +136,11 @@ void describeOptions(QCommandLineParser& parser) {
          qtr("Imports the Mac program's preferences file (binary or XML), after a confirmation."),
          QStringLiteral("FILE")},
     });
-    parser.addPositionalArgument(QStringLiteral("files"), qtr("Reminder files (.dorvane) to open."),
-                                 QStringLiteral("[files...]"));
+    // TRANSLATORS: the name of the reminder files given on the command line, in "dorvane --help": the
+    // first as the argument's name in the list of arguments, the second in the usage line, in brackets
+    // because the files may be left out, the dots because more than one may be given.
+    parser.addPositionalArgument(qtrc("command line", "files"), qtr("Reminder files (.dorvane) to open."),
+                                 qtrc("command line", "[files...]"));
 }
 
 Options readOptions(QCommandLineParser& parser, const QStringList& arguments) {

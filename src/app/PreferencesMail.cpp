@@ -57,7 +57,8 @@ void PreferencesMail::setRate(std::int64_t) {
 }
 
 std::string PreferencesMail::text(Field field) const {
-    return view_->text(windowField(field));
+    const std::string shown = view_->text(windowField(field));
+    return field == Field::phoneBox ? preferences::PreferenceWindowController::storedCarrier(shown) : shown;
 }
 
 void PreferencesMail::setText(Field field, const std::string& text) {

@@ -87,6 +87,11 @@ void ReminderWindowController::addTime(const std::string& quickItemTitle) {
     view_->selectQuickItem(0);
 }
 
+void ReminderWindowController::addQuickItem(int row) {
+    if (row > 0 && static_cast<std::size_t>(row) <= quickIntervals_.size())
+        addTime(quickIntervals_[static_cast<std::size_t>(row) - 1]);
+}
+
 void ReminderWindowController::setToMaximumDate() {
     if (open_)
         view_->setDate(kDistantFuture);

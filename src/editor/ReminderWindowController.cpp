@@ -1,5 +1,6 @@
 #include "editor/ReminderWindowController.h"
 
+#include "editor/IntervalText.h"
 #include "i18n/Translate.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Log.h"
@@ -123,9 +124,12 @@ void ReminderWindowController::fillQuickPop() {
     // TRANSLATORS: the first row of the editor's quick-time menu, its title; the rows after it are the
     // user's own intervals.
     std::vector<std::string> titles{i18n::tr("Quick Reminder")};
+    quickIntervals_.clear();
     for (const plist::Value& item : ctx_.prefs.arrayValue("quickRemindMenuArray"))
-        if (item.isString())
-            titles.push_back(item.asString());
+        if (item.isString()) {
+            quickIntervals_.push_back(item.asString());
+            titles.push_back(shownInterval(item.asString()));
+        }
     view_->setQuickItems(titles);
     view_->selectQuickItem(0);
 }

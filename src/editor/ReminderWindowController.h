@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace editor {
 
@@ -48,6 +49,9 @@ public:
     void cancel();
     void deleteReminder();
     void addTime(const std::string& quickItemTitle);
+    // The quick-time menu's row: 0 is the menu's title, each row after it one stored interval, which
+    // the menu shows in the user's language.
+    void addQuickItem(int row);
     void setToMaximumDate();
     void showOptions();
     void addTask();
@@ -104,6 +108,8 @@ private:
     bool delete_ = false;
     bool open_ = false;
     std::string taskButtonTitle_;
+    // The stored intervals behind the quick-time menu's rows after its title.
+    std::vector<std::string> quickIntervals_;
     // What the window held when it closed.
     std::string description_;
     plist::Data rtfData_;

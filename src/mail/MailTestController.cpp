@@ -21,7 +21,7 @@ void MailTestController::sendTestMail() {
     if (!mail_.useMailScript()) {
         if (view_.text(Field::emailAddress).empty())
             return view_.showAlertSheet(
-                "No sender!",
+                i18n::tr("No sender!"),
                 i18n::tr("Please enter an email address for the mail account you want to send from."));
         if (view_.text(Field::smtpServerName).empty())
             return view_.showAlertSheet(i18n::tr("No mail server!"),
@@ -102,7 +102,7 @@ void MailTestController::sendTestSMS() {
     }
     if (!mail_.useMailScript() && !serverFieldsComplete())
         return view_.showAlertSheet(
-            "Email Server Settings Not Complete",
+            i18n::tr("Email Server Settings Not Complete"),
             i18n::tr("Not all necessary fields have been filled out in the Mail Server preferences "
                      "tab. Please enter all necessary information."));
     const std::string suffix = view_.text(Field::phoneBox);
@@ -149,7 +149,7 @@ void MailTestController::setRecipientToMe() {
                                     i18n::tr("That's odd."));
     case services::UserIdentity::Status::noCard:
         return view_.showAlertSheet(
-            "Dorvane could not access your card in Contacts.",
+            i18n::tr("Dorvane could not access your card in Contacts."),
             i18n::tr("Set your address in your address book's own card, in the EMAIL variable of your "
                      "session, or as user.email in your git configuration."));
     case services::UserIdentity::Status::noAddress:

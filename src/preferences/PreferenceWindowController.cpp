@@ -64,6 +64,24 @@ const std::vector<std::string>& PreferenceWindowController::carriers() {
     return list;
 }
 
+namespace {
+
+std::string unsureCarrier() {
+    // TRANSLATORS: the last choice of the carrier list, for a user who does not know the carrier's
+    // email-to-SMS gateway; the hint beside the list tells to choose it by this name.
+    return i18n::trc("sms carrier", "Unsure");
+}
+
+} // namespace
+
+std::string PreferenceWindowController::shownCarrier(const std::string& stored) {
+    return stored == "Unsure" ? unsureCarrier() : stored;
+}
+
+std::string PreferenceWindowController::storedCarrier(const std::string& shown) {
+    return shown == unsureCarrier() ? std::string("Unsure") : shown;
+}
+
 PreferenceWindowController::PreferenceWindowController(PreferenceServices services,
                                                        PreferenceWindowView& view)
     : s_(std::move(services)), view_(view) {
@@ -90,7 +108,10 @@ void PreferenceWindowController::init() {
 
 void PreferenceWindowController::fillControls() {
     const auto& p = s_.prefs;
-    view_.setCarriers(carriers());
+    std::vector<std::string> shownCarriers;
+    for (const std::string& carrier : carriers())
+        shownCarriers.push_back(shownCarrier(carrier));
+    view_.setCarriers(shownCarriers);
     view_.setItems(
         Choice::authentication,
         // TRANSLATORS: no authentication with the mail server; the other choices are the methods' names.
@@ -113,7 +134,7 @@ void PreferenceWindowController::fillControls() {
                               {Field::serverPort, "serverPortAD"},
                               {Field::username, "usernameAD"},
                               {Field::taskPath, "defaultTaskPath"}})
-        view_.setText(field, fieldText(p, key));
+        view_.setText(field, field == Field::phoneBox ? shownCarrier(fieldText(p, key)) : fieldText(p, key));
     for (auto [box, key] : {std::pair{Box::sendEmail, "sendEmail"},
                             {Box::sendSMS, "sendSMS"},
                             {Box::noReminder, "noReminder"},
@@ -237,7 +258,7 @@ bool PreferenceWindowController::checkInput() {
                 i18n::tr("The mail server's port must be a whole number from 1 to 65535, such as 587."));
         return false;
     }
-    if (!validCarrierSuffix(view_.text(Field::phoneBox))) {
+    if (!validCarrierSuffix(storedCarrier(view_.text(Field::phoneBox)))) {
         view_.selectTab(Tab::reminders);
         doAlert(
             i18n::tr("Carrier Suffix Not Valid"),
@@ -301,7 +322,7 @@ bool PreferenceWindowController::checkSending(bool mailServerComplete) {
     const bool sendEmail = s_.prefs.boolValue("sendEmail");
     const bool sendSMS = s_.prefs.boolValue("sendSMS");
     const bool noEmail = view_.text(Field::email).empty();
-    const bool noPhone = view_.text(Field::phoneBox).empty() || view_.text(Field::phone).empty();
+    const bool noPhone = storedCarrier(view_.text(Field::phoneBox)).empty() || view_.text(Field::phone).empty();
     if (sendEmail && noEmail) {
         s_.prefs.set("sendEmail", false);
         view_.setOn(Box::sendEmail, false);
@@ -347,7 +368,7 @@ bool PreferenceWindowController::savePreferences() {
     auto& p = s_.prefs;
     p.set("email", view_.text(Field::email));
     p.set("sms", view_.text(Field::phone));
-    p.set("phoneBox", view_.text(Field::phoneBox));
+    p.set("phoneBox", storedCarrier(view_.text(Field::phoneBox)));
     p.set("useGlobalHotKeys", view_.isOn(Box::useHotKeys));
     p.set("useDefaultTask", view_.isOn(Box::useDefaultTask));
     p.set("defaultTask", static_cast<std::int64_t>(std::max(0, view_.selected(Choice::defaultTask))));

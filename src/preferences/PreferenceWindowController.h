@@ -142,6 +142,10 @@ public:
 
     // The carriers offered in the suffix list: "domain (Carrier)", and "Unsure".
     static const std::vector<std::string>& carriers();
+    // "Unsure" is stored in English (the mail code reads it) and shown in the user's language; any other
+    // suffix is shown and stored as typed.
+    static std::string shownCarrier(const std::string& stored);
+    static std::string storedCarrier(const std::string& shown);
 
 private:
     std::optional<std::string> wakeUnavailable_ = i18n::tr("The wake-up clock is not known yet.");

@@ -1,5 +1,6 @@
 #include "preferences/QuickRemindMenu.h"
 
+#include "editor/IntervalText.h"
 #include "i18n/Translate.h"
 #include "platform/services/Dialogs.h"
 #include "platform/services/PreferencesStore.h"
@@ -96,7 +97,7 @@ void PreferenceWindowController::storeQuickRemindMenu(const plist::Array& list, 
 std::vector<std::string> PreferenceWindowController::quickRemindTitles() const {
     std::vector<std::string> titles;
     for (const plist::Value& item : s_.prefs.arrayValue("quickRemindMenuArray"))
-        titles.push_back(item.isString() ? item.asString() : std::string());
+        titles.push_back(item.isString() ? editor::shownInterval(item.asString()) : std::string());
     return titles;
 }
 

@@ -88,6 +88,30 @@ TEST_F(ReminderWindowTest, DateNotLaterThanNowAsks) {
     }
 }
 
+// The menu's rows may show the intervals in the user's language; a row adds its stored interval.
+TEST_F(ReminderWindowTest, AQuickRowAddsTheStoredIntervalBehindIt) {
+    prefs.set("quickRemindMenuArray", plist::Array{"1 Minute", "2 Days", "90 Seconds"});
+    openNew([&](ReminderWindowController& c, FakeReminderWindow& v) {
+        struct Case {
+            int row;
+            double seconds;
+        } cases[] = {{1, 60}, {2, 172800}, {3, 0}};
+        for (const auto& k : cases) {
+            v.dateValue = plist::Date{0};
+            v.quickSelected = 3;
+            c.addQuickItem(k.row);
+            EXPECT_EQ(v.dateValue.secondsSince2001, clock.now().secondsSince2001 + k.seconds) << k.row;
+            EXPECT_EQ(v.quickSelected, 0);
+        }
+        // The title row and rows past the end change nothing.
+        for (const int row : {0, 4, -1}) {
+            v.dateValue = plist::Date{0};
+            c.addQuickItem(row);
+            EXPECT_EQ(v.dateValue.secondsSince2001, 0) << row;
+        }
+    });
+}
+
 TEST_F(ReminderWindowTest, QuickItemsSetTheDateFromNowAndShowQuickReminderAgain) {
     openNew([&](ReminderWindowController& c, FakeReminderWindow& v) {
         ASSERT_GE(v.quickItems.size(), 2u);

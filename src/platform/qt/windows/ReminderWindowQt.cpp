@@ -103,7 +103,7 @@ void ReminderWindowQt::connectButtons() {
     });
     connect(w_.quickPop, &QComboBox::activated, this, [this](int index) {
         if (index > 0 && controller_) // the first item is the pop-up's title
-            guarded([this, index] { controller_->addTime(w_.quickPop->itemText(index).toStdString()); });
+            guarded([this, index] { controller_->addQuickItem(index); });
     });
 }
 
