@@ -32,7 +32,7 @@
 #include "platform/qt/system/LoginItemsQt.h"
 #include "platform/qt/system/NetworkQt.h"
 #include "platform/qt/system/PowerQt.h"
-#include "platform/qt/system/PrinterQt.h"
+#include "platform/qt/windows/PrinterQt.h"
 #include "platform/qt/system/QtTranslate.h"
 #include "platform/qt/system/SchedulerQt.h"
 #include "platform/qt/system/ScriptRunnerQt.h"

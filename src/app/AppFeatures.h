@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calendar/CalendarSide.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,17 +23,6 @@ public:
     virtual void iCloudStateChanged(const std::string& state) { (void)state; }
     // The settings were replaced (an import): the window shows them, so a later save keeps them.
     virtual void settingsReplaced() {}
-};
-
-// The calendar side: its event store, the import and the store-change handler.
-class CalendarSide {
-public:
-    virtual ~CalendarSide() = default;
-    // Opens the event store, observes its change notice and refreshes the event list.
-    virtual void start() = 0;
-    virtual void importCalendarEvents() = 0;
-    // The daily refresh and the store's change notice.
-    virtual void storeChanged() = 0;
 };
 
 // The application object of the platform.
@@ -67,13 +58,6 @@ class NullPreferencesWindow : public PreferencesWindow {
 public:
     void showTheWindow() override {}
     void importCalendarEvents() override {}
-};
-
-class NullCalendarSide : public CalendarSide {
-public:
-    void start() override {}
-    void importCalendarEvents() override {}
-    void storeChanged() override {}
 };
 
 class NullApplication : public Application {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppFeatures.h"
+#include "calendar/CalendarSide.h"
 #include "calendar/CalendarControls.h"
 #include "calendar/ImportedEvents.h"
 #include "dates/Locality.h"

@@ -2,7 +2,7 @@
 
 #include "platform/qt/system/EntryGuard.h"
 #include "platform/qt/system/QtTranslate.h"
-#include "platform/qt/tray/TrayIcons.h"
+#include "platform/qt/system/TrayIcons.h"
 #include "platform/qt/windows/CalendarSourceDialogQt.h"
 #include "platform/qt/windows/EditorWindowsQtDates.h"
 #include "platform/qt/windows/ModalLoop.h"

@@ -12,7 +12,7 @@
 #include "RecordingWorkspace.h"
 #include "ScriptedDialogs.h"
 #include "alerts/AlertManager.h"
-#include "platform/qt/system/PrinterQt.h"
+#include "platform/qt/windows/PrinterQt.h"
 #include "platform/qt/windows/AboutDialogQt.h"
 #include "platform/qt/windows/AlertPanelQt.h"
 #include "platform/qt/windows/AlertWindowQt.h"

@@ -1,7 +1,7 @@
 #include "QtTestApplication.h"
 #include "TemporaryFolder.h"
 #include "platform/qt/windows/PrintWindowQt.h"
-#include "platform/qt/system/PrinterQt.h"
+#include "platform/qt/windows/PrinterQt.h"
 #include "platform/services/Log.h"
 #include "print/PrintDocuments.h"
 #include "richtext/AttributedStringArchive.h"

@@ -1,4 +1,4 @@
-#include "platform/qt/system/PrinterQt.h"
+#include "platform/qt/windows/PrinterQt.h"
 
 #include "platform/qt/system/QtTranslate.h"
 #include "platform/qt/windows/ModalLoop.h"

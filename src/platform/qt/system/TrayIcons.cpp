@@ -1,4 +1,4 @@
-#include "platform/qt/tray/TrayIcons.h"
+#include "platform/qt/system/TrayIcons.h"
 
 #include "platform/qt/system/QtTranslate.h"
 #include "platform/services/Log.h"
