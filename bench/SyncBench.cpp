@@ -7,14 +7,14 @@
 #include "ManualScheduler.h"
 #include "MemoryPreferencesStore.h"
 #include "RecordingLog.h"
+#include "RichText.h"
 #include "ScriptedDialogs.h"
 #include "TemporaryFolder.h"
 #include "plist/KeyedArchive.h"
-#include "RichText.h"
 #include "store/DataDictionary.h"
 #include "store/ReminderQueue.h"
-#include "sync/WebDavCloudBackend.h"
 #include "sync/SyncController.h"
+#include "sync/WebDavCloudBackend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,7 +61,9 @@ struct IdleMachine : cloudsync::SyncControllerDelegate {
     }
     bool alertWindowParent() override { return true; }
     void stateChanged(const std::string&) override {}
-    std::optional<plist::Dictionary> getDataDictionary() override { return store::getDataDictionary(queue, log); }
+    std::optional<plist::Dictionary> getDataDictionary() override {
+        return store::getDataDictionary(queue, log);
+    }
     bool setDataWithDataDictionary(const plist::Value& d) override {
         return store::setDataWithDataDictionary(queue, d, log);
     }

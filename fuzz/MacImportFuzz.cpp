@@ -20,7 +20,8 @@ struct QuietLog : services::Log {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     QuietLog log;
     try {
-        const auto read = store::readMacPreferences(plist::Data(data, data + size), plist::Date{800000000.0}, log);
+        const auto read =
+            store::readMacPreferences(plist::Data(data, data + size), plist::Date{800000000.0}, log);
         if (const auto* found = std::get_if<store::MacPreferences>(&read);
             found && store::findDataDictionaryProblem(found->dataDictionary)) {
             std::fprintf(stderr, "a taken file holds a data dictionary that fails the check\n");

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::int32_t dst = 0;
         zone->getOffset(static_cast<UDate>(change.at) * 1000.0, false, raw, dst, status);
         if (U_FAILURE(status) || raw + dst != change.to.offset * 1000) {
-            std::fprintf(stderr, "ICU zone gives %d instead of %d at %lld\n", raw + dst, change.to.offset * 1000,
-                         static_cast<long long>(change.at));
+            std::fprintf(stderr, "ICU zone gives %d instead of %d at %lld\n", raw + dst,
+                         change.to.offset * 1000, static_cast<long long>(change.at));
             std::abort();
         }
     }

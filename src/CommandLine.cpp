@@ -161,7 +161,8 @@ Options readOptions(QCommandLineParser& parser, const QStringList& arguments) {
             // TRANSLATORS: %1 is an option's name.
             return usage(qtr("--%1 may be given once").arg(QLatin1String(name)));
     if (parser.isSet(QStringLiteral("restore"))) {
-        for (const char* other : {"new", "edit", "text", "repeat", "at", "in", "list", "json", "remove", "show-menu", "import-mac"})
+        for (const char* other : {"new", "edit", "text", "repeat", "at", "in", "list", "json", "remove",
+                                  "show-menu", "import-mac"})
             if (parser.isSet(QLatin1String(other)))
                 return usage(qtr("--restore goes alone"));
         if (!parser.positionalArguments().isEmpty())

@@ -88,8 +88,8 @@ private:
     menu::DamageLog madeDamage_;  // and for the rows an open menu makes as they come into sight
     // The menu may still hold a sparse menu's maker when this goes.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    bool building_ = false;       // this tick builds a tree
-    std::string syncIcon_;        // shown instead of the clock while sync is in use
+    bool building_ = false; // this tick builds a tree
+    std::string syncIcon_;  // shown instead of the clock while sync is in use
     std::vector<menu::Item> upper_;
     std::vector<menu::Item> entries_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calendar/CalendarSide.h"
 #include "calendar/CalendarControls.h"
+#include "calendar/CalendarSide.h"
 #include "calendar/ImportedEvents.h"
 #include "dates/Locality.h"
 #include "platform/services/CalendarStore.h"

@@ -25,7 +25,9 @@ std::string trn(const char* singular, const char* plural, std::int64_t n);
 std::string trnc(const char* context, const char* singular, const char* plural, std::int64_t n);
 
 // Marks a literal for the catalog without translating it (for tables of texts).
-constexpr const char* noop(const char* text) { return text; }
+constexpr const char* noop(const char* text) {
+    return text;
+}
 // A text marked with noop(), translated now.
 std::string translated(const char* text);
 

@@ -30,16 +30,13 @@ struct Cause {
 };
 
 // TRANSLATORS: why a reminder in the tray menu is shown as damaged
-constexpr Cause kText{i18n::noop("its text is not a string"),
-                      i18n::noop("its text is missing")};
-constexpr Cause kDue{i18n::noop("its due date is not a date"),
-                     i18n::noop("its due date is missing")};
+constexpr Cause kText{i18n::noop("its text is not a string"), i18n::noop("its text is missing")};
+constexpr Cause kDue{i18n::noop("its due date is not a date"), i18n::noop("its due date is missing")};
 constexpr Cause kCreated{i18n::noop("its creation date is not a date"),
                          i18n::noop("its creation date is missing")};
 constexpr Cause kFired{i18n::noop("its last firing date is not a date"),
                        i18n::noop("its last firing date is missing")};
-constexpr Cause kOffset{i18n::noop("its offset is not three numbers"),
-                        i18n::noop("its offset is missing")};
+constexpr Cause kOffset{i18n::noop("its offset is not three numbers"), i18n::noop("its offset is missing")};
 constexpr Cause kInterval{i18n::noop("its repeat interval is not four numbers"),
                           i18n::noop("its repeat interval is missing")};
 

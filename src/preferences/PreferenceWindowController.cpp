@@ -322,7 +322,8 @@ bool PreferenceWindowController::checkSending(bool mailServerComplete) {
     const bool sendEmail = s_.prefs.boolValue("sendEmail");
     const bool sendSMS = s_.prefs.boolValue("sendSMS");
     const bool noEmail = view_.text(Field::email).empty();
-    const bool noPhone = storedCarrier(view_.text(Field::phoneBox)).empty() || view_.text(Field::phone).empty();
+    const bool noPhone =
+        storedCarrier(view_.text(Field::phoneBox)).empty() || view_.text(Field::phone).empty();
     if (sendEmail && noEmail) {
         s_.prefs.set("sendEmail", false);
         view_.setOn(Box::sendEmail, false);

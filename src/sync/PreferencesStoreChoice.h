@@ -65,7 +65,7 @@ private:
     std::optional<std::string> passwordKey_; // the key password_ was read for
     std::string password_;
     std::optional<std::string> reading_; // the key being read
-    tasks::Owner owner_; // last: the keyring's answer stops first
+    tasks::Owner owner_;                 // last: the keyring's answer stops first
 };
 
 } // namespace cloudsync

@@ -15,8 +15,8 @@
 #include "sync/PreferencesStoreChoice.h"
 #include "sync/SyncController.h"
 
-#include <gtest/gtest.h>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace {
@@ -158,7 +158,8 @@ TEST_F(PreferencesSyncTest, TheAvailabilityTextNeverStandsAboveAFailure) {
     const std::filesystem::path away = folder.path().string() + ".away";
     std::filesystem::rename(folder.path(), away);
     ASSERT_TRUE(runUntilState("red")) << side.statusText();
-    EXPECT_EQ(side.availabilityText(true).find("is available"), std::string::npos) << side.availabilityText(true);
+    EXPECT_EQ(side.availabilityText(true).find("is available"), std::string::npos)
+        << side.availabilityText(true);
     EXPECT_NE(side.availabilityText(true).find("cannot use it at the moment"), std::string::npos);
     EXPECT_EQ(
         side.availabilityText(true),

@@ -32,8 +32,7 @@ TEST(SyncDelegate, StatesReachTheWindowAndTheTrayAndQuestionsShowTheWindow) {
     controller.init();
     TemporaryFolder kept;
     FakeStoreChoice stores;
-    cloudsync::SyncController sync({h.clock, h.scheduler, h.log, h.dialogs, h.prefs, stores},
-                                     {kept.path()});
+    cloudsync::SyncController sync({h.clock, h.scheduler, h.log, h.dialogs, h.prefs, stores}, {kept.path()});
     app::UserNotices notices(h.dialogs, h.log);
     app::SyncDelegate delegate(controller, sync, window, menu, notices, h.log);
     menu.steps.clear();

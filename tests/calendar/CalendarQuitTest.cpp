@@ -4,9 +4,8 @@
 #include "calendar/CalendarSources.h"
 #include "tasks/TaskRunner.h"
 
-#include <gtest/gtest.h>
-
 #include <condition_variable>
+#include <gtest/gtest.h>
 #include <mutex>
 
 namespace {

@@ -18,8 +18,8 @@ TEST(ShownInterval, EnglishShowsTheStoredTextUnchanged) {
         stored.push_back(item.asString());
     for (const char* text : {"1 Hour 30 Minutes", "2 Days 1 Minute", "0 Minutes", "1 Day 2 Hours 3 Minutes",
                              // Not all well-formed pairs: shown as stored.
-                             "90 Seconds", "2 Day", "1 Days", "1 minute", "01 Minute", "-5 Minutes",
-                             "Minute", "1  Minute", "2 Hours 5", "Lunch", "", "99999999999 Minutes"})
+                             "90 Seconds", "2 Day", "1 Days", "1 minute", "01 Minute", "-5 Minutes", "Minute",
+                             "1  Minute", "2 Hours 5", "Lunch", "", "99999999999 Minutes"})
         stored.emplace_back(text);
     // What the preferences' editor stores, with its space at the end.
     stored.push_back(preferences::quickRemindItem("1", "2", "30"));
@@ -31,8 +31,8 @@ TEST(ShownInterval, EnglishShowsTheStoredTextUnchanged) {
 class ShippedCatalog : public ::testing::Test {
 protected:
     void speak(const char* language) {
-        if (!std::filesystem::exists(std::filesystem::path(DORVANE_BUILT_LOCALE_DIR) / language / "LC_MESSAGES" /
-                                     "dorvane.mo"))
+        if (!std::filesystem::exists(std::filesystem::path(DORVANE_BUILT_LOCALE_DIR) / language /
+                                     "LC_MESSAGES" / "dorvane.mo"))
             GTEST_SKIP() << "the " << language << " catalog is not built";
         ::setenv("LC_ALL", "C.UTF-8", 1);  // NOLINT(concurrency-mt-unsafe)
         ::setenv("LANGUAGE", language, 1); // NOLINT(concurrency-mt-unsafe)

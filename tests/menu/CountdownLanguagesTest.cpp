@@ -13,11 +13,11 @@ namespace {
 class ShippedCatalog : public ::testing::Test {
 protected:
     void speak(const char* language) {
-        if (!std::filesystem::exists(std::filesystem::path(DORVANE_BUILT_LOCALE_DIR) / language / "LC_MESSAGES" /
-                                     "dorvane.mo"))
+        if (!std::filesystem::exists(std::filesystem::path(DORVANE_BUILT_LOCALE_DIR) / language /
+                                     "LC_MESSAGES" / "dorvane.mo"))
             GTEST_SKIP() << "the " << language << " catalog is not built";
-        ::setenv("LC_ALL", "C.UTF-8", 1);    // NOLINT(concurrency-mt-unsafe)
-        ::setenv("LANGUAGE", language, 1);   // NOLINT(concurrency-mt-unsafe)
+        ::setenv("LC_ALL", "C.UTF-8", 1);  // NOLINT(concurrency-mt-unsafe)
+        ::setenv("LANGUAGE", language, 1); // NOLINT(concurrency-mt-unsafe)
         i18n::bindCatalog(DORVANE_BUILT_LOCALE_DIR);
     }
     void TearDown() override {

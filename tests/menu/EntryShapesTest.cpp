@@ -40,7 +40,11 @@ const Damage kDamages[] = {
     {"text a number", [](auto& q) { q.reminderDescriptions[0] = 7; }, false},
     {"due date a text", [](auto& q) { q.reminderQueue[0] = "tomorrow"; }, false},
     {"last firing a text", [](auto& q) { q.reminderDateTimeFired[0] = "never"; }, false},
-    {"offset of two numbers", [](auto& q) { q.reminderOffsets[0] = plist::Array{0, 0}; }, false},
+    {"offset of two numbers",
+     [](auto& q) {
+         q.reminderOffsets[0] = plist::Array{0, 0};
+     },
+     false},
     {"due date beyond any calendar",
      [](auto& q) { q.reminderQueue[0] = plist::Date{std::numeric_limits<double>::infinity()}; }, true},
 };
@@ -53,7 +57,8 @@ TEST(EntryShapes, AreTheRowsEachEntrysGroupHas) {
         store::ReminderQueue queue;
         queue.append(fired(entry("Damaged or not, fired before", at(2025, 3, 4, 9, 0, 0), "A")));
         queue.append(fired(entry("Expired, fired before", at(2025, 3, 3, 21, 4, 0), "B")));
-        queue.append(fired(entry("Due within the second", dates::PlainDate{kNow.secondsSince2001 + 0.5}, "C")));
+        queue.append(
+            fired(entry("Due within the second", dates::PlainDate{kNow.secondsSince2001 + 0.5}, "C")));
         queue.append(fired(entry("Due later, fired before", at(2025, 3, 4, 10, 0, 0), "D")));
         queue.append(entry("Never fired", at(2025, 3, 5, 10, 0, 0), "E"));
         d.damage(queue);

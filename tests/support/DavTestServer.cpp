@@ -51,15 +51,17 @@ DavTestServer::DavTestServer(Kind kind, const std::filesystem::path& folder, std
     if (kind_ == Kind::apache) {
         const std::string f = folder_.string();
         write(folder_ / "htpasswd", user_ + ":" + shaPassword(password_) + "\n");
-        std::string conf = "ServerRoot \"" + f + "\"\nServerName 127.0.0.1\nListen 127.0.0.1:" +
-                           std::to_string(port_) + "\nPidFile " + f + "/httpd.pid\nErrorLog " + f +
+        std::string conf = "ServerRoot \"" + f +
+                           "\"\nServerName 127.0.0.1\nListen 127.0.0.1:" + std::to_string(port_) +
+                           "\nPidFile " + f + "/httpd.pid\nErrorLog " + f +
                            "/error.log\nLogLevel warn\nMutex file:" + f + " default\n";
-        for (const char* m : {"mpm_event", "authz_core", "authz_user", "authn_core", "authn_file", "auth_basic",
-                              "dav", "dav_fs"})
+        for (const char* m : {"mpm_event", "authz_core", "authz_user", "authn_core", "authn_file",
+                              "auth_basic", "dav", "dav_fs"})
             conf += std::string("LoadModule ") + m + "_module " + kModules + "/mod_" + m + ".so\n";
         if (tls_)
-            conf += std::string("LoadModule ssl_module ") + kModules + "/mod_ssl.so\nSSLEngine on\nSSLCertificateFile " +
-                    certificate->certificate.string() + "\nSSLCertificateKeyFile " + certificate->key.string() + "\n";
+            conf += std::string("LoadModule ssl_module ") + kModules +
+                    "/mod_ssl.so\nSSLEngine on\nSSLCertificateFile " + certificate->certificate.string() +
+                    "\nSSLCertificateKeyFile " + certificate->key.string() + "\n";
         conf += "StartServers 1\nServerLimit 2\nThreadsPerChild 8\nMaxRequestWorkers 16\n";
         if (geteuid() == 0) {
             // Apache will not serve as root: its workers run as nobody, who must reach the folders.
@@ -90,10 +92,11 @@ DavTestServer::DavTestServer(Kind kind, const std::filesystem::path& folder, std
                 "/nginx.pid;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n";
         for (const char* t : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
             conf += std::string("  ") + t + "_temp_path " + f + "/tmp;\n";
-        conf += "  dav_ext_lock_zone zone=dorvane:1m;\n  server {\n    listen 127.0.0.1:" + std::to_string(port_) +
-                ";\n    root " + root_.string() +
+        conf += "  dav_ext_lock_zone zone=dorvane:1m;\n  server {\n    listen 127.0.0.1:" +
+                std::to_string(port_) + ";\n    root " + root_.string() +
                 ";\n    client_max_body_size 64m;\n    location / {\n"
-                "      auth_basic \"Dorvane test\";\n      auth_basic_user_file " + f +
+                "      auth_basic \"Dorvane test\";\n      auth_basic_user_file " +
+                f +
                 "/htpasswd;\n      dav_methods PUT DELETE MKCOL COPY MOVE;\n"
                 "      dav_ext_methods PROPFIND OPTIONS LOCK UNLOCK;\n      dav_ext_lock zone=dorvane;\n"
                 "      create_full_put_path on;\n      dav_access user:rw;\n    }\n  }\n}\n";
@@ -101,8 +104,9 @@ DavTestServer::DavTestServer(Kind kind, const std::filesystem::path& folder, std
     }
     process_ = std::make_unique<ServerProcess>(
         command(),
-        std::vector<std::string>{"DAV_ROOT=" + root_.string(), "DAV_LOCKS=" + (folder_ / "locks" / "sabre").string(),
-                                 "DAV_USER=" + user_, "DAV_PASSWORD=" + password_},
+        std::vector<std::string>{"DAV_ROOT=" + root_.string(),
+                                 "DAV_LOCKS=" + (folder_ / "locks" / "sabre").string(), "DAV_USER=" + user_,
+                                 "DAV_PASSWORD=" + password_},
         folder_ / "server.log");
     start();
 }
@@ -126,9 +130,15 @@ std::vector<std::string> DavTestServer::command() const {
         return {"/usr/sbin/nginx", "-p", folder_.string(), "-c", (folder_ / "nginx.conf").string(), "-g",
                 "daemon off;"};
     case Kind::rclone:
-        return {"/usr/bin/rclone", "serve", "webdav", root_.string(), "--addr", address, "--user", user_,
-                "--pass", password_, "--config", (folder_ / "rclone.conf").string(), "--cache-dir",
-                (folder_ / "cache").string(), "--dir-cache-time", "0s", "--poll-interval", "0"};
+        return {"/usr/bin/rclone",  "serve",
+                "webdav",           root_.string(),
+                "--addr",           address,
+                "--user",           user_,
+                "--pass",           password_,
+                "--config",         (folder_ / "rclone.conf").string(),
+                "--cache-dir",      (folder_ / "cache").string(),
+                "--dir-cache-time", "0s",
+                "--poll-interval",  "0"};
     }
     return {};
 }

@@ -60,7 +60,8 @@ struct FakeCloudServer {
         }
         a.record = *record;
         if (damage != Damage::none && (op == Op::fetch || damage != Damage::body)) {
-            a.damage = damage == Damage::newerFormat ? "the record was written in format 2" : "the record is cut short";
+            a.damage = damage == Damage::newerFormat ? "the record was written in format 2"
+                                                     : "the record is cut short";
             a.newerFormat = damage == Damage::newerFormat;
             if (damage != Damage::body) { // nothing of the header could be read
                 a.record = cloudsync::CloudRecord();

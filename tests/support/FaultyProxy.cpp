@@ -1,15 +1,14 @@
 #include "FaultyProxy.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
+#include <netinet/in.h>
 #include <optional>
+#include <poll.h>
+#include <sys/socket.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -171,8 +170,8 @@ void FaultyProxy::serve(int client) {
     if (fault.kind == Fault::Kind::answer) {
         const std::string text = "HTTP/1.1 " + std::to_string(fault.status) +
                                  " Fault\r\nContent-Length: " + std::to_string(fault.body.size()) + "\r\n" +
-                                 (fault.header.empty() ? "" : fault.header + "\r\n") + "Connection: close\r\n\r\n" +
-                                 fault.body;
+                                 (fault.header.empty() ? "" : fault.header + "\r\n") +
+                                 "Connection: close\r\n\r\n" + fault.body;
         sendAll(client, text.data(), text.size());
     } else if (fault.kind == Fault::Kind::stall) {
         while (!stopping_)

@@ -18,10 +18,17 @@ namespace testing_support {
 class FaultyProxy {
 public:
     struct Fault {
-        enum class Kind { none, answer, cutAnswer, cutBody, refuse, stall }; // stall: no answer until the proxy ends
+        enum class Kind {
+            none,
+            answer,
+            cutAnswer,
+            cutBody,
+            refuse,
+            stall
+        }; // stall: no answer until the proxy ends
         Kind kind = Kind::none;
         int status = 0;
-        std::string header; // one extra header line for an answer, e.g. "Retry-After: 1"
+        std::string header;    // one extra header line for an answer, e.g. "Retry-After: 1"
         std::string body = {}; // an answer's body: an HTML page, a cut multistatus
     };
     using Rule = std::function<Fault(const std::string& method, const std::string& path)>;

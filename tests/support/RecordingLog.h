@@ -21,8 +21,9 @@ public:
     }
 
     std::size_t countContaining(std::string_view fragment) const {
-        return static_cast<std::size_t>(std::count_if(
-            lines.begin(), lines.end(), [&](const std::string& l) { return l.find(fragment) != std::string::npos; }));
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(fragment) != std::string::npos;
+        }));
     }
 
     std::vector<std::string> lines;

@@ -1,13 +1,13 @@
 #include "ServerProcess.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <cerrno>
 #include <system_error>
 #include <thread>
 #include <unistd.h>

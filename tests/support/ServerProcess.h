@@ -25,7 +25,8 @@ public:
     // Starts it (if it is not running) and waits until ready() holds; false when it ended first (a server
     // that could not bind its port must never be mistaken for whoever answers there), could not be
     // started, or was not ready in time.
-    bool start(const std::function<bool()>& ready, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool start(const std::function<bool()>& ready,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Ready once 127.0.0.1:port accepts connections.
     bool start(int port, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // False once the program has ended, whoever ended it.

@@ -28,8 +28,8 @@ TestCertificate TestCertificate::make(const std::filesystem::path& folder, const
     TestCertificate made{folder / "server.crt", folder / "server.key"};
     const int status = runProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
                                    "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj",
-                                   "/CN=127.0.0.1", "-addext", "subjectAltName=" + names,
-                                   "-keyout", made.key.string(), "-out", made.certificate.string()});
+                                   "/CN=127.0.0.1", "-addext", "subjectAltName=" + names, "-keyout",
+                                   made.key.string(), "-out", made.certificate.string()});
     if (status != 0)
         throw std::runtime_error("openssl could not make the test certificate: status " +
                                  std::to_string(status));
@@ -79,8 +79,9 @@ SmtpTestServer::SmtpTestServer(const std::filesystem::path& folder, SmtpServerOp
         },
         std::chrono::seconds(10));
     if (!listening)
-        throw std::runtime_error(process_->running() ? "the test SMTP server did not listen"
-                                                     : "the test SMTP server could not start or ended at start");
+        throw std::runtime_error(process_->running()
+                                     ? "the test SMTP server did not listen"
+                                     : "the test SMTP server could not start or ended at start");
 }
 
 SmtpTestServer::~SmtpTestServer() = default;

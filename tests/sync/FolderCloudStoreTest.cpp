@@ -18,7 +18,9 @@ struct SharedFolders {
 };
 
 // Two machines sharing one folder, as a sync tool would keep it in step.
-class FolderSyncTest : public ::testing::Test, protected SharedFolders, protected TwoMachines<FolderCloudStore> {
+class FolderSyncTest : public ::testing::Test,
+                       protected SharedFolders,
+                       protected TwoMachines<FolderCloudStore> {
 protected:
     FolderSyncTest() : TwoMachines(shared.path(), locks.path()) {
         // What choosing to use the folder does.
@@ -60,7 +62,9 @@ TEST_F(FolderSyncTest, ConflictCopiesAreNeverReadAsTheRecord) {
     ASSERT_TRUE(store::writeFileAtomically(shared / theirs, before, 0600).ok);
     ASSERT_TRUE(store::writeFileAtomically(shared / nextcloud, before, 0600).ok);
     // Other files beside the record: a sync tool's temporary and a stray copy.
-    ASSERT_TRUE(store::writeFileAtomically(shared / ".syncthing.DataDictionaryData.dorvanesync.tmp", before, 0600).ok);
+    ASSERT_TRUE(
+        store::writeFileAtomically(shared / ".syncthing.DataDictionaryData.dorvanesync.tmp", before, 0600)
+            .ok);
     ASSERT_TRUE(store::writeFileAtomically(shared / "DataDictionaryData.dorvanesync~", before, 0600).ok);
     a.add("Later");
     run(15);
@@ -101,9 +105,10 @@ TEST_F(FolderSyncTest, ASaveThatLostToTheSyncToolIsCombinedWithTheWinner) {
     ASSERT_EQ(std::get<cloudsync::CloudRecord>(cloudsync::decodeRecordHeader(aSave)).generation,
               std::get<cloudsync::CloudRecord>(cloudsync::decodeRecordHeader(bSave)).generation);
     // The tool keeps a's save and puts b's beside it.
-    ASSERT_TRUE(store::writeFileAtomically(
-                    shared / "DataDictionaryData.sync-conflict-20250101-101010-ABCDEFG.dorvanesync", bSave, 0600)
-                    .ok);
+    ASSERT_TRUE(
+        store::writeFileAtomically(
+            shared / "DataDictionaryData.sync-conflict-20250101-101010-ABCDEFG.dorvanesync", bSave, 0600)
+            .ok);
     b.choice.chosen = storeB;
     run(20);
     EXPECT_EQ(a.uuids(), (std::set<std::string>{first, onA, onB}));
@@ -128,12 +133,14 @@ TEST_F(FolderSyncTest, AFolderThatIsAwayIsUnavailableNeverEmpty) {
     run(10);
     EXPECT_TRUE(std::filesystem::is_empty(shared.path())) << "a record was made in the bare mount point";
     EXPECT_EQ(a.states.back(), "red");
-    EXPECT_NE(a.controller.syncStatusText().find("Unavailable: "), std::string::npos) << a.controller.syncStatusText();
+    EXPECT_NE(a.controller.syncStatusText().find("Unavailable: "), std::string::npos)
+        << a.controller.syncStatusText();
     EXPECT_NE(a.controller.syncStatusText().find("not marked as Dorvane's sync folder"), std::string::npos);
     // Gone altogether.
     std::filesystem::remove(shared.path());
     run(6);
-    EXPECT_NE(a.controller.syncStatusText().find("is not there"), std::string::npos) << a.controller.syncStatusText();
+    EXPECT_NE(a.controller.syncStatusText().find("is not there"), std::string::npos)
+        << a.controller.syncStatusText();
     // Mounted again: the reminder made meanwhile reaches the other machine, nothing is lost.
     std::filesystem::rename(away, shared.path());
     run(20);
@@ -148,7 +155,9 @@ TEST(FolderCloudStore, AFolderHoldingOurRecordFromBeforeMarkersGetsItsMarker) {
     cloudsync::CloudRecord r;
     r.asset = {1, 2, 3};
     r.generation = 4;
-    ASSERT_TRUE(store::writeFileAtomically(shared / cloudsync::kRecordFileName, cloudsync::encodeRecordFile(r), 0600).ok);
+    ASSERT_TRUE(
+        store::writeFileAtomically(shared / cloudsync::kRecordFileName, cloudsync::encodeRecordFile(r), 0600)
+            .ok);
     FolderCloudStore store(shared.path(), locks.path());
     const auto found = store.query();
     ASSERT_FALSE(found.error) << found.error->description;

@@ -4,17 +4,17 @@
 #include "LoopScheduler.h"
 #include "MemoryPreferencesStore.h"
 #include "RecordingLog.h"
-#include "plist/KeyedArchive.h"
 #include "SyncTestSupport.h"
+#include "plist/KeyedArchive.h"
 #include "sync/FolderCloudStore.h"
 #include "sync/PreferencesStoreChoice.h"
 #include "sync/SyncPreferences.h"
 #include "sync/WorkerCloudStore.h"
 #include "tasks/TaskRunner.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,8 +50,8 @@ public:
         }
         ::close(fuse);
         const std::string script = DORVANE_SOURCE_DIR "/tests/sync/stalling_fs.py";
-        std::vector<std::string> args{"/usr/bin/python3", script, backing_.string(), flag_.string(), mount_.string(),
-                                      "-f"};
+        std::vector<std::string> args{"/usr/bin/python3", script,          backing_.string(),
+                                      flag_.string(),     mount_.string(), "-f"};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -123,7 +123,8 @@ protected:
 TEST_F(FolderStall, AFileSystemThatStopsAnsweringMakesTheStoreUnavailableWithoutWaiting) {
     auto backend = std::make_unique<cloudsync::FolderCloudStore>(fs.mount(), locks.path());
     backend->claimAtNextLook();
-    auto store = std::make_unique<cloudsync::WorkerCloudStore>(runner, loop, std::move(backend), 1.0, "the sync folder");
+    auto store = std::make_unique<cloudsync::WorkerCloudStore>(runner, loop, std::move(backend), 1.0,
+                                                               "the sync folder");
     ASSERT_EQ(ask(*store).error->code, cloudsync::kUnknownItem); // answering: an empty store of ours
     fs.stall();
     const auto stuck = ask(*store);
@@ -179,7 +180,9 @@ TEST_F(FolderStall, APassOnAStalledFolderShowsItUnavailableAndCatchesUpAfterward
     struct Host : cloudsync::SyncControllerDelegate {
         bool alertWindowParent() override { return true; }
         void stateChanged(const std::string& s) override { state = s; }
-        std::optional<plist::Dictionary> getDataDictionary() override { return store::getDataDictionary(queue, log); }
+        std::optional<plist::Dictionary> getDataDictionary() override {
+            return store::getDataDictionary(queue, log);
+        }
         bool setDataWithDataDictionary(const plist::Value& d) override {
             return store::setDataWithDataDictionary(queue, d, log);
         }
@@ -210,7 +213,12 @@ TEST_F(FolderStall, APassOnAStalledFolderShowsItUnavailableAndCatchesUpAfterward
     waitFor([] { return false; }, 4);
     EXPECT_GT(sync.passCount(), passes);
     fs.release();
-    waitFor([&] { return sync.syncStatusText() == "Upload Successful" || sync.syncStatusText().rfind("Connected", 0) == 0; }, 30);
+    waitFor(
+        [&] {
+            return sync.syncStatusText() == "Upload Successful" ||
+                   sync.syncStatusText().rfind("Connected", 0) == 0;
+        },
+        30);
     cloudsync::FolderCloudStore check(fs.mount(), locks.path());
     const auto whole = check.fetch();
     ASSERT_FALSE(whole.error) << whole.error->description;

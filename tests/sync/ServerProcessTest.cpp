@@ -1,6 +1,7 @@
 // The helper every server test starts its server program with: it must never hang a test nor mistake
 // an ended program for a running one.
 #include "ServerProcess.h"
+
 #include "TemporaryFolder.h"
 
 #include <cstdlib>
@@ -47,8 +48,8 @@ TEST(ServerProcess, AServerThatIgnoresSigtermIsKilledAfterTheGrace) {
 TEST(ServerProcess, StartWaitsForThePortAndStopEndsTheServer) {
     TemporaryFolder folder;
     const int port = freeLoopbackPort();
-    ServerProcess web({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder.path().string(),
-                       std::to_string(port)});
+    ServerProcess web({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+                       folder.path().string(), std::to_string(port)});
     ASSERT_TRUE(web.start(port));
     EXPECT_TRUE(web.running());
     web.stop();

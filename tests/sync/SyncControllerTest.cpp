@@ -120,7 +120,8 @@ TEST_F(SyncTest, TheReunionAsksOnlyAboutAnEntryEditedOnBothSidesAndOnlyAfterSync
     ASSERT_EQ(a.told.size() + b.told.size(), 1u);
     Machine& asked = a.told.empty() ? b : a;
     // Short title; the text says what has happened, in order.
-    EXPECT_EQ(asked.told[0].rfind("Reminders changed in two places One reminder was changed", 0), 0u) << asked.told[0];
+    EXPECT_EQ(asked.told[0].rfind("Reminders changed in two places One reminder was changed", 0), 0u)
+        << asked.told[0];
     EXPECT_NE(asked.told[0].find("is shown"), std::string::npos);
     EXPECT_NE(asked.told[0].find("Open Reminders"), std::string::npos);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(asked.kept.path() / "kept"),
@@ -254,7 +255,8 @@ TEST_F(SyncTest, TheStoredAccountIsFoundAgainAfterARestartWhoeverAsksFirst) {
     run(10);
     ASSERT_TRUE(a.controller.usesCloudStore());
     const plist::Value keys = *a.prefs.find("iCloudUserAccountKeys");
-    cloudsync::SyncController again({clock, scheduler, a.log, a.dialogs, a.prefs, a.choice}, {a.kept.path() / "kept"});
+    cloudsync::SyncController again({clock, scheduler, a.log, a.dialogs, a.prefs, a.choice},
+                                    {a.kept.path() / "kept"});
     again.setDelegate(&a);
     EXPECT_TRUE(again.usesCloudStore()); // asked before start, as the window does
     again.start();
@@ -284,7 +286,8 @@ TEST_F(SyncTest, AFailedUploadIsReportedAndRetriedAtTheNextPass) {
     };
     const std::string made = a.add("Keep me");
     run(3);
-    EXPECT_EQ(a.controller.syncStatusText(), "Upload Failed: Saving a record would exceed quota (Insufficient Storage)");
+    EXPECT_EQ(a.controller.syncStatusText(),
+              "Upload Failed: Saving a record would exceed quota (Insufficient Storage)");
     run(3);
     EXPECT_EQ(a.controller.syncStatusText(), "Upload Successful");
     b.startUsingCloud();
@@ -310,9 +313,10 @@ TEST_F(SyncTest, AnUnreadableDownloadReplacesNothingAndIsKeptAside) {
     EXPECT_NE(b.told[0].find("cannot be read"), std::string::npos);
     EXPECT_NE(std::find(b.states.begin(), b.states.end(), "red_download"), b.states.end());
     run(9); // not downloaded again: a mended it, and b merged what a wrote
-    EXPECT_EQ(std::count_if(b.told.begin(), b.told.end(),
-                            [](const std::string& t) { return t.find("cannot be read") != std::string::npos; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(b.told.begin(), b.told.end(),
+                      [](const std::string& t) { return t.find("cannot be read") != std::string::npos; }),
+        1);
     EXPECT_EQ(a.uuids(), b.uuids());
     EXPECT_EQ(a.uuids().size(), 2u);
 }

@@ -105,8 +105,7 @@ struct Machine : cloudsync::SyncControllerDelegate {
 
 // Two machines, each with its own blocking store of the same kind on one shared place (made from the
 // same arguments), their passes run in virtual time.
-template <class Backend>
-struct TwoMachines {
+template <class Backend> struct TwoMachines {
     template <class... Args>
     explicit TwoMachines(const Args&... args) : backendA(args...), backendB(args...) {}
 

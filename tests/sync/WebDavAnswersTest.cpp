@@ -6,8 +6,8 @@
 #include "store/AtomicFile.h"
 #include "sync/CloudRecordFile.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 
 using namespace synctest;
 using cloudsync::WebDavCloudBackend;
@@ -24,7 +24,8 @@ std::set<std::string> storedUUIDs(const std::filesystem::path& root) {
     auto decoded = cloudsync::decodeRecordFile(file.bytes);
     if (!std::holds_alternative<cloudsync::CloudRecord>(decoded))
         return {};
-    const auto ids = cloudsync::reminderUUIDs(plist::keyedUnarchive(std::get<cloudsync::CloudRecord>(decoded).asset));
+    const auto ids =
+        cloudsync::reminderUUIDs(plist::keyedUnarchive(std::get<cloudsync::CloudRecord>(decoded).asset));
     return {ids.begin(), ids.end()};
 }
 
@@ -35,7 +36,8 @@ TEST(WebDavAnswers, AnAnswerThatDoesNotParseIsAnErrorNeverNoRecord) {
     } cases[] = {
         {"empty", ""},
         {"an HTML page", "<html><head><title>Sign in</title></head><body>Portal</body></html>"},
-        {"a cut multistatus", "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/x</d:hr"},
+        {"a cut multistatus",
+         "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/x</d:hr"},
         {"no response", "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\"></d:multistatus>"},
     };
     for (const auto& c : cases) {
@@ -68,7 +70,8 @@ TEST(WebDavAnswers, AnAnswerThatDoesNotParseIsAnErrorNeverNoRecord) {
         EXPECT_EQ(pair.b.states.back(), "red");
         EXPECT_NE(pair.b.controller.syncStatusText().find("Query Failed: "), std::string::npos)
             << pair.b.controller.syncStatusText();
-        EXPECT_NE(pair.b.controller.syncStatusText().find("PROPFIND 127.0.0.1: the answer"), std::string::npos)
+        EXPECT_NE(pair.b.controller.syncStatusText().find("PROPFIND 127.0.0.1: the answer"),
+                  std::string::npos)
             << pair.b.controller.syncStatusText();
         // Nothing was created over the shared record, and nobody's queue shrank.
         EXPECT_EQ(storedUUIDs(server.root()), (std::set<std::string>{first, second}));
@@ -99,7 +102,8 @@ TEST(WebDavAnswers, ACollectionThatVanishedIsUnavailableNotNew) {
     pair.run(12);
     EXPECT_FALSE(std::filesystem::exists(collection)) << "the store was made anew";
     EXPECT_EQ(pair.a.states.back(), "red");
-    EXPECT_NE(pair.a.controller.syncStatusText().find("Unavailable: the folder that held the record on 127.0.0.1 is gone"),
+    EXPECT_NE(pair.a.controller.syncStatusText().find(
+                  "Unavailable: the folder that held the record on 127.0.0.1 is gone"),
               std::string::npos)
         << pair.a.controller.syncStatusText();
     std::filesystem::rename(away, collection);
@@ -140,8 +144,9 @@ TEST(WebDavAnswers, AServerWithoutETagsIsUsedUnderItsLocksOrRefusedWithTheReason
     pair.a.startUsingCloud();
     pair.run(6);
     EXPECT_EQ(pair.backendA.mode(), WebDavCloudBackend::Mode::unsafe);
-    EXPECT_NE(pair.a.controller.syncStatusText().find("this server does not say when a file changed (no ETag)"),
-              std::string::npos)
+    EXPECT_NE(
+        pair.a.controller.syncStatusText().find("this server does not say when a file changed (no ETag)"),
+        std::string::npos)
         << pair.a.controller.syncStatusText();
     EXPECT_EQ(pair.a.controller.syncStatusText().find("non-recoverable"), std::string::npos);
 }

@@ -2,13 +2,14 @@
 // Nextcloud answers), rclone (which ignores conditions, so it is written to under a lock) and nginx
 // (no ETags either: under the lock, the record's own checksum tells its versions apart).
 #include "WebDavServers.h"
+
 #include "store/AtomicFile.h"
 #include "sync/CloudRecordFile.h"
 #include "sync/WorkerCloudStore.h"
 #include "tasks/TaskRunner.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace synctest;
@@ -129,7 +130,8 @@ TEST_P(WebDavServer, OfTwoSimultaneousSavesExactlyOneWins) {
         second.join();
         ASSERT_NE(answerOne.error.has_value(), answerTwo.error.has_value()) << "round " << round;
         const auto& lost = answerOne.error ? answerOne : answerTwo;
-        EXPECT_TRUE(lost.error->code == cloudsync::kServerRecordChanged || lost.error->code == cloudsync::kZoneBusy)
+        EXPECT_TRUE(lost.error->code == cloudsync::kServerRecordChanged ||
+                    lost.error->code == cloudsync::kZoneBusy)
             << lost.error->description;
         const auto fetched = one.fetch();
         EXPECT_EQ(fetched.record.asset, answerOne.error ? theirs.asset : mine.asset);
@@ -163,8 +165,7 @@ TEST_P(WebDavServer, AWrongPasswordIsNotAuthenticated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WebDavServer,
-                         ::testing::Values(Kind::apache, Kind::sabre, Kind::rclone, Kind::nginx),
-                         kindName);
+                         ::testing::Values(Kind::apache, Kind::sabre, Kind::rclone, Kind::nginx), kindName);
 
 // Answers the real servers will not give, from a proxy in front of SabreDAV.
 class WebDavFaults : public ::testing::Test {
@@ -193,9 +194,9 @@ TEST_F(WebDavFaults, StatusCodesBecomeTheStoresErrorNumbers) {
     const struct {
         int status;
         int code;
-    } cases[] = {{401, cloudsync::kNotAuthenticated}, {403, cloudsync::kPermissionFailure},
-                 {404, cloudsync::kUnknownItem},      {503, cloudsync::kServiceUnavailable},
-                 {507, cloudsync::kQuotaExceeded},    {500, cloudsync::kServiceUnavailable},
+    } cases[] = {{401, cloudsync::kNotAuthenticated},     {403, cloudsync::kPermissionFailure},
+                 {404, cloudsync::kUnknownItem},          {503, cloudsync::kServiceUnavailable},
+                 {507, cloudsync::kQuotaExceeded},        {500, cloudsync::kServiceUnavailable},
                  {400, cloudsync::kServerRejectedRequest}};
     for (const auto& c : cases) {
         answerWith("PROPFIND", c.status);
@@ -207,8 +208,9 @@ TEST_F(WebDavFaults, StatusCodesBecomeTheStoresErrorNumbers) {
     EXPECT_EQ(backend.query().error->code, cloudsync::kUnknownItem);
 
     // Nobody listening: the network is unavailable.
-    WebDavCloudBackend nowhere(davFolder("http://127.0.0.1:" + std::to_string(testing_support::freeLoopbackPort())),
-                               kDavUser, kDavPassword);
+    WebDavCloudBackend nowhere(
+        davFolder("http://127.0.0.1:" + std::to_string(testing_support::freeLoopbackPort())), kDavUser,
+        kDavPassword);
     EXPECT_EQ(nowhere.query().error->code, cloudsync::kNetworkUnavailable);
 }
 
@@ -223,9 +225,11 @@ TEST_F(WebDavFaults, ClosingTheStoreDuringAStalledRequestDoesNotWaitForIt) {
         RecordingLog log;
         tasks::TaskRunner runner{scheduler, log};
         cloudsync::WorkerCloudStore store(
-            runner, scheduler, std::make_unique<WebDavCloudBackend>(davFolder(proxy.url("")), kDavUser, kDavPassword));
+            runner, scheduler,
+            std::make_unique<WebDavCloudBackend>(davFolder(proxy.url("")), kDavUser, kDavPassword));
         store.query([](cloudsync::CloudAnswer) { ADD_FAILURE() << "an answer after the store was closed"; });
-        while (proxy.methods().empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
+        while (proxy.methods().empty() &&
+               std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_FALSE(proxy.methods().empty());
         // Closed here (settings changed, or quitting), with the request under way.
@@ -254,7 +258,8 @@ TEST_F(WebDavFaults, A507ShowsTheQuotaAndALaterUploadSucceeds) {
     pair.a.startUsingCloud();
     pair.run(6);
     EXPECT_EQ(pair.a.controller.syncState(), "red_upload");
-    EXPECT_EQ(pair.a.controller.syncStatusText(), "Database creation failed: Saving a record would exceed quota (PUT 127.0.0.1: HTTP 507)");
+    EXPECT_EQ(pair.a.controller.syncStatusText(),
+              "Database creation failed: Saving a record would exceed quota (PUT 127.0.0.1: HTTP 507)");
     heal();
     pair.run(9);
     pair.b.startUsingCloud();
@@ -270,7 +275,8 @@ TEST_F(WebDavFaults, A401IsShownAsNotAuthenticated) {
     pair.a.add("Made while signed out");
     pair.run(6);
     EXPECT_EQ(pair.a.controller.syncStatusText(),
-              "Query Failed: Not authenticated (writing without being logged in, no user record) (PROPFIND 127.0.0.1: HTTP 401 (the user name or password was refused))");
+              "Query Failed: Not authenticated (writing without being logged in, no user record) (PROPFIND "
+              "127.0.0.1: HTTP 401 (the user name or password was refused))");
     heal();
     pair.run(9);
     EXPECT_EQ(pair.a.controller.syncState(), "green");
@@ -326,7 +332,8 @@ TEST(WebDavLocking, AServerThatIgnoresConditionsAndCannotLockIsRefusedAsUnsafe) 
     pair.a.startUsingCloud();
     pair.run(6);
     EXPECT_EQ(pair.backendA.mode(), WebDavCloudBackend::Mode::unsafe);
-    EXPECT_NE(pair.a.controller.syncStatusText().find("127.0.0.1 is unsafe for two computers"), std::string::npos)
+    EXPECT_NE(pair.a.controller.syncStatusText().find("127.0.0.1 is unsafe for two computers"),
+              std::string::npos)
         << pair.a.controller.syncStatusText();
     EXPECT_FALSE(std::filesystem::exists(rclone.root() / "sync" / "dorvane" / cloudsync::kRecordFileName));
 }
@@ -427,8 +434,7 @@ TEST_P(WebDavRestart, ARecordLeftCutByARestartIsReplacedAndNothingIsLost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WebDavRestart,
-                         ::testing::Values(Kind::apache, Kind::sabre, Kind::rclone, Kind::nginx),
-                         kindName);
+                         ::testing::Values(Kind::apache, Kind::sabre, Kind::rclone, Kind::nginx), kindName);
 
 TEST(WebDavTls, TheServersCertificateIsVerified) {
     TemporaryFolder folder;
@@ -439,7 +445,8 @@ TEST(WebDavTls, TheServersCertificateIsVerified) {
     const auto refused = untrusted.query();
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->code, cloudsync::kNetworkFailure);
-    EXPECT_NE(refused.error->description.find("certificate"), std::string::npos) << refused.error->description;
+    EXPECT_NE(refused.error->description.find("certificate"), std::string::npos)
+        << refused.error->description;
     WebDavCloudBackend::Options options;
     options.caFile = certificate.certificate.string();
     WebDavCloudBackend trusted(davFolder(server.url("")), kDavUser, kDavPassword, options);

@@ -116,7 +116,8 @@ TEST(QuitWhileHung, EveryWorkerHungStillQuitsWithinTheDeadline) {
     static char* argv[] = {name, nullptr};
     static QCoreApplication application(argc, argv);
 
-    const auto folder = std::filesystem::temp_directory_path() / ("dorvane-quit-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("dorvane-quit-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     SilentListener smtpServer;
     SilentListener soundServer((folder / "native").string());

@@ -27,7 +27,7 @@ struct CalendarEvent {
 // What one source last gave for the window asked.
 struct SourceEvents {
     std::string identifier;
-    std::string name; // as the user knows it
+    std::string name;                  // as the user knows it
     std::vector<CalendarEvent> events; // by start
     // The source answered in full: an event that is not among these is gone from it. Never after a
     // failed, partial or capped reading.

@@ -7,9 +7,9 @@
 #include "store/AtomicFile.h"
 #include "sync/CloudRecordFile.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
-#include <cstdio>
 #include <random>
 
 using namespace synctest;
@@ -21,7 +21,8 @@ namespace {
 struct Fleet {
     explicit Fleet(const std::string& address, int count) {
         for (int i = 0; i < count; ++i) {
-            backends.push_back(std::make_unique<cloudsync::WebDavCloudBackend>(address, kDavUser, kDavPassword));
+            backends.push_back(
+                std::make_unique<cloudsync::WebDavCloudBackend>(address, kDavUser, kDavPassword));
             stores.push_back(std::make_unique<ImmediateCloudStore>(scheduler, *backends.back()));
             machines.push_back(std::make_unique<Machine>(clock, scheduler, *stores.back()));
             machines.back()->choice.name = "127.0.0.1";
@@ -102,7 +103,8 @@ TEST(FiveMachinesLongRun, SeededFaultsThroughOneServerLoseAndDoubleNothing) {
         }
         if (round % 250 == 200 && !olderCopy.empty()) { // put back in place by rename
             const auto side = collection / "restored.tmp";
-            if (store::writeFileAtomically(side, olderCopy, 0644).ok && ::rename(side.c_str(), record.c_str()) == 0)
+            if (store::writeFileAtomically(side, olderCopy, 0644).ok &&
+                ::rename(side.c_str(), record.c_str()) == 0)
                 ++events["older copy put back"];
         }
         if (round % 50 == 25) { // the server restarts
@@ -135,16 +137,16 @@ TEST(FiveMachinesLongRun, SeededFaultsThroughOneServerLoseAndDoubleNothing) {
             EXPECT_TRUE(fleet.machines[i]->uuids().count(uuid)) << uuid << " lost on machine " << i;
     }
     for (std::size_t i = 0; i < fleet.machines.size(); ++i) {
-        EXPECT_EQ(fleet.machines[i]->uuids(), first.uuids()) << "machine " << i << ": "
-                                                              << fleet.machines[i]->controller.syncStatusText();
+        EXPECT_EQ(fleet.machines[i]->uuids(), first.uuids())
+            << "machine " << i << ": " << fleet.machines[i]->controller.syncStatusText();
         EXPECT_EQ(doubled(*fleet.machines[i]), 0u) << "machine " << i;
     }
     const auto file = store::readWholeFile(record, cloudsync::kRecordMaxBytes);
     ASSERT_EQ(file.status, store::FileContents::Status::Read);
     auto decoded = cloudsync::decodeRecordFile(file.bytes);
     ASSERT_TRUE(std::holds_alternative<cloudsync::CloudRecord>(decoded));
-    const auto stored = cloudsync::reminderUUIDs(
-        plist::keyedUnarchive(std::get<cloudsync::CloudRecord>(decoded).asset));
+    const auto stored =
+        cloudsync::reminderUUIDs(plist::keyedUnarchive(std::get<cloudsync::CloudRecord>(decoded).asset));
     EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()), first.uuids());
     EXPECT_EQ(stored.size(), first.uuids().size());
     EXPECT_GT(created.size() - deleted.size(), 30u);

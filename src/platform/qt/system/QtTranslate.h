@@ -9,7 +9,9 @@
 
 namespace platform {
 
-inline QString qtr(const char* text) { return QString::fromStdString(i18n::tr(text)); }
+inline QString qtr(const char* text) {
+    return QString::fromStdString(i18n::tr(text));
+}
 inline QString qtrc(const char* context, const char* text) {
     return QString::fromStdString(i18n::trc(context, text));
 }

@@ -227,8 +227,8 @@ void EntryRowsView::fillRows(std::size_t first, std::size_t count, std::vector<L
                            ? kNone
                            : current_ + static_cast<int>(made) - static_cast<int>(count);
         rows_.erase(at, at + static_cast<std::ptrdiff_t>(count));
-        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(first), std::make_move_iterator(rows.begin()),
-                     std::make_move_iterator(rows.end()));
+        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(first),
+                     std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
         // Their places name other rows now; not under a reader's call that may have asked for these.
         QMetaObject::invokeMethod(
             this, [this] { accessibility_->rowsReplaced(); }, Qt::QueuedConnection);

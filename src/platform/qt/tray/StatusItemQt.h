@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/qt/tray/TrayHost.h"
 #include "platform/qt/system/TrayIcons.h"
+#include "platform/qt/tray/TrayHost.h"
 #include "platform/qt/tray/TrayMenu.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Scheduler.h"

@@ -66,7 +66,8 @@ struct EntryGroup {
     std::optional<std::size_t> entry;
 };
 
-std::vector<EntryGroup> entryGroups(const std::vector<menu::Item>& items, std::size_t begin, std::size_t end) {
+std::vector<EntryGroup> entryGroups(const std::vector<menu::Item>& items, std::size_t begin,
+                                    std::size_t end) {
     std::vector<EntryGroup> groups;
     for (std::size_t first = begin; first < end;) {
         EntryGroup& group = groups.emplace_back();
@@ -496,8 +497,8 @@ void TrayMenu::placeEntry(std::size_t entry, const std::vector<menu::Item>& item
     } else {
         // Not the rows its shape told (its rows could not be made): the entries after it move.
         listed_.erase(at, at + static_cast<std::ptrdiff_t>(count));
-        listed_.insert(listed_.begin() + static_cast<std::ptrdiff_t>(first), std::make_move_iterator(made.begin()),
-                       std::make_move_iterator(made.end()));
+        listed_.insert(listed_.begin() + static_cast<std::ptrdiff_t>(first),
+                       std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
         for (std::size_t e = entry + 1; e < entryFirst_.size(); ++e)
             entryFirst_[e] = entryFirst_[e] + rows - count;
     }
@@ -609,7 +610,8 @@ void TrayMenu::releaseList() {
         delete action; // and the list with it
     }
     list_ = nullptr;
-    listed_ = std::vector<std::unique_ptr<Listed>>(); // clear() would keep room for every entry of the last showing
+    listed_ =
+        std::vector<std::unique_ptr<Listed>>(); // clear() would keep room for every entry of the last showing
     entryFirst_ = {};
     makeEntryRows_ = {};
 }

@@ -144,7 +144,7 @@ private:
     TrayMenuStats stats_;
     bool quiet_ = false;
     bool listedEntries_ = false;
-    EntryRowsView* list_ = nullptr; // owned by its action, a row of the root menu
+    EntryRowsView* list_ = nullptr;               // owned by its action, a row of the root menu
     std::vector<std::unique_ptr<Listed>> listed_; // none: a row not made yet
     // Each entry's first row in the list, and the list's row count last.
     std::vector<std::size_t> entryFirst_;

@@ -5,8 +5,8 @@
 #include "platform/qt/system/HotKeysQt.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusMetaType>

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <future>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>

@@ -47,8 +47,11 @@ protected:
     void SetUp() override {
         testing_support::qtApplication();
         ASSERT_TRUE(host.isConnected()) << "no session bus; run under dbus-run-session";
-        platform::TrayProbe probe{[this] { return hostThere; }, [this] { return xembedThere; }, {},
-                                  [this](std::function<void()> onChange) { desktopChanged = std::move(onChange); }};
+        platform::TrayProbe probe{
+            [this] { return hostThere; },
+            [this] { return xembedThere; },
+            {},
+            [this](std::function<void()> onChange) { desktopChanged = std::move(onChange); }};
         item = std::make_unique<StatusItemQt>(clock, scheduler, log, probe, [this] { return steady; });
         ASSERT_NE(item->statusNotifier(), nullptr) << "the item was not exported on the session bus";
         service = item->statusNotifier()->serviceName();

@@ -184,10 +184,12 @@ TEST_F(AlertWindowQtTest, ErrorPanelDetailScrollsInABoxOfItsOwn) {
     for (int i = 0; i < 40; ++i)
         detail += QStringLiteral("550-5.7.1 line %1 of a long refusal\n").arg(i);
     manager.openErrorPanel("Error Sending Mail Message: Message not sent: the mail server refused the "
-                           "message.\n\n" + detail.toStdString());
+                           "message.\n\n" +
+                           detail.toStdString());
     auto& panel = dynamic_cast<platform::AlertPanelQt&>(*manager.alertPanelWindows().back()->view());
-    EXPECT_EQ(child<QLabel>(panel, "errorField").text(),
-              QStringLiteral("Error Sending Mail Message: Message not sent: the mail server refused the message."));
+    EXPECT_EQ(
+        child<QLabel>(panel, "errorField").text(),
+        QStringLiteral("Error Sending Mail Message: Message not sent: the mail server refused the message."));
     auto& box = child<QPlainTextEdit>(panel, "detailField");
     EXPECT_FALSE(box.isHidden());
     EXPECT_TRUE(box.toPlainText().startsWith(QStringLiteral("550-5.7.1 line 0 of")));

@@ -38,9 +38,8 @@ protected:
 // locales we translate for, shows that they agree.
 TEST_F(UserLocale, TheEditorShowsWhatTheMenuShows) {
     testing_support::qtApplication();
-    const char* const locales[] = {"en_US", "en_GB", "en_AU", "de_DE",
-                                   "fr_FR", "es_ES",       "it_IT", "pt_BR", "nl_NL",
-                                   "pl_PL", "ru_RU",       "ja_JP", "ar_EG", "zh_CN"};
+    const char* const locales[] = {"en_US", "en_GB", "en_AU", "de_DE", "fr_FR", "es_ES", "it_IT",
+                                   "pt_BR", "nl_NL", "pl_PL", "ru_RU", "ja_JP", "ar_EG", "zh_CN"};
     for (const char* id : locales) {
         for (int day = 3; day <= 9; ++day) {
             for (int hour : {9, 21}) {
