@@ -70,7 +70,7 @@ std::string fill(std::string_view text, std::initializer_list<std::string_view> 
 }
 
 void bindCatalog(const std::string& localeDir) {
-    std::setlocale(LC_MESSAGES, "");
+    std::setlocale(LC_MESSAGES, ""); // NOLINT(concurrency-mt-unsafe): once at start, before any thread
     bindtextdomain(kDomain, localeDir.c_str());
     bind_textdomain_codeset(kDomain, "UTF-8");
 }

@@ -154,7 +154,7 @@ std::string SyncController::connectedText() const {
 }
 
 std::string SyncController::shownStoreName() const {
-    const std::string name = s_.stores.storeName();
+    std::string name = s_.stores.storeName();
     // The stores' own names for a place without one; a server is named by its host.
     for (const char* known : {i18n::noop("the sync folder"), i18n::noop("the WebDAV server")})
         if (name == known)

@@ -120,7 +120,7 @@ std::string SyncController::reasonOf(const CloudError& error) const {
 // The store's own words stay as the store gave them.
 std::string SyncController::shownReasonOf(const CloudError& error) const {
     const std::string english = errorString(error);
-    const std::string text = shownErrorString(error);
+    std::string text = shownErrorString(error);
     if (error.description.empty() || error.description == english)
         return text;
     // TRANSLATORS: %1 is why syncing failed; %2 the sync store's own words (English)
