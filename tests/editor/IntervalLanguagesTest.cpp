@@ -1,10 +1,8 @@
+#include "ShippedLanguage.h"
 #include "editor/IntervalText.h"
-#include "i18n/Translate.h"
 #include "preferences/QuickRemindMenu.h"
 #include "store/RegisteredDefaults.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -31,18 +29,10 @@ TEST(ShownInterval, EnglishShowsTheStoredTextUnchanged) {
 class ShippedCatalog : public ::testing::Test {
 protected:
     void speak(const char* language) {
-        if (!std::filesystem::exists(std::filesystem::path(DORVANE_BUILT_LOCALE_DIR) / language /
-                                     "LC_MESSAGES" / "dorvane.mo"))
+        if (!testing_support::speakShippedLanguage(language))
             GTEST_SKIP() << "the " << language << " catalog is not built";
-        ::setenv("LC_ALL", "C.UTF-8", 1);  // NOLINT(concurrency-mt-unsafe)
-        ::setenv("LANGUAGE", language, 1); // NOLINT(concurrency-mt-unsafe)
-        i18n::bindCatalog(DORVANE_BUILT_LOCALE_DIR);
     }
-    void TearDown() override {
-        ::unsetenv("LANGUAGE"); // NOLINT(concurrency-mt-unsafe)
-        ::unsetenv("LC_ALL");   // NOLINT(concurrency-mt-unsafe)
-        i18n::bindCatalog(DORVANE_BUILT_LOCALE_DIR);
-    }
+    void TearDown() override { testing_support::speakEnglishAgain(); }
 };
 
 // Each number takes the plural form of its own: 1, 2-4 and 22-24, 5-21 and 25 are three forms in Polish.

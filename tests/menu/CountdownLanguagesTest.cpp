@@ -1,8 +1,6 @@
-#include "i18n/Translate.h"
+#include "ShippedLanguage.h"
 #include "menu/CountdownText.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -13,18 +11,10 @@ namespace {
 class ShippedCatalog : public ::testing::Test {
 protected:
     void speak(const char* language) {
-        if (!std::filesystem::exists(std::filesystem::path(DORVANE_BUILT_LOCALE_DIR) / language /
-                                     "LC_MESSAGES" / "dorvane.mo"))
+        if (!testing_support::speakShippedLanguage(language))
             GTEST_SKIP() << "the " << language << " catalog is not built";
-        ::setenv("LC_ALL", "C.UTF-8", 1);  // NOLINT(concurrency-mt-unsafe)
-        ::setenv("LANGUAGE", language, 1); // NOLINT(concurrency-mt-unsafe)
-        i18n::bindCatalog(DORVANE_BUILT_LOCALE_DIR);
     }
-    void TearDown() override {
-        ::unsetenv("LANGUAGE"); // NOLINT(concurrency-mt-unsafe)
-        ::unsetenv("LC_ALL");   // NOLINT(concurrency-mt-unsafe)
-        i18n::bindCatalog(DORVANE_BUILT_LOCALE_DIR);
-    }
+    void TearDown() override { testing_support::speakEnglishAgain(); }
 };
 
 dates::CalendarDifference minutes(int n) {

@@ -1,8 +1,6 @@
 #include "PreferenceTestSupport.h"
-#include "i18n/Translate.h"
+#include "ShippedLanguage.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -16,18 +14,10 @@ using testing_support::PreferencesFixture;
 class GermanPreferences : public PreferencesFixture {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(std::filesystem::path(DORVANE_BUILT_LOCALE_DIR) / "de" / "LC_MESSAGES" /
-                                     "dorvane.mo"))
+        if (!testing_support::speakShippedLanguage("de"))
             GTEST_SKIP() << "the de catalog is not built";
-        ::setenv("LC_ALL", "C.UTF-8", 1); // NOLINT(concurrency-mt-unsafe)
-        ::setenv("LANGUAGE", "de", 1);    // NOLINT(concurrency-mt-unsafe)
-        i18n::bindCatalog(DORVANE_BUILT_LOCALE_DIR);
     }
-    void TearDown() override {
-        ::unsetenv("LANGUAGE"); // NOLINT(concurrency-mt-unsafe)
-        ::unsetenv("LC_ALL");   // NOLINT(concurrency-mt-unsafe)
-        i18n::bindCatalog(DORVANE_BUILT_LOCALE_DIR);
-    }
+    void TearDown() override { testing_support::speakEnglishAgain(); }
 };
 
 TEST_F(GermanPreferences, UnsureIsShownInGermanAndStoredInEnglish) {
