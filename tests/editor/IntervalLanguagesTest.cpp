@@ -26,14 +26,7 @@ TEST(ShownInterval, EnglishShowsTheStoredTextUnchanged) {
         EXPECT_EQ(editor::shownInterval(text), text) << '"' << text << '"';
 }
 
-class ShippedCatalog : public ::testing::Test {
-protected:
-    void speak(const char* language) {
-        if (!testing_support::speakShippedLanguage(language))
-            GTEST_SKIP() << "the " << language << " catalog is not built";
-    }
-    void TearDown() override { testing_support::speakEnglishAgain(); }
-};
+using testing_support::ShippedCatalog;
 
 // Each number takes the plural form of its own: 1, 2-4 and 22-24, 5-21 and 25 are three forms in Polish.
 TEST_F(ShippedCatalog, PolishIntervalsTakeThePluralFormOfEachNumber) {

@@ -8,14 +8,7 @@ namespace {
 
 // The countdowns in the shipped catalogs, as the build made them: each number takes its language's own
 // plural form, also where English says "minutes" for every number.
-class ShippedCatalog : public ::testing::Test {
-protected:
-    void speak(const char* language) {
-        if (!testing_support::speakShippedLanguage(language))
-            GTEST_SKIP() << "the " << language << " catalog is not built";
-    }
-    void TearDown() override { testing_support::speakEnglishAgain(); }
-};
+using testing_support::ShippedCatalog;
 
 dates::CalendarDifference minutes(int n) {
     dates::CalendarDifference d;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 // A test speaking one of the languages Dorvane ships, from the catalogs this build made (the test's
@@ -28,5 +29,15 @@ inline void speakEnglishAgain() {
     ::unsetenv("LC_ALL");   // NOLINT(concurrency-mt-unsafe)
     i18n::bindCatalog(DORVANE_BUILT_LOCALE_DIR);
 }
+
+// A fixture whose test calls speak("pl") first (and returns when IsSkipped()); English again after it.
+class ShippedCatalog : public ::testing::Test {
+protected:
+    void speak(const char* language) {
+        if (!speakShippedLanguage(language))
+            GTEST_SKIP() << "the " << language << " catalog is not built";
+    }
+    void TearDown() override { speakEnglishAgain(); }
+};
 
 } // namespace testing_support

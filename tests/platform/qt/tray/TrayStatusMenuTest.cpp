@@ -50,6 +50,17 @@ protected:
     }
 
     QMenu* menu() { return statusItem.trayMenu().menu(); }
+    // 3,000 more entries a minute apart, saved: a queue far longer than a menu shows.
+    void appendLongQueue() {
+        for (int i = 0; i < 3000; ++i) {
+            store::ReminderEntry entry = store::newReminderEntry(h.clock.now());
+            entry.description = "Entry " + std::to_string(i);
+            entry.dueDate = plist::Date{700200000.0 + 60.0 * i};
+            controller->queue().append(entry);
+        }
+        controller->saveDefaults();
+        h.scheduler.advance(0);
+    }
     bool row(const QString& text) { return testing_support::shownRows(statusItem.trayMenu()).contains(text); }
 };
 
@@ -82,14 +93,7 @@ TEST_F(TrayStatusMenuTest, AClosedMenuHasNoRowsAndOpensWithTheQueueAsItIsNow) {
 // A long queue in an open menu: each tick builds and updates only the entries in sight (and a margin),
 // while the rows far out of sight keep what the showing gave them until the next one.
 TEST_F(TrayStatusMenuTest, AnOpenMenuKeepsOnlyTheEntriesInSightCurrent) {
-    for (int i = 0; i < 3000; ++i) {
-        store::ReminderEntry entry = store::newReminderEntry(h.clock.now());
-        entry.description = "Entry " + std::to_string(i);
-        entry.dueDate = plist::Date{700200000.0 + 60.0 * i};
-        controller->queue().append(entry);
-    }
-    controller->saveDefaults();
-    h.scheduler.advance(0);
+    appendLongQueue();
     menu()->popup(QPoint(0, 0));
     ASSERT_TRUE(menu()->isVisible());
     platform::EntryRowsView* list = statusItem.trayMenu().entryList();
@@ -118,14 +122,7 @@ TEST_F(TrayStatusMenuTest, AnOpenMenuKeepsOnlyTheEntriesInSightCurrent) {
 // (and a margin): the list has every row for its scroll range and its reader, and scrolling makes the
 // rows it reaches from the queue as it is then.
 TEST_F(TrayStatusMenuTest, TheFirstShowingMakesOnlyTheRowsInSight) {
-    for (int i = 0; i < 3000; ++i) {
-        store::ReminderEntry entry = store::newReminderEntry(h.clock.now());
-        entry.description = "Entry " + std::to_string(i);
-        entry.dueDate = plist::Date{700200000.0 + 60.0 * i};
-        controller->queue().append(entry);
-    }
-    controller->saveDefaults();
-    h.scheduler.advance(0);
+    appendLongQueue();
     statusItem.trayMenu().fitInto(400);
     menu()->popup(QPoint(0, 0));
     (void)menu()->grab();
